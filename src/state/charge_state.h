@@ -1,0 +1,23 @@
+// The pore-wall charge profile and the step charges that describe it.
+#pragma once
+
+#include <array>
+
+#include "state/capacities.h"
+
+namespace kv {
+
+struct ChargePoint {
+  double position = 0.0;  // fraction of the pore, 0 extracellular, 1 intracellular
+  double charge = 0.0;    // elementary charges
+};
+
+struct ChargeState {
+  std::array<ChargePoint, kMaxChargePoints> chargepoints{};
+  double step_baseline = 0.0;  // e-
+  double step_startx1 = 0.0, step_endx1 = 0.0, step_height1 = 0.0;
+  double step_startx2 = 0.0, step_endx2 = 0.0, step_height2 = 0.0;
+  double step_startx3 = 0.0, step_endx3 = 0.0, step_height3 = 0.0;
+};
+
+}  // namespace kv

@@ -1,0 +1,32 @@
+// The whole working state of the program: one object, passed explicitly to every operation.
+#pragma once
+
+#include "state/charge_state.h"
+#include "state/codes.h"
+#include "state/curve_stores.h"
+#include "state/fit_state.h"
+#include "state/model_params.h"
+
+namespace kv {
+
+struct ModelState : SelectionState,
+                    GhkParams,
+                    WoodhullParams,
+                    BarrierParams,
+                    PnpSettings,
+                    FileNames,
+                    SimulatedStore,
+                    PreviousStore,
+                    MeasuredStore,
+                    ChargeState,
+                    FitLimits,
+                    MinimiserState,
+                    WoodhullFitArrays {};
+
+// The smallest list number in use, or 1 when no list is in use.
+int first_used_fitlist(const ModelState& state);
+
+// num_charge_points of the first list in use, kept within 2..500.
+int charge_point_count(const ModelState& state);
+
+}  // namespace kv

@@ -1,0 +1,163 @@
+// In-memory implementations of the user-interface interfaces: panels that hold their values,
+// a graph that records what it is asked to draw, a console that collects its lines, popups
+// that answer from a script, and an event pump that counts. The command line runs the core
+// on them; tests use them to check what the core showed.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ui_port/ui_port.h"
+
+namespace kv {
+
+class MemoryPanels final : public Panels {
+ public:
+  double get_number(Ctl control) const override;
+  void set_number(Ctl control, double value) override;
+  int get_int(Ctl control) const override;
+  void set_int(Ctl control, int value) override;
+  std::string get_text(Ctl control) const override;
+  void set_text(Ctl control, std::string_view text) override;
+  void append_line(Ctl control, std::string_view line) override;
+  void set_dimmed(Ctl control, bool dimmed) override;
+  void set_visible(Ctl control, bool visible) override;
+  void set_menu_dimmed(MenuItem item, bool dimmed) override;
+  void show_panel(PanelId panel) override;
+  void hide_panel(PanelId panel) override;
+  void print_panel(PanelId panel) override;
+
+  bool is_dimmed(Ctl control) const { return dimmed_.contains(control); }
+  bool is_visible(Ctl control) const { return !hidden_.contains(control); }
+  bool is_menu_dimmed(MenuItem item) const { return dimmed_menu_.contains(item); }
+  bool is_shown(PanelId panel) const { return shown_.contains(panel); }
+  const std::vector<PanelId>& printed() const { return printed_; }
+  const std::vector<std::string>& lines(Ctl control) const;
+
+ private:
+  std::map<Ctl, double> numbers_;
+  std::map<Ctl, std::string> texts_;
+  std::map<Ctl, std::vector<std::string>> lines_;
+  std::set<Ctl> dimmed_;
+  std::set<Ctl> hidden_;
+  std::set<MenuItem> dimmed_menu_;
+  std::set<PanelId> shown_;
+  std::vector<PanelId> printed_;
+};
+
+// One thing a graph was asked to draw.
+struct RecordedPlot {
+  enum class Kind { Curve, Point, Line } kind = Kind::Curve;
+  std::vector<double> x, y;  // a point has one entry; a line two
+  PlotStyle style = PlotStyle::ThinLine;
+  Rgb color;
+};
+
+class RecordingGraph final : public Graph {
+ public:
+  void set_title(std::string_view title) override { title_ = title; }
+  void set_x_name(std::string_view name) override { x_name_ = name; }
+  void set_y_name(std::string_view name) override { y_name_ = name; }
+  void delete_plots(bool immediate) override;
+  void plot_xy(std::span<const double> x, std::span<const double> y, PlotStyle style,
+               Rgb color) override;
+  void plot_point(double x, double y, PlotStyle style, Rgb color) override;
+  void plot_line(double x1, double y1, double x2, double y2, Rgb color) override;
+  void lock_axis(Axis axis) override { locked_.insert(axis); }
+
+  const std::string& title() const { return title_; }
+  const std::string& x_name() const { return x_name_; }
+  const std::string& y_name() const { return y_name_; }
+  // Plots drawn since the last deletion.
+  const std::vector<RecordedPlot>& plots() const { return plots_; }
+  int deletions() const { return deletions_; }
+  bool is_locked(Axis axis) const { return locked_.contains(axis); }
+
+ private:
+  std::string title_, x_name_, y_name_;
+  std::vector<RecordedPlot> plots_;
+  int deletions_ = 0;
+  std::set<Axis> locked_;
+};
+
+class RecordingConsole final : public Console {
+ public:
+  // echo: also write every line to this callback (the command line passes stdout).
+  explicit RecordingConsole(std::function<void(std::string_view)> echo = {})
+      : echo_(std::move(echo)) {}
+  void print(std::string_view text) override;
+  const std::string& text() const { return text_; }
+  void clear() { text_.clear(); }
+
+ private:
+  std::function<void(std::string_view)> echo_;
+  std::string text_;
+};
+
+struct PopupMessage {
+  std::string title, text;
+};
+
+// Popups that record every message and answer from queues; an empty queue means "cancel"
+// (or "no" for a confirmation).
+class ScriptedPopups final : public Popups {
+ public:
+  void message(std::string_view title, std::string_view text) override;
+  bool confirm(std::string_view title, std::string_view text) override;
+  std::optional<std::string> select_file(const FileDialogRequest& request) override;
+  std::optional<std::string> prompt(std::string_view title, std::string_view message,
+                                    int max_length) override;
+
+  std::deque<bool> confirm_answers;
+  std::deque<std::optional<std::string>> file_answers;
+  std::deque<std::optional<std::string>> prompt_answers;
+
+  const std::vector<PopupMessage>& messages() const { return messages_; }
+  const std::vector<PopupMessage>& confirmations() const { return confirmations_; }
+  const std::vector<FileDialogRequest>& file_requests() const { return file_requests_; }
+  const std::vector<PopupMessage>& prompts() const { return prompts_; }
+
+ private:
+  std::vector<PopupMessage> messages_, confirmations_, prompts_;
+  std::vector<FileDialogRequest> file_requests_;
+};
+
+class CountingEventPump final : public EventPump {
+ public:
+  void process_pending() override {
+    ++count_;
+    if (on_process) on_process(count_);
+  }
+  int count() const { return count_; }
+  // Called at every processing of pending events with the running count (a test can press
+  // Stop from here).
+  std::function<void(int)> on_process;
+
+ private:
+  int count_ = 0;
+};
+
+// A complete in-memory user interface.
+struct MemoryUi {
+  MemoryPanels panels;
+  RecordingGraph main_graph;
+  RecordingGraph profile_graph;
+  RecordingConsole console;
+  ScriptedPopups popups;
+  CountingEventPump events;
+
+  MemoryUi() = default;
+  explicit MemoryUi(std::function<void(std::string_view)> console_echo)
+      : console(std::move(console_echo)) {}
+  MemoryUi(const MemoryUi&) = delete;
+  MemoryUi& operator=(const MemoryUi&) = delete;
+
+  Ui ui() { return Ui{console, popups, panels, main_graph, profile_graph, events}; }
+};
+
+}  // namespace kv

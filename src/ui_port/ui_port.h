@@ -1,0 +1,114 @@
+// The narrow interfaces through which the core talks to the user interface: the console,
+// popups, panel fields, the two graphs and the event pump. The desktop program implements
+// them with Qt; tests implement them with recorders.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "ui_port/controls.h"
+
+namespace kv {
+
+// Receives diagnostic lines, exactly as written (line ends included).
+class Console {
+ public:
+  virtual ~Console() = default;
+  virtual void print(std::string_view text) = 0;
+};
+
+struct FileDialogRequest {
+  std::string start_directory;
+  std::string default_pattern;  // e.g. "*.def"
+  std::string patterns;         // e.g. "*.def;*.par;param*.*"
+  std::string title;
+  bool is_save = false;
+};
+
+class Popups {
+ public:
+  virtual ~Popups() = default;
+  virtual void message(std::string_view title, std::string_view text) = 0;
+  virtual bool confirm(std::string_view title, std::string_view text) = 0;
+  // The chosen path, or nothing when the user cancelled.
+  virtual std::optional<std::string> select_file(const FileDialogRequest& request) = 0;
+  // The answer, or nothing when the user cancelled.
+  virtual std::optional<std::string> prompt(std::string_view title, std::string_view message,
+                                            int max_length) = 0;
+};
+
+// Values, dimming and visibility of panel controls; showing, hiding and printing panels.
+class Panels {
+ public:
+  virtual ~Panels() = default;
+  virtual double get_number(Ctl control) const = 0;
+  virtual void set_number(Ctl control, double value) = 0;
+  virtual int get_int(Ctl control) const = 0;
+  virtual void set_int(Ctl control, int value) = 0;
+  virtual std::string get_text(Ctl control) const = 0;
+  virtual void set_text(Ctl control, std::string_view text) = 0;
+  virtual void append_line(Ctl control, std::string_view line) = 0;
+  virtual void set_dimmed(Ctl control, bool dimmed) = 0;
+  virtual void set_visible(Ctl control, bool visible) = 0;
+  virtual void set_menu_dimmed(MenuItem item, bool dimmed) = 0;
+  virtual void show_panel(PanelId panel) = 0;
+  virtual void hide_panel(PanelId panel) = 0;
+  virtual void print_panel(PanelId panel) = 0;
+};
+
+struct Rgb {
+  std::uint8_t r = 0, g = 0, b = 0;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+namespace colors {
+inline constexpr Rgb black{0, 0, 0};
+inline constexpr Rgb grey{160, 160, 160};
+inline constexpr Rgb red{255, 0, 0};
+inline constexpr Rgb blue{0, 0, 255};
+inline constexpr Rgb dark_blue{0, 0, 128};
+inline constexpr Rgb green{0, 255, 0};
+inline constexpr Rgb dark_green{0, 128, 0};
+inline constexpr Rgb dark_grey{128, 128, 128};
+}  // namespace colors
+
+enum class PlotStyle : std::uint8_t { ThinLine, FilledCircle, OpenCircle, OpenDiamond, Point };
+enum class Axis : std::uint8_t { X, Y };
+
+// One graph: the core decides what is drawn, the graph only draws it.
+class Graph {
+ public:
+  virtual ~Graph() = default;
+  virtual void set_title(std::string_view title) = 0;
+  virtual void set_x_name(std::string_view name) = 0;
+  virtual void set_y_name(std::string_view name) = 0;
+  // immediate: redraw at once; otherwise the plots vanish with the next redraw.
+  virtual void delete_plots(bool immediate) = 0;
+  virtual void plot_xy(std::span<const double> x, std::span<const double> y, PlotStyle style,
+                       Rgb color) = 0;
+  virtual void plot_point(double x, double y, PlotStyle style, Rgb color) = 0;
+  virtual void plot_line(double x1, double y1, double x2, double y2, Rgb color) = 0;
+  virtual void lock_axis(Axis axis) = 0;
+};
+
+// Lets a long computation keep the window alive.
+class EventPump {
+ public:
+  virtual ~EventPump() = default;
+  virtual void process_pending() = 0;
+};
+
+// Everything the core needs of the user interface, handed to every operation that uses it.
+struct Ui {
+  Console& console;
+  Popups& popups;
+  Panels& panels;
+  Graph& main_graph;
+  Graph& profile_graph;
+  EventPump& events;
+};
+
+}  // namespace kv
