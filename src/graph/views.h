@@ -1,0 +1,34 @@
+// The views of the main graph (current and flux curves, measured and previous curves, the
+// free energy of block, the PNP conductance and profiles) and of the profile graph (energy
+// barriers, concentration gradients, pore-wall charge). Each view decides what is drawn and
+// draws it through the graph interface.
+#pragma once
+
+#include "state/model_state.h"
+#include "ui_port/ui_port.h"
+
+namespace kv {
+
+// Main graph: current and flux views.
+void update_rawdata_graph(ModelState& state, Ui& ui);
+void update_GHK_iv_graph(ModelState& state, Ui& ui);
+void update_GHK_flux_graph(ModelState& state, Ui& ui);
+void update_woodhull_iv(ModelState& state, Ui& ui);
+void update_barrier_iv_graph(ModelState& state, Ui& ui);
+void update_barrier_flux_graph(ModelState& state, Ui& ui);
+void update_pnp_iv_graph(ModelState& state, Ui& ui);
+void update_pnp_flux_graph(ModelState& state, Ui& ui);
+void draw_previous_curve(ModelState& state, Ui& ui);  // the previous-curve button
+
+// Main graph: free energy of block and the PNP pore views.
+void update_woodhull_dg(ModelState& state, Ui& ui);
+void update_pnp_cond_graph(ModelState& state, Ui& ui);
+void update_pnp_px_graph(ModelState& state, Ui& ui);
+void update_pnp_cx_graph(ModelState& state, Ui& ui);
+
+// Profile graph.
+void update_barrier_graph(ModelState& state, Ui& ui);
+void update_GHK_pore_graph(ModelState& state, Ui& ui);
+void update_charge_graph(ModelState& state, Ui& ui);
+
+}  // namespace kv
