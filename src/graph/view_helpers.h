@@ -1,0 +1,41 @@
+// Pieces shared by every view of the main graph: the texts of a current or flux view, the
+// sparse-ramp rule, and the drawing of a simulated curve as a line with optional markers.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "state/model_state.h"
+#include "ui_port/ui_port.h"
+
+namespace kv {
+
+// Current views label the two directions "+EXIT" / "+ENTER" (positive charge), flux views
+// "EXIT" / "ENTER" (ions).
+enum class ViewKind { Current, Flux };
+
+// Sets the direction labels for the kind of view, the main graph's title and y-axis name, and
+// the x-axis name when one is given (views that leave it alone pass nothing).
+void set_main_view_texts(Ui& ui, ViewKind kind, std::string_view title, std::string_view y_name,
+                         std::optional<std::string_view> x_name = std::nullopt);
+
+// Markers go over simulated lines only when the ramp of the current parameter list is
+// coarser than 3 mV: |voltage_step| > 0.003 V.
+bool is_sparse_ramp(const ModelState& state);
+
+// Plots y against x in one style, leaving out every point where x or y is not finite. A line
+// is broken at such points (each finite run is its own plot) so that it never bridges a gap.
+void plot_finite(Graph& graph, std::span<const double> x, std::span<const double> y,
+                 PlotStyle style, Rgb color);
+
+// A simulated curve over its first n points (clamped to the store's capacity): a thin line in
+// line_color and, when marker_color is given, filled circles over it in that colour.
+void plot_simulated_curve(Graph& graph, const SimArray& x, const SimArray& y, int n, Rgb line_color,
+                          std::optional<Rgb> marker_color);
+
+// The marker colour of a simulated curve under the sparse-ramp rule: the colour on a sparse
+// ramp, nothing on a dense one.
+std::optional<Rgb> sparse_markers(const ModelState& state, Rgb color);
+
+}  // namespace kv
