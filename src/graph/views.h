@@ -4,6 +4,8 @@
 // draws it through the graph interface.
 #pragma once
 
+#include <string_view>
+
 #include "state/model_state.h"
 #include "ui_port/ui_port.h"
 
@@ -19,6 +21,13 @@ void update_barrier_flux_graph(ModelState& state, Ui& ui);
 void update_pnp_iv_graph(ModelState& state, Ui& ui);
 void update_pnp_flux_graph(ModelState& state, Ui& ui);
 void draw_previous_curve(ModelState& state, Ui& ui);  // the previous-curve button
+
+// The previous-curve button: a right click shows its help text in a "? Help" popup, a commit
+// draws the previous curve; other events do nothing. Returns 0.
+inline constexpr std::string_view kLastCurveHelpText =
+    "Show last simulated data curve(s) in gray.\nFlux-V and I-V curves cannot be displayed "
+    "together.";
+int FxnButtonLastCurve(ModelState& state, Ui& ui, int event);
 
 // Main graph: free energy of block and the PNP pore views.
 void update_woodhull_dg(ModelState& state, Ui& ui);

@@ -1,0 +1,156 @@
+// Views of the main graph built from the stores held in memory: the measured curve, the GHK
+// current and flux curves, the Woodhull curves with and without block, the previous curve and
+// the Woodhull free energy of block.
+#include <algorithm>
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "graph/view_helpers.h"
+#include "graph/views.h"
+#include "models/reversal.h"
+#include "state/curve_rules.h"
+
+namespace kv {
+
+namespace {
+
+// A measured curve has fewer points than this when its flux points are marked in colour.
+constexpr int kFewMeasuredPoints = 100;
+
+std::vector<double> widened(const DataArray& values, std::size_t n) {
+  return {values.begin(), values.begin() + static_cast<std::ptrdiff_t>(n)};
+}
+
+// The previous-curve store over its valid points, as a line with optional markers.
+void plot_previous(Graph& graph, const ModelState& s, const SimArray& y,
+                   std::optional<Rgb> marker_color) {
+  plot_simulated_curve(graph, s.last_x, y, s.last_num_simulated_pts, colors::grey, marker_color);
+}
+
+}  // namespace
+
+void update_rawdata_graph(ModelState& s, Ui& ui) {
+  if (s.RAWDATAIV == 0) return;
+  if (is_incompatible_kind(s.RAWDATATYPE, s.DATATYPE)) {
+    ui.popups.message("! Graph Error",
+                      " Raw data type loaded for comparison doe not match simulated data type");
+    return;
+  }
+  const auto n = static_cast<std::size_t>(std::clamp(s.num_data_points, 0, kMaxDataPoints));
+  const std::vector<double> voltage = widened(s.data_voltage, n);  // mV
+  Graph& graph = ui.main_graph;
+  const auto grey_line = [&](const DataArray& values, std::optional<Rgb> marker_color) {
+    const std::vector<double> y = widened(values, n);
+    plot_finite(graph, voltage, y, PlotStyle::ThinLine, colors::grey);
+    if (marker_color) plot_finite(graph, voltage, y, PlotStyle::FilledCircle, *marker_color);
+  };
+  const bool few_points = s.num_data_points < kFewMeasuredPoints;
+  const auto flux_markers = [&](Rgb color) -> std::optional<Rgb> {
+    if (few_points) return color;
+    return std::nullopt;
+  };
+  switch (s.RAWDATATYPE) {
+    case RAW_WOOD:
+      grey_line(s.data_current, std::nullopt);
+      grey_line(s.data_blocked_current, std::nullopt);
+      break;
+    case RAW_MVPA:
+      grey_line(s.data_current, std::nullopt);
+      break;
+    case RAW_FLX3:
+    case RAW_FLX4:
+      grey_line(s.data_flux1, flux_markers(colors::red));
+      grey_line(s.data_flux2, flux_markers(colors::blue));
+      if (s.RAWDATATYPE == RAW_FLX4) grey_line(s.data_flux3, flux_markers(colors::green));
+      break;
+    case RAW_MULTWOOD:
+      plot_finite(graph, voltage, widened(s.data_current, n), PlotStyle::OpenDiamond, colors::grey);
+      plot_finite(graph, voltage, widened(s.data_blocked_current, n), PlotStyle::OpenDiamond,
+                  colors::grey);
+      break;
+    default:
+      break;
+  }
+}
+
+void update_GHK_iv_graph(ModelState& s, Ui& ui) {
+  set_main_view_texts(ui, ViewKind::Current,
+                      "GHK Current-Voltage Graph (Black=Net Current Gray=Raw or Previous Data)",
+                      "Single Channel Current (pA)");
+  ui.main_graph.delete_plots(true);
+  s.DATATYPE = CURVE_CURRENT;
+  plot_simulated_curve(ui.main_graph, s.x, s.current, s.GHK_num_iv_pts, colors::black,
+                       sparse_markers(s, colors::black));
+  update_rawdata_graph(s, ui);
+}
+
+void update_GHK_flux_graph(ModelState& s, Ui& ui) {
+  set_main_view_texts(ui, ViewKind::Flux,
+                      "GHK Flux-Voltage Graph (Red=Ion-1 Blue=Ion-2 Green=Ion-3)",
+                      "Pore Flux (million ions/s)");
+  s.DATATYPE = CURVE_FLUX3;
+  ui.main_graph.delete_plots(true);
+  const int n = s.GHK_num_iv_pts;
+  plot_simulated_curve(ui.main_graph, s.x, s.flux1, n, colors::red, sparse_markers(s, colors::red));
+  plot_simulated_curve(ui.main_graph, s.x, s.flux2, n, colors::dark_blue,
+                       sparse_markers(s, colors::blue));
+  plot_simulated_curve(ui.main_graph, s.x, s.flux3, n, colors::dark_green,
+                       sparse_markers(s, colors::green));
+}
+
+void update_woodhull_iv(ModelState& s, Ui& ui) {
+  set_main_view_texts(ui, ViewKind::Current,
+                      "Woodhull Current-Voltage Graph (Red=Unblock Blue=block Gray=Data)",
+                      "Macroscopic Current (pA) ");
+  ui.main_graph.delete_plots(true);
+  const int n = s.woodhull_num_iv_pts;
+  plot_simulated_curve(ui.main_graph, s.x, s.current, n, colors::red,
+                       sparse_markers(s, colors::red));
+  // A curve without a crossing leaves the last reversal potential in force.
+  if (const auto vrev = GetVReversal(s, ui, n)) s.woodhull_vrev = *vrev;  // mV
+  plot_simulated_curve(ui.main_graph, s.x, s.blocked_current, n, colors::dark_blue,
+                       sparse_markers(s, colors::blue));
+  // Marks both reversal potentials again, now on top of the blocked curve.
+  GetVReversal(s, ui, n);
+  s.DATATYPE = CURVE_WOODHULL;
+}
+
+void draw_previous_curve(ModelState& s, Ui& ui) {
+  Graph& graph = ui.main_graph;
+  if (may_draw_previous_current(s)) {
+    plot_previous(graph, s, s.last_current, colors::grey);
+    if (s.LASTDATATYPE == CURVE_WOODHULL) {
+      plot_previous(graph, s, s.last_blocked_current, colors::grey);
+    }
+    return;
+  }
+  if (may_draw_previous_flux(s)) {
+    plot_previous(graph, s, s.last_flux1, sparse_markers(s, colors::red));
+    plot_previous(graph, s, s.last_flux2, sparse_markers(s, colors::blue));
+    if (s.DATATYPE == CURVE_FLUX3) {
+      plot_previous(graph, s, s.last_flux3, sparse_markers(s, colors::green));
+    }
+  }
+}
+
+int FxnButtonLastCurve(ModelState& s, Ui& ui, int event) {
+  if (event == EVENT_RIGHT_CLICK) {
+    ui.popups.message("? Help", kLastCurveHelpText);
+  } else if (event == EVENT_COMMIT) {
+    draw_previous_curve(s, ui);
+  }
+  return 0;
+}
+
+void update_woodhull_dg(ModelState& s, Ui& ui) {
+  set_main_view_texts(ui, ViewKind::Current,
+                      "Free Energy of Woodhull Blocking ion calculated as (-RTlnKd) vs. Voltage",
+                      "Gibbs Free Energy (kcal/mol)");
+  ui.main_graph.delete_plots(true);
+  // A Kd of 0 gives minus infinity; such points are left out of the line.
+  plot_simulated_curve(ui.main_graph, s.x, s.woodhull_G, s.woodhull_num_iv_pts, colors::dark_green,
+                       sparse_markers(s, colors::dark_green));
+}
+
+}  // namespace kv
