@@ -1,0 +1,75 @@
+#include "models/ghk.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace kv::ghk {
+namespace {
+
+struct Ion {
+  double z, coefficient, c_in_M, c_out_M;
+};
+
+}  // namespace
+
+std::string input_problem(const ModelState& s) {
+  if (s.GHK_num_channels == 0.0) {
+    return "The channel density is 0: set a density above 0 channels per square micron.";
+  }
+  return {};
+}
+
+void compute_curve(ModelState& s) {
+  const ParamList& ramp = s.list(1);
+  const double v_low = std::min(ramp.initial_voltage, ramp.final_voltage);
+  const double v_high = std::max(ramp.initial_voltage, ramp.final_voltage);
+  const double step = std::abs(ramp.voltage_step);
+  const double density = s.GHK_num_channels;
+
+  // GHK current equation coefficient A = P z^2 F (F/RT); ions 2 and 3 give P as a ratio to P1.
+  const double p1 = s.GHK_ion1_permeability;
+  const std::array<Ion, 3> ions{{
+      {s.GHK_ion1_valence, p1 * s.GHK_ion1_valence * s.GHK_ion1_valence * kFaraday * kFOverRT,
+       s.GHK_ion1_internal_conc, s.GHK_ion1_external_conc},
+      {s.GHK_ion2_valence,
+       p1 * s.GHK_ion2_permeability * s.GHK_ion2_valence * s.GHK_ion2_valence * kFaraday *
+           kFOverRT,
+       s.GHK_ion2_internal_conc, s.GHK_ion2_external_conc},
+      {s.GHK_ion3_valence,
+       p1 * s.GHK_ion3_permeability * s.GHK_ion3_valence * s.GHK_ion3_valence * kFaraday *
+           kFOverRT,
+       s.GHK_ion3_internal_conc, s.GHK_ion3_external_conc},
+  }};
+
+  double v = (v_low > kStartThreshold_V || v_low < -kStartThreshold_V) ? v_low : kStartThreshold_V;
+  int n = 0;
+  do {
+    if (v > -kZeroGuard_V && v < kZeroGuard_V) v = -kZeroGuard_V;
+    s.x[n] = v;
+    std::array<double, 3> current{};
+    for (std::size_t k = 0; k < ions.size(); ++k) {
+      const Ion& ion = ions[k];
+      // An ion without charge carries no current (its GHK terms would be 0/0).
+      if (ion.z == 0.0) continue;
+      // I = A V (ci - co e^(-zVF/RT)) / (1 - e^(-zVF/RT)), scaled to pA per channel.
+      const double e = std::exp(-ion.z * v * kFOverRT);
+      current[k] = (ion.coefficient * v * (ion.c_in_M - ion.c_out_M * e) / (1.0 - e)) *
+                   kCurrentScale / density;
+    }
+    s.current[n] = current[2] + current[1] + current[0];
+    const auto flux = [](double i_pA, double z) { return z == 0.0 ? 0.0 : i_pA / (z * kElementaryCharge); };
+    s.flux1[n] = flux(current[0], ions[0].z);
+    s.flux2[n] = flux(current[1], ions[1].z);
+    s.flux3[n] = flux(current[2], ions[2].z);
+    ++n;
+    v += step;
+  } while (!(v >= v_high || n >= kMaxSimulatedPoints));
+
+  for (int i = 0; i < n; ++i) s.x[i] *= 1000.0;
+  s.DATATYPE = CURVE_CURRENT;
+  s.num_simulated_pts = n;
+  s.GHK_num_iv_pts = n;
+}
+
+}  // namespace kv::ghk
