@@ -1,0 +1,64 @@
+// Two-ion 2-barrier 1-site single-occupancy rate model of a channel: the steady-state
+// occupancy and the current of each ion at one membrane voltage.
+#pragma once
+
+namespace kv::barrier {
+
+// CODATA 2018 exact values.
+inline constexpr double kElementaryCharge = 1.602176634e-19;  // C
+inline constexpr double kBoltzmann = 1.380649e-23;            // J/K
+inline constexpr double kPlanck = 6.62607015e-34;             // J s
+inline constexpr double kTemperature = 296.15;                // K (23 degrees C)
+
+// Free energies of one ion along the pore, in kT, relative to the extracellular bulk at 0 mV.
+struct IonProfile {
+  double outer_barrier_kT = 0.0;  // barrier between the extracellular bulk and the site
+  double well_kT = 0.0;           // the binding site
+  double inner_barrier_kT = 0.0;  // barrier between the site and the intracellular bulk
+  double valence = 1.0;
+};
+
+// Electrical distances of the three profile points, fractions of the membrane field counted
+// from the extracellular side (0) to the intracellular side (1). Both ions share them.
+struct FieldPositions {
+  double outer_barrier = 0.0;
+  double well = 0.0;
+  double inner_barrier = 0.0;
+};
+
+struct BarrierModel {
+  IonProfile ion1;
+  IonProfile ion2;
+  FieldPositions positions;
+};
+
+// Bath concentrations at one voltage, mM as the input files carry them.
+struct Solutions {
+  double ion1_external_mM = 0.0;
+  double ion2_external_mM = 0.0;
+  double ion1_internal_mM = 0.0;
+  double ion2_internal_mM = 0.0;
+};
+
+// Steady state at one voltage. Fluxes and currents are positive for ions leaving the cell.
+struct SteadyState {
+  double occupancy = 0.0;  // probability that an ion of either kind holds the site
+  double ion1_flux = 0.0;  // ions/s
+  double ion2_flux = 0.0;  // ions/s
+  double ion1_current_pA = 0.0;
+  double ion2_current_pA = 0.0;
+  double net_current_pA = 0.0;
+};
+
+// A flux below this carries fewer than one ion over the age of the universe (4e17 s): it is
+// reported as exactly 0, so an ion shut out by barriers of hundreds of kT shows no current.
+inline constexpr double kNegligibleFlux = 1e-20;  // ions/s
+
+// Solves the three-state scheme (site empty, holding ion 1, holding ion 2) at the membrane
+// voltage (inside minus outside). Works on logarithms of the rates, so barriers of many
+// hundred kT neither overflow nor underflow; the result is finite for any finite input of
+// physical size.
+SteadyState solve_steady_state(const BarrierModel& model, double voltage_mV,
+                               const Solutions& solutions);
+
+}  // namespace kv::barrier

@@ -1,0 +1,61 @@
+// Splitting of input lines into fields and reading of each field as a number.
+#include "s3noftv2/number_fields.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace kv::barrier {
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+
+}  // namespace
+
+std::optional<double> parse_number(std::string_view field) {
+  std::string text(field);
+  // from_chars takes no explicit plus sign on the mantissa.
+  if (text.size() > 1 && text[0] == '+' && text[1] != '+' && text[1] != '-') text.erase(0, 1);
+  for (char& c : text) {
+    if (c == 'd' || c == 'D') c = 'e';
+  }
+  double value = 0.0;
+  const char* end = text.data() + text.size();
+  const auto [stop, status] = std::from_chars(text.data(), end, value);
+  if (status != std::errc() || stop != end || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+NumberLine parse_number_line(std::string_view line) {
+  NumberLine result;
+  std::size_t pos = 0;
+  bool field_expected = false;  // after a comma, a field must follow
+  while (true) {
+    while (pos < line.size() && is_blank(line[pos])) ++pos;
+    if (pos == line.size()) {
+      if (field_expected) result.error = "empty field after the last comma";
+      return result;
+    }
+    if (line[pos] == ',') {
+      if (field_expected || result.numbers.empty()) {
+        result.error = "empty field " + std::to_string(result.numbers.size() + 1);
+        return result;
+      }
+      field_expected = true;
+      ++pos;
+      continue;
+    }
+    const std::size_t start = pos;
+    while (pos < line.size() && !is_blank(line[pos]) && line[pos] != ',') ++pos;
+    const std::string_view field = line.substr(start, pos - start);
+    const auto value = parse_number(field);
+    if (!value) {
+      result.error = "field " + std::to_string(result.numbers.size() + 1) + " is not a number: \"" +
+                     std::string(field) + "\"";
+      return result;
+    }
+    result.numbers.push_back(*value);
+    field_expected = false;
+  }
+}
+
+}  // namespace kv::barrier
