@@ -9,15 +9,20 @@
 
 namespace kv {
 
+class SolverRunner;
+
 // Start-up after every panel exists: initial fit limits, "param.def" from the working
 // directory, list 1 on the panels, the charge profile, the panel of the active model and the
-// main panel built for it. The caller shows the main panel and runs the event loop.
+// main panel shown and built for it. The caller then runs the event loop.
 void start_up(ModelState& state, Ui& ui);
 
 // The callback of a control. EVENT_RIGHT_CLICK shows the control's "? Help" popup (when it
 // has a help text) and nothing else; EVENT_COMMIT performs its action; other events are
-// ignored except where a control acts on every event. Returns 0.
+// ignored except where a control acts on every event. Returns 0. The run buttons of the
+// barrier, Woodhull and PNP models start the outside solvers through `solvers`; the form
+// without it starts them as child processes (ProcessSolverRunner).
 int control_event(ModelState& state, Ui& ui, Ctl control, int event);
+int control_event(ModelState& state, Ui& ui, SolverRunner& solvers, Ctl control, int event);
 
 enum class MenuOutcome { Continue, Quit };
 MenuOutcome menu_command(ModelState& state, Ui& ui, MenuItem item);

@@ -110,6 +110,9 @@ enum class Ctl : std::uint16_t {
   PnpStartX2,
   PnpEndX2,
   PnpHeight2,
+  PnpStartX3,  // step charge 3: shown and documented, not part of the profile
+  PnpEndX3,
+  PnpHeight3,
   PnpRadius,
   PnpLength,
   PnpCationInternalConc,

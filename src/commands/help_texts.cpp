@@ -1,0 +1,314 @@
+// The help text of every control that documents itself: a right click on the control shows
+// it in a "? Help" popup. One table, keyed by control.
+#include <array>
+#include <string_view>
+
+#include "commands/dispatch.h"
+#include "graph/views.h"
+
+namespace kv {
+namespace {
+
+struct HelpEntry {
+  Ctl control;
+  std::string_view text;
+};
+
+// Texts shared by fields on several panels.
+constexpr std::string_view kInitVoltage =
+    "Initial voltage value (V) for simulated current-voltage and flux-voltage curves.";
+constexpr std::string_view kFinalVoltage =
+    "Final voltage value (V) for simulated current-voltage and flux-voltage curves.";
+constexpr std::string_view kVoltageStep =
+    "Step size (V) for simulated current-voltage and flux-voltage curves.";
+constexpr std::string_view kGa1 =
+    "Energy barrier for ion-1 in units of +kT at extracellular side of well.";
+constexpr std::string_view kGa2 = "Energy well for ion-1 in units of kT.";
+constexpr std::string_view kGa3 =
+    "Energy barrier for ion-1 in units of +kT at intracellular side of well.";
+constexpr std::string_view kDd2 =
+    "Position of energy barrier at extracellular side of well.\nUnits are fraction of narrow "
+    "constriction at which site lies\n(0.0 is extracellular and 1.0 is intracellular)";
+constexpr std::string_view kDd3 =
+    "Position of energy well.Units are fraction of narrow constriction\nat which site lies "
+    "(0.0 is extracellular and 1.0 is intracellular)";
+constexpr std::string_view kDd4 =
+    "Position of energy barrier at intracellular side of well.\nUnits are fraction of narrow "
+    "constriction at which site lies\n(0.0 is extracellular and 1.0 is intracellular)";
+constexpr std::string_view kVReversal =
+    "Reversal potential (mV) of simulated IV curve was determined using interpolation.\nSmaller "
+    "voltage steps give a more accurate Vrev.  Vrev on right is for blocked current.";
+constexpr std::string_view kFitZDelta =
+    "Valence*delta used for external block, valence*(1-delta) used for internal block used by "
+    "simplex fitting.\nValence*delta only reported for permeant block (z and delta each needed "
+    "to start permeant fit).";
+constexpr std::string_view kFitConc =
+    "Concentration of internal or external blocker (internal or external block set on main "
+    "panel).";
+constexpr std::string_view kKdMinMax =
+    "The minimum of maximum Kd limits for the fitting algorithms.";
+constexpr std::string_view kZDeltaMinMax =
+    "The minimum of maximum valence*delta limits for the fitting algorithms.";
+constexpr std::string_view kScaleMinMax =
+    "The minimum of maximum scaling factor limits for the fitting algorithms.";
+constexpr std::string_view kLoadData =
+    "Load raw data IV or Flux-V curve (in gray) from 2-4 column comma delimited ASCII file (V,pA "
+    "or V,1e6 ion/s, 1e6 ions/s, 1e6 ions/s)\nfor comparison to simulated current- of "
+    "flux-voltage data.  Up to 10240 values can be read.";
+
+constexpr HelpEntry kHelp[] = {
+    // Main panel
+    {Ctl::MainModel,
+     "Switch permeation models between single permeant ion barrier model plus Woodhull\nblocker, "
+     "two ion 2-barrier 1-site model, and Poisson-Nernst-Planck model that\ncalculates the "
+     "effects of the electric fields in the pore."},
+    {Ctl::MainList,
+     "Choose from nine sets of parameters stored for PNP and Barrier models. Multiple "
+     "lists\nallow fitting and examination of multiple IV curves recorded under different "
+     "conditions."},
+    {Ctl::MainHelp, "RIGHT CLICK Mouse button on any item or control to obtain help.\n"},
+    {Ctl::MainDataFileName,
+     "File name for raw data IV curve loaded for comparison to simulated data."},
+    {Ctl::MainParamFileName, "Name of parameter file that is currently loaded."},
+    {Ctl::MainVrev, kVReversal},
+    {Ctl::MainVrevBlocked, kVReversal},
+    {Ctl::MainTemperature, "Temperature in K."},
+    {Ctl::MainPoreVoltage,
+     "Barriers are displayed as Free Energy + delta*z*F*Vm in kT units (1kT =0.6 kcal/mol)"},
+    {Ctl::MainRunGhk,
+     "Run GHK model to calculate net current and ion flux through a hypothetical membrane "
+     "with\nsome specified channel density. Current is single channel current given specified "
+     "permeability of ion1.\nTemperature is 23C"},
+    {Ctl::MainRunWoodhull,
+     "Run 2-barrier 1-site model for a single permeant ion to calculate IV curve.\nApply "
+     "Woodhull channel block to IV curve using parameters to left of screen."},
+    {Ctl::MainRunBarrier,
+     "Run two ion 2-barrier 1-site model to calculate current-voltage or\nflux-voltage curve "
+     "using the parameters set on left of screen"},
+    {Ctl::MainRunPnp,
+     "Run PNP model to calculate net current and ion flux through a channel with a "
+     "charge\nprofile on intra-pore surface.  Concentration and potential within pore at\na "
+     "given potential can be calculated instead of IV curve."},
+    {Ctl::MainShowIv,
+     "Redraw current-voltage curve (black) for GHK, PNP, or barrier simulation after model has "
+     "been run.\nRaw data, if loaded, is shown (gray) for comparison. You must rerun "
+     "model\nafter changing parameters before drawing curve."},
+    {Ctl::MainShowFlux,
+     "Plot flux-voltage curve for GHK, PNP or Barrier model. Upward=ions exiting "
+     "cell;\nDownward=ions entering cell.Red=ion-1 or cation (PNP), blue=ion-2 or anion "
+     "(PNP),\ngreen=ion-3 (GHK only). Rerun model after parameter change."},
+    {Ctl::MainShowDg,
+     "Free Energy of binding as a function of voltage, calculated from Go=-RTln(Kd). "
+     "Temperature is 23C"},
+    {Ctl::MainPnpCond, "Show PNP calculated chord conductance at each voltage (pS)."},
+    {Ctl::MainPnpPx,
+     "Show calculated electric field strength (mV) within the pore as a function of distance "
+     "in A.  Inside is set to 0 mV for reference."},
+    {Ctl::MainPnpCx,
+     "Show calculated ion concentration (M) within the pore as a function of distance in A "
+     "(blue=anion, red=cation)."},
+    {Ctl::MainLastCurve, kLastCurveHelpText},
+    {Ctl::MainRefreshData,
+     "Redraw raw data I-V or Flux-V curve in gray for comparison to simulated data"},
+    {Ctl::MainLoadData, kLoadData},
+    {Ctl::MainExportData,
+     "Export the simulated current-voltage or flux-voltage curve into a comma delimited 2-4 "
+     "column\nASCII file.  Units are in V, pA, pA(blocked) or V, millions of ion-1/s, "
+     "ion-2/s, ion-3/s (for GHK).\n"},
+    {Ctl::MainEraseData, "Delete raw data IV curve."},
+    {Ctl::MainSmoothData,
+     "Smooth the data by sum of 1/(n-n') weighted algorithm where n is smoothed point."},
+    {Ctl::MainParseData,
+     "Parse the data by skipping every n-th point; skip interval provided by user."},
+    {Ctl::MainMorePnpParams, "Allows additional PNP parameters to be edited."},
+
+    // Woodhull panel
+    {Ctl::WoodPermeantName,
+     "Name of permeant ion (30 characters). Modelling Woodhull block requires a simulated IV "
+     "curve\non which to superimpose channel block. Here a single ion barrier model used for "
+     "the unblocked IV curve."},
+    {Ctl::WoodValence, "Effective valence or charge of permeant ion."},
+    {Ctl::WoodInternalPermeantConc, "Intracellular concentration of permeant ion (M)."},
+    {Ctl::WoodExternalPermeantConc, "Extracellular concentration for permeant ion (M)."},
+    {Ctl::WoodBlockName, "Name of blocking ion (30 characters)"},
+    {Ctl::WoodZ, "Effective valence or charge of blocking ion."},
+    {Ctl::WoodDelta,
+     "Distance from intracellular (0.0) to extracellular (1.0) of permeant-blocking ion site"},
+    {Ctl::WoodZDelta,
+     "Displays the product of the blocking ion's valence and the fraction\nof the pore (i.e. "
+     "electric field) felt at the blocking site"},
+    {Ctl::WoodKdZero, "Kd1 (M) of blocking agent at 0 mV. For permeant blocker, Kd1=k-1/k+1."},
+    {Ctl::WoodKdZero2,
+     "Permeant blocker b-2/b+1 represents the relative rate constants for ions' entering from "
+     "cytoplasm."},
+    {Ctl::WoodInternalConc,
+     "Concentration of blocking ion on the intracellular side of channel (M)."},
+    {Ctl::WoodExternalConc,
+     "Concentration of blocking ion on the extracellular side of channel (M)."},
+    {Ctl::WoodNumChannels,
+     "The number of channels simulated by single ion barrier model plus Woodhull\nblock "
+     "(changes alter the existing IV curve). Setting the number of channels\nto 1 produces a "
+     "single channel current-voltage curve."},
+    {Ctl::WoodBlockSide, "Simulate intracellular or extracellular Woodhull channel block."},
+    {Ctl::WoodGa1, kGa1},
+    {Ctl::WoodGa2, kGa2},
+    {Ctl::WoodGa3, kGa3},
+    {Ctl::WoodDd2, kDd2},
+    {Ctl::WoodDd3, kDd3},
+    {Ctl::WoodDd4, kDd4},
+    {Ctl::WoodInitialVoltage, kInitVoltage},
+    {Ctl::WoodFinalVoltage, kFinalVoltage},
+    {Ctl::WoodVoltageStep, kVoltageStep},
+
+    // Barrier panel
+    {Ctl::BarIon1Name, "Name of permeatn/blocking ion-1 (30 characters)"},
+    {Ctl::BarValence1, "Effective valence or charge of permeant/blocking ion-1."},
+    {Ctl::BarIon2Name, "Name of permeant/blocking ion-2 (30 characters)"},
+    {Ctl::BarValence2, "Effective valence or charge of permeant/blocking ion-2."},
+    {Ctl::BarIon1InternalConc, "Intracellular concentration of permeant/blocking ion-1 (M)."},
+    {Ctl::BarIon1ExternalConc, "Extracellular concentration of permeant/blocking ion-1 (M)."},
+    {Ctl::BarIon2InternalConc, "Intracellular concentration of permeant/blocking ion-2 (M)."},
+    {Ctl::BarIon2ExternalConc, "Extracellular concentration of permeant/blocking ion-2 (M)."},
+    {Ctl::BarGa1, kGa1},
+    {Ctl::BarGa2, kGa2},
+    {Ctl::BarGa3, kGa3},
+    {Ctl::BarGb1, "Energy barrier for ion-2 in units of +kT at extracellular side of well."},
+    {Ctl::BarGb2, "Energy well for ion-2 in units of +kT."},
+    {Ctl::BarGb3, "Energy barrier for ion-2 in units of +kT at intracellular side of well."},
+    {Ctl::BarDd2, kDd2},
+    {Ctl::BarDd3, kDd3},
+    {Ctl::BarDd4, kDd4},
+    {Ctl::BarNumChannels,
+     "The number of channels simulated by the two ion barrier model.\nChanging the number of "
+     "channels will alter the existing IV curve.\nSetting the number of channels to 1 "
+     "produces a single channel IV curve."},
+    {Ctl::BarInitialVoltage, kInitVoltage},
+    {Ctl::BarFinalVoltage, kFinalVoltage},
+    {Ctl::BarVoltageStep, kVoltageStep},
+
+    // PNP panel
+    {Ctl::PnpBaseline, "Charge (in e-) to add to entire pore wall."},
+    {Ctl::PnpStartX1,
+     "Fractional position through channel to start creating step\ncharge-1 (0.0 is "
+     "extracellular and 1.0 is intracellular)."},
+    {Ctl::PnpEndX1,
+     "Fractional position through channel to end step\ncharge-1 (0.0 is extracellular and 1.0 "
+     "is intracellular)."},
+    {Ctl::PnpHeight1, "Step charge-1 amplitude (e-)."},
+    {Ctl::PnpStartX2,
+     "Fractional position through channel to start creating step\ncharge-2 (0.0 is "
+     "extracellular and 1.0 is intracellular)."},
+    {Ctl::PnpEndX2,
+     "Fractional position through channel to end step\ncharge-2 (0.0 is extracellular and 1.0 "
+     "is intracellular)."},
+    {Ctl::PnpHeight2, "Step charge-2 amplitude (e-)."},
+    {Ctl::PnpStartX3,
+     "Fractional position through channel to end step\ncharge-3 (e-; 0.0 is extracellular and "
+     "1.0 is intracellular)."},
+    {Ctl::PnpEndX3,
+     "Fractional position through channel to end step\ncharge-3 (e-; 0.0 is extracellular and "
+     "1.0 is intracellular)."},
+    {Ctl::PnpHeight3, "Step charge-3 amplitude (e-)."},
+    {Ctl::PnpRadius, "The radius of the channel pore in Angstroms."},
+    {Ctl::PnpLength, "The transmembrane length of the channel pore in Angstroms."},
+    {Ctl::PnpCationInternalConc,
+     "Concentration of monovalent cation on the intracellular side of channel (M)."},
+    {Ctl::PnpCationExternalConc,
+     "Concentration of monovalent cation on the extracellular side of channel (M)."},
+    {Ctl::PnpAnionInternalConc,
+     "Concentration of monovalent anion on the intracellular side of channel (M)."},
+    {Ctl::PnpAnionExternalConc,
+     "Concentration of monovalent anion on the extracellular side of channel (M)."},
+    {Ctl::PnpInitialVoltage, kInitVoltage},
+    {Ctl::PnpFinalVoltage, kFinalVoltage},
+    {Ctl::PnpVoltageStep, kVoltageStep},
+
+    // GHK panel
+    {Ctl::GhkIon1Name, "Name of permeant ion-1 (30 characters)"},
+    {Ctl::GhkValence1, "Effective valence or charge of ion-1."},
+    {Ctl::GhkPermeability1,
+     "Permeability of ion-1 through a hypothetical membrane in cm/s. This value is\ndependent "
+     "on channel density, and should not be thought of as a property of only the ion and "
+     "channel."},
+    {Ctl::GhkInternalConc1, "Concentration of ion-1 on the intracellular side of channel (M)."},
+    {Ctl::GhkExternalConc1, "Concentration of ion-1 on the extracellular side of channel (M)."},
+    {Ctl::GhkIon2Name, "Name of permeant ion-2 (30 characters)"},
+    {Ctl::GhkValence2, "Effective valence or charge of ion-2."},
+    {Ctl::GhkPermeability2, "Permeability ratio of ion-2 to ion-1 (unitless)."},
+    {Ctl::GhkInternalConc2, "Concentration of ion-2 on the intracellular side of channel (M)."},
+    {Ctl::GhkExternalConc2, "Concentration of ion-2 on the extracellular side of channel (M)."},
+    {Ctl::GhkIon3Name, "Name of permeant ion-3 (30 characters)"},
+    {Ctl::GhkValence3, "Effective valence or charge of ion-3."},
+    {Ctl::GhkPermeability3, "Permeability ratio of ion-3 to ion-1 (unitless)."},
+    {Ctl::GhkInternalConc3, "Concentration of ion-3 on the intracellular side of channel (M)."},
+    {Ctl::GhkExternalConc3, "Concentration of ion-3 on the extracellular side of channel (M)."},
+    {Ctl::GhkNumChannels,
+     "Channels per sqare micron of membrane. GHK theory was developed before channels were "
+     "understood,and\nutilizes a measured membrane permeability constant to describe ion "
+     "movement instead of single channel properties."},
+    {Ctl::GhkInitialVoltage, kInitVoltage},
+    {Ctl::GhkFinalVoltage, kFinalVoltage},
+    {Ctl::GhkVoltageStep, kVoltageStep},
+
+    // Additional PNP parameters panel: the voltage fields of the current list
+    {Ctl::ParamInitialVoltage, kInitVoltage},
+    {Ctl::ParamFinalVoltage, kFinalVoltage},
+    {Ctl::ParamVoltageStep, kVoltageStep},
+
+    // Fit-limits panel
+    {Ctl::LimKdZeroMin, kKdMinMax},
+    {Ctl::LimKdZeroMax, kKdMinMax},
+    {Ctl::LimKdZero2Min, kKdMinMax},
+    {Ctl::LimKdZero2Max, kKdMinMax},
+    {Ctl::LimZDeltaMin, kZDeltaMinMax},
+    {Ctl::LimZDeltaMax, kZDeltaMinMax},
+    {Ctl::LimZMin, kZDeltaMinMax},
+    {Ctl::LimZMax, kZDeltaMinMax},
+    {Ctl::LimDeltaMin, kZDeltaMinMax},
+    {Ctl::LimDeltaMax, kZDeltaMinMax},
+    {Ctl::LimScaleMin, kScaleMinMax},
+    {Ctl::LimScaleMax, kScaleMinMax},
+
+    // Fit seed and result panel
+    {Ctl::FitClose, "Close Fit Seed/Results Box."},
+    {Ctl::FitRun, "Run simplex of Woodhull blocking model"},
+    {Ctl::FitStop, "Interrupt fitting procedure."},
+    {Ctl::FitTolerance,
+     "Fit Tolerance is the ratio of the sum of squares of the best\nanswer to the sum of "
+     "squares of all answers used the simplex."},
+    {Ctl::FitIterations, "The number of iterations to attempt before quitting simplex search."},
+    {Ctl::FitEvaluations, "The number of iterations completed before convergence."},
+    {Ctl::FitSumOfSquares, "The sum of the squared differences between theoretical and real data."},
+    {Ctl::FitResultBox,
+     "Did the simplex converge, or were the maximum number of iterations reached?"},
+    {Ctl::FitScale,
+     "A voltage independent factor by which the IV curve is multipled by during fitting.\nThis "
+     "could represent voltage independent block or potentiation of the response by the "
+     "blocker."},
+    {Ctl::FitKd,
+     "Kd1 at zero mV for nonpermeant block or k-1/k+1 for permeant block used by simplex "
+     "fitting."},
+    {Ctl::FitKd2,
+     "Permeant blocker b-2/b1, which is the relative rate constants for blocker that enters "
+     "from cytoplasm."},
+    {Ctl::FitZDelta, kFitZDelta},
+    {Ctl::FitZ, kFitZDelta},
+    {Ctl::FitDelta, kFitZDelta},
+    {Ctl::FitInternalConc, kFitConc},
+    {Ctl::FitExternalConc, kFitConc},
+};
+
+constexpr auto kHelpByControl = [] {
+  std::array<std::string_view, static_cast<std::size_t>(Ctl::Count)> texts{};
+  for (const auto& entry : kHelp) texts[static_cast<std::size_t>(entry.control)] = entry.text;
+  return texts;
+}();
+
+}  // namespace
+
+std::string_view help_text(Ctl control) {
+  const auto index = static_cast<std::size_t>(control);
+  return index < kHelpByControl.size() ? kHelpByControl[index] : std::string_view{};
+}
+
+}  // namespace kv

@@ -1,0 +1,185 @@
+// The main panel kept in line with the active model, and the model, PNP-mode and block-side
+// switches.
+#include "commands/main_panel.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "graph/views.h"
+#include "models/charge_profile.h"
+#include "panels/bindings.h"
+
+namespace kv {
+namespace {
+
+constexpr const char* kPoreProfileFile = "pore-pnp.prf";
+constexpr double kKcalPerMolPerKelvin = 0.00198828;  // R in kcal/(mol K): 1 kT = R T
+
+constexpr std::array<PanelId, 4> kModelPanels{PanelId::Woodhull, PanelId::Barrier, PanelId::Pnp,
+                                              PanelId::Ghk};
+
+void set_enabled(Panels& panels, Ctl control, bool enabled) {
+  panels.set_dimmed(control, !enabled);
+}
+
+void set_direction_labels(Panels& panels, bool shown) {
+  panels.set_text(Ctl::MainLabelExit, shown ? "+EXIT" : "");
+  panels.set_text(Ctl::MainLabelEnter, shown ? "+ENTER" : "");
+}
+
+// Redraws the pore-wall charge profile on the profile graph and rewrites the profile file the
+// PNP solver reads.
+void draw_pnp_charge_profile(ModelState& state, Ui& ui) {
+  redistribute_charge_x(state);
+  update_charge_array(state, ui.panels);
+  update_charge_graph(state, ui);
+  // pending: save_charge_file(state, kPoreProfileFile) from io/charge_file.h
+  (void)kPoreProfileFile;
+}
+
+int clamped_model(int model) { return std::clamp(model, WOODHULL_MODEL, GHK_MODEL); }
+
+}  // namespace
+
+void show_model_panel(Panels& panels, int model) {
+  const PanelId shown = kModelPanels[static_cast<std::size_t>(clamped_model(model) - 1)];
+  for (const PanelId panel : kModelPanels) {
+    if (panel != shown) panels.hide_panel(panel);
+  }
+  panels.show_panel(shown);
+}
+
+bool pnp_iv_mode(const Panels& panels) { return panels.get_int(Ctl::ParamIvMode) != 0; }
+
+void BuildMainPanel(ModelState& state, Ui& ui) {
+  Panels& panels = ui.panels;
+  panels.set_text(Ctl::MainParamFileName, state.paramfilename.view());
+  state.MODEL = clamped_model(state.MODEL);
+  panels.set_int(Ctl::MainModel, state.MODEL);
+
+  std::array<char, 64> energy_axis{};
+  std::snprintf(energy_axis.data(), energy_axis.size(), "kcal/mol  (1kT=%.1f)",
+                state.temperature * kKcalPerMolPerKelvin);
+
+  const int model = state.MODEL;
+  const bool is_pnp = model == PNP_MODEL;
+  const bool iv_mode = pnp_iv_mode(panels);
+  const bool pnp_iv = is_pnp && iv_mode;
+  const bool pnp_profile = is_pnp && !iv_mode;
+
+  set_enabled(panels, Ctl::MainRunWoodhull, model == WOODHULL_MODEL);
+  set_enabled(panels, Ctl::MainRunBarrier, model == BARRIER_MODEL);
+  set_enabled(panels, Ctl::MainRunPnp, is_pnp);
+  set_enabled(panels, Ctl::MainRunGhk, model == GHK_MODEL);
+  set_enabled(panels, Ctl::MainShowIv, !pnp_profile);
+  set_enabled(panels, Ctl::MainShowFlux, model != WOODHULL_MODEL && !pnp_profile);
+  set_enabled(panels, Ctl::MainShowDg, model == WOODHULL_MODEL);
+  set_enabled(panels, Ctl::MainPnpCond, pnp_iv);
+  set_enabled(panels, Ctl::MainPnpPx, pnp_profile);
+  set_enabled(panels, Ctl::MainPnpCx, pnp_profile);
+  set_enabled(panels, Ctl::MainList, model == BARRIER_MODEL || is_pnp);
+  panels.set_visible(Ctl::MainPoreVoltage, model == WOODHULL_MODEL || model == BARRIER_MODEL);
+  set_direction_labels(panels, !pnp_profile);
+  panels.set_text(Ctl::MainProfileLabel0, is_pnp ? "Intracellular" : "Extracellular");
+  panels.set_text(Ctl::MainProfileLabel1, is_pnp ? "Extracellular" : "Intracellular");
+  if (is_pnp) {
+    set_enabled(panels, Ctl::PnpFinalVoltage, iv_mode);
+    set_enabled(panels, Ctl::PnpVoltageStep, iv_mode);
+  } else {
+    ui.main_graph.set_x_name("Voltage (mV)");
+  }
+
+  switch (model) {
+    case WOODHULL_MODEL:
+    case BARRIER_MODEL:
+      if (model == WOODHULL_MODEL) state.current_parameter = 1;
+      ui.profile_graph.set_title(model == WOODHULL_MODEL
+                                     ? "Permeant Barriers (Red); Block Position (Blue)"
+                                     : "Barrier Positions:  Red=Ion-1 Blue=Ion-2");
+      ui.profile_graph.set_y_name(energy_axis.data());
+      update_barrier_graph(state, ui);
+      break;
+    case PNP_MODEL:
+      draw_pnp_charge_profile(state, ui);
+      break;
+    default:
+      ui.profile_graph.set_title("Gradients (Red=Ion1, Blue=Ion2, Green=Ion3)");
+      ui.profile_graph.set_y_name("Concentration (M)");
+      update_GHK_pore_graph(state, ui);
+      break;
+  }
+}
+
+void FxnModelMode(ModelState& state, Ui& ui) {
+  Panels& panels = ui.panels;
+  ui.main_graph.delete_plots(true);
+  ui.main_graph.set_title("");
+
+  switch (state.MODEL) {
+    case WOODHULL_MODEL:
+      GetWoodhullValues(state, panels);
+      break;
+    case BARRIER_MODEL:
+      GetBarrierValues(state, panels);
+      GetCommonModelValues(state, panels, state.current_parameter, BARRIER_MODEL);
+      break;
+    case PNP_MODEL:
+      GetPNPValues(state, panels, state.current_parameter);
+      GetCommonModelValues(state, panels, state.current_parameter, PNP_MODEL);
+      break;
+    default:
+      GetGHKValues(state, panels);
+      break;
+  }
+
+  state.MODEL = clamped_model(panels.get_int(Ctl::MainModel));
+  int list = panels.get_int(Ctl::MainList);
+  if (list < 1 || list > kNumParamLists) list = state.current_parameter;
+
+  switch (state.MODEL) {
+    case WOODHULL_MODEL:
+    case BARRIER_MODEL:
+      SetBarrierValues(state, panels);
+      SetCommonModelValues(state, panels, list);
+      break;
+    case PNP_MODEL:
+      redistribute_charge_x(state);
+      update_charge_array(state, panels);
+      // pending: save_charge_file(state, kPoreProfileFile) from io/charge_file.h
+      SetPNPValues(state, panels, list);
+      SetCommonModelValues(state, panels, list);
+      break;
+    default:
+      SetGHKValues(state, panels);
+      break;
+  }
+  show_model_panel(panels, state.MODEL);
+
+  BuildMainPanel(state, ui);
+  update_rawdata_graph(state, ui);
+}
+
+void fluxpore_switch(Panels& panels) {
+  const bool iv_mode = pnp_iv_mode(panels);
+  for (const Ctl control :
+       {Ctl::ParamFinalVoltage, Ctl::ParamVoltageStep, Ctl::ParamIvResultName, Ctl::ParamFitIvFile,
+        Ctl::ParamNumIterations, Ctl::MainShowIv, Ctl::MainShowFlux, Ctl::MainPnpCond,
+        Ctl::PnpFinalVoltage, Ctl::PnpVoltageStep}) {
+    set_enabled(panels, control, iv_mode);
+  }
+  for (const Ctl control :
+       {Ctl::ParamPxResultName, Ctl::ParamCxResultName, Ctl::MainPnpPx, Ctl::MainPnpCx}) {
+    set_enabled(panels, control, !iv_mode);
+  }
+  // A PNP fit adjusts the pore to a measured I-V curve: it has nothing to fit in profile mode.
+  panels.set_menu_dimmed(MenuItem::PnpSimplex, !iv_mode);
+  set_direction_labels(panels, iv_mode);
+}
+
+void FxnInternalExternal(ModelState& state, Panels& panels) {
+  state.woodhull_internal_external = panels.get_int(Ctl::WoodBlockSide);
+  apply_block_side_dimming(panels, state.woodhull_internal_external);
+}
+
+}  // namespace kv

@@ -1,0 +1,179 @@
+// The commands of the menu bar and of the data and channel-count controls.
+#include "commands/menu_commands.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "commands/main_panel.h"
+#include "graph/view_helpers.h"
+#include "graph/views.h"
+#include "panels/bindings.h"
+#include "state/curve_rules.h"
+
+namespace kv {
+namespace {
+
+std::optional<std::string> choose_file(const ModelState& state, Ui& ui,
+                                       std::string_view default_pattern, std::string_view patterns,
+                                       std::string_view title, bool is_save) {
+  FileDialogRequest request;
+  request.start_directory = state.proj_dir.str();
+  request.default_pattern = default_pattern;
+  request.patterns = patterns;
+  request.title = title;
+  request.is_save = is_save;
+  return ui.popups.select_file(request);
+}
+
+void redraw_measured_curve(ModelState& state, Ui& ui) {
+  ui.main_graph.delete_plots(true);
+  update_rawdata_graph(state, ui);
+}
+
+constexpr std::string_view kAboutText =
+    "Kestrevane simulates ion permeation through membrane channels and compares it with "
+    "measured current-voltage curves.\n\n"
+    "Models:\n"
+    "- Two-ion 2-barrier 1-site model: absolute reaction-rate theory of ions hopping over "
+    "energy barriers between binding sites.\n"
+    "- Poisson-Nernst-Planck model: electrodiffusion through a pore whose wall carries a "
+    "charge profile.\n"
+    "- Goldman-Hodgkin-Katz current equation: constant-field electrodiffusion through a "
+    "membrane.\n"
+    "- Woodhull block: a blocker binding at one site within the membrane electric field, "
+    "applied to the single-ion 2-barrier 1-site current.";
+
+}  // namespace
+
+void menu_openparameters(ModelState& state, Ui& ui) {
+  const auto path =
+      choose_file(state, ui, "*.def", "*.def;*.par;param*.*", "Name of parameter file", false);
+  if (!path) return;
+  state.param_filename = *path;
+  // pending: load_param_file(state, ui, state.param_filename.str()) from io/param_file.h
+  state.current_parameter = first_used_fitlist(state);
+  update_param_panel(state, ui.panels);
+  BuildMainPanel(state, ui);
+}
+
+void menu_writeparameters(ModelState& state, Ui& ui) {
+  const auto path =
+      choose_file(state, ui, "*.def", "*.par;*.def;param*.*", "Name of Parameter File", true);
+  if (!path) return;
+  state.param_filename = *path;
+  update_param_array(state, ui.panels);
+  // pending: save_param_file(state, ui.console, state.param_filename.str()) from io/param_file.h
+}
+
+void menu_export_ivcurve(ModelState& state, Ui& ui) {
+  const auto path =
+      choose_file(state, ui, "*.iv", "*.iv",
+                  "Name of 2-4 column ASCII I-V or Flux-V file to Export (V,pA,1e6 ions/s)", true);
+  if (!path) return;
+  // pending: export_iv_curve(state, ui, *path, state.current_parameter) from io/data_files.h
+}
+
+void menu_import_iv(ModelState& state, Ui& ui) {
+  const auto path =
+      choose_file(state, ui, "*.iv", "*.iv;*.dat;*.prn;*.asc;*.txt",
+                  "Import 2-4 column ASCII file with I-V or Flux-V Data (V,pA,1e6 ions/s)", false);
+  if (path) {
+    // pending: import_iv_curve(state, ui, *path) from io/data_files.h
+  }
+  if (state.RAWDATAIV) redraw_measured_curve(state, ui);
+}
+
+void menu_charge_save(ModelState& state, Ui& ui) {
+  if (state.MODEL != PNP_MODEL) {
+    ui.popups.message("! ", "Not PNP Pore Field Model; Nothing to export");
+    return;
+  }
+  const auto path = choose_file(state, ui, state.list(state.current_parameter).charge_file.view(),
+                                "*.por", "Name of Pore Profile", true);
+  if (!path) return;
+  state.charge_filename = *path;
+  // pending: save_charge_file(state, state.charge_filename.str()) from io/charge_file.h
+}
+
+void menu_fitlimits(ModelState& /*state*/, Ui& ui) {
+  // pending: update_fit_panel(state, ui.panels) from panels/fit_limits.h
+  ui.panels.show_panel(PanelId::FitLimits);
+}
+
+void menu_print(Ui& ui) { ui.panels.print_panel(PanelId::Main); }
+
+void menu_about(Ui& ui) { ui.popups.message(kAboutTitle, kAboutText); }
+
+bool menu_quit(Ui& ui) { return ui.popups.confirm("", kQuitQuestion); }
+
+void FxnButtonRefreshData(ModelState& state, Ui& ui) {
+  if (state.RAWDATAIV) {
+    update_rawdata_graph(state, ui);
+  } else {
+    ui.popups.message("!", " No Data Loaded");
+  }
+}
+
+void FxnButtonEraseData(ModelState& state, Ui& ui) {
+  erase_measured_curve(state);
+  ui.panels.set_text(Ctl::MainDataFileName, state.data_filename.view());
+  // A redraw queued before the erase finds the store already empty.
+  ui.events.process_pending();
+  ui.main_graph.delete_plots(true);
+  state.num_data_points = 0;
+}
+
+void FxnNumChannels(ModelState& state, Ui& ui) {
+  const int n = std::clamp(state.woodhull_num_iv_pts, 0, kMaxSimulatedPoints);
+  const double old_channels = state.woodhull_num_channels;
+  // A curve scaled by zero channels keeps no single-channel shape to rescale.
+  const bool can_rescale = old_channels != 0.0;
+  if (can_rescale) {
+    for (int i = 0; i < n; ++i) {
+      state.current[i] /= old_channels;
+      state.blocked_current[i] /= old_channels;
+    }
+  }
+  GetWoodhullValues(state, ui.panels);
+  if (can_rescale) {
+    for (int i = 0; i < n; ++i) {
+      state.current[i] *= state.woodhull_num_channels;
+      state.blocked_current[i] *= state.woodhull_num_channels;
+    }
+  }
+  // pending: without a rescale, recompute both curves from the solver's single-channel result
+  ui.main_graph.delete_plots(true);
+  plot_simulated_curve(ui.main_graph, state.x, state.current, n, colors::red, colors::red);
+  plot_simulated_curve(ui.main_graph, state.x, state.blocked_current, n, colors::dark_blue,
+                       colors::blue);
+  update_rawdata_graph(state, ui);
+}
+
+void FxnBarNumChannels(ModelState& state, Ui& ui) {
+  const int n = std::clamp(state.barrier_num_iv_pts, 0, kMaxSimulatedPoints);
+  const double old_channels = state.barrier_num_channels;
+  const bool can_rescale = old_channels != 0.0;
+  if (can_rescale) {
+    for (int i = 0; i < n; ++i) state.current[i] /= old_channels;
+  }
+  GetBarrierValues(state, ui.panels);
+  if (can_rescale) {
+    for (int i = 0; i < n; ++i) state.current[i] *= state.barrier_num_channels;
+  }
+  ui.main_graph.delete_plots(true);
+  // pending: update_barrier_iv_graph(state, ui) (barrier current view)
+  update_rawdata_graph(state, ui);
+}
+
+void FxnMorePNPparams(ModelState& state, Ui& ui) {
+  update_param_panel(state, ui.panels);
+  ui.panels.show_panel(PanelId::PnpParams);
+}
+
+void fit_close(ModelState& /*state*/, Ui& ui) {
+  // pending: update_fit_array(state, ui.panels) from panels/fit_limits.h
+  ui.panels.hide_panel(PanelId::FitLimits);
+}
+
+}  // namespace kv

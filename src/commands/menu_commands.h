@@ -1,0 +1,37 @@
+// The commands of the menu bar and of the data and channel-count controls: file popups that
+// start in the project directory, the operation they lead to, and the redraw that follows.
+#pragma once
+
+#include <string_view>
+
+#include "state/model_state.h"
+#include "ui_port/ui_port.h"
+
+namespace kv {
+
+inline constexpr std::string_view kAboutTitle = "About Kestrevane.exe";
+inline constexpr std::string_view kQuitQuestion = "Quit Kestrevane Program ?";
+
+void menu_openparameters(ModelState& state, Ui& ui);
+void menu_writeparameters(ModelState& state, Ui& ui);
+void menu_export_ivcurve(ModelState& state, Ui& ui);
+// Also the load-data button.
+void menu_import_iv(ModelState& state, Ui& ui);
+void menu_charge_save(ModelState& state, Ui& ui);
+void menu_fitlimits(ModelState& state, Ui& ui);
+void menu_print(Ui& ui);
+void menu_about(Ui& ui);
+// True when the user confirmed.
+bool menu_quit(Ui& ui);
+
+void FxnButtonRefreshData(ModelState& state, Ui& ui);
+void FxnButtonEraseData(ModelState& state, Ui& ui);
+
+// Rescale the shown Woodhull or barrier curve to a new number of channels without a run.
+void FxnNumChannels(ModelState& state, Ui& ui);
+void FxnBarNumChannels(ModelState& state, Ui& ui);
+
+void FxnMorePNPparams(ModelState& state, Ui& ui);
+void fit_close(ModelState& state, Ui& ui);
+
+}  // namespace kv
