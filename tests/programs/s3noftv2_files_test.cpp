@@ -164,6 +164,18 @@ TEST(BarrierInputFiles, ConcentrationFileDisagreementIsAWarningOnly) {
   EXPECT_NE(short_pairs.warnings[0].find("holds 1 pairs"), std::string::npos);
 }
 
+TEST(BarrierCurve, PointWithoutFiniteResultIsAFaultNotANumber) {
+  // Ten volts drive a divalent ion over a flat profile with exp(z e V / kT) beyond the range
+  // of a double: no number is written rather than an infinite one.
+  BarrierInput input;
+  input.model = BarrierModel{{0.0, 0.0, 0.0, 1.0}, {0.0, -20.0, 0.0, 2.0}, {0.2, 0.5, 0.8}};
+  input.points = {{-100.0, {100.0, 1.0, 100.0, 1.0}}, {1e7, {100.0, 1.0, 100.0, 1.0}}};
+  const Curve curve = compute_curve(input);
+  ASSERT_TRUE(curve.fault);
+  EXPECT_EQ(curve.fault->message().rfind("thedat.dat line 2: ", 0), 0u) << curve.fault->message();
+  EXPECT_TRUE(curve.points.empty());
+}
+
 TEST(BarrierResultLine, FiveExponentFieldsWithinTheLineLimit) {
   SteadyState extreme;
   extreme.occupancy = 1.234e-200;
