@@ -1,0 +1,20 @@
+#include "io/charge_file.h"
+
+#include <cstddef>
+
+#include "io/number_text.h"
+#include "io/text_file.h"
+
+namespace kv {
+
+void save_charge_file(const ModelState& state, const std::string& name) {
+  std::string text;
+  const int points = charge_point_count(state);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(points); ++i) {
+    const ChargePoint& p = state.chargepoints[i];
+    text += numtext::le(p.position) + ' ' + numtext::le(p.charge) + '\n';
+  }
+  textio::write_file(name, text);
+}
+
+}  // namespace kv

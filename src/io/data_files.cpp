@@ -1,0 +1,277 @@
+#include "io/data_files.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+#include "io/number_text.h"
+#include "io/text_file.h"
+
+namespace kv {
+namespace {
+
+constexpr int kMinimumPoints = 5;  // fewer points than this are no curve
+constexpr double kMillivoltsPerVolt = 1000.0;
+constexpr std::size_t kMaxColumns = 5;  // voltage and up to four values
+
+using LineValues = std::array<float, kMaxColumns>;
+
+// Columns of a data line, voltage included, for each measured curve type.
+int column_count(std::uint8_t type) {
+  switch (type) {
+    case RAW_WOOD:
+      return 3;
+    case RAW_MVPA:
+      return 2;
+    case RAW_FLX3:
+    case RAW_FLX4:
+      return 4;
+    case RAW_MULTWOOD:
+      return 5;
+    default:
+      return 0;
+  }
+}
+
+std::uint8_t header_type(std::string_view header) {
+  if (header.starts_with("WOOD")) return RAW_WOOD;
+  if (header.starts_with("MVPA")) return RAW_MVPA;
+  if (header.starts_with("FLX3")) return RAW_FLX3;
+  if (header.starts_with("FLX4")) return RAW_FLX4;
+  if (header.starts_with("MULTWOOD")) return RAW_MULTWOOD;
+  return RAW_NONE;
+}
+
+enum class LineKind {
+  Blank,     // nothing but white space: passed over
+  NoNumber,  // the line does not begin with a number: the data end here
+  Partial,   // fewer usable values than the type needs: passed over
+  Point,
+};
+
+// Scans "%f, %f, ...": a comma right after each number, any white space after the comma.
+LineKind scan_data_line(std::string_view line, int columns, LineValues& values) {
+  if (numtext::skip_space(line, 0) == line.size()) return LineKind::Blank;
+  std::size_t pos = 0;
+  int converted = 0;
+  bool all_finite = true;
+  for (int k = 0; k < columns; ++k) {
+    if (k > 0) {
+      if (pos >= line.size() || line[pos] != ',') break;
+      ++pos;
+    }
+    const numtext::Scan scan = numtext::scan_float(line, pos, values[static_cast<std::size_t>(k)]);
+    if (!scan.converted) break;
+    all_finite = all_finite && scan.in_range;
+    pos = scan.end;
+    ++converted;
+  }
+  if (converted == 0) return LineKind::NoNumber;
+  if (converted < columns || !all_finite) return LineKind::Partial;
+  return LineKind::Point;
+}
+
+void store_point(MeasuredStore& s, std::uint8_t type, std::size_t n, const LineValues& v) {
+  // Files hold volts; the store holds millivolts in single precision.
+  s.data_voltage[n] = static_cast<float>(static_cast<double>(v[0]) * kMillivoltsPerVolt);
+  switch (type) {
+    case RAW_WOOD:
+      s.data_current[n] = v[1];
+      s.data_blocked_current[n] = v[2];
+      break;
+    case RAW_MVPA:
+      s.data_current[n] = v[1];
+      break;
+    case RAW_FLX3:
+    case RAW_FLX4:
+      s.data_flux1[n] = v[1];
+      s.data_flux2[n] = v[2];
+      s.data_flux3[n] = v[3];
+      break;
+    case RAW_MULTWOOD:
+      s.data_current[n] = v[1];
+      s.data_blocked_current[n] = v[2];
+      s.data_conc_internal[n] = v[3];
+      s.data_conc_external[n] = v[4];
+      break;
+    default:
+      break;
+  }
+}
+
+std::string bracketed(std::string_view message, const std::string& path) {
+  return std::string(message) + " [" + path + "]. \n";
+}
+
+// The float of volts whose reading (volts x 1000 in single precision) gives back these
+// millivolts, where one exists; otherwise the nearest.
+float volts_reading_back_as(float millivolts) {
+  const auto read_back = [](float volts) {
+    return static_cast<float>(static_cast<double>(volts) * kMillivoltsPerVolt);
+  };
+  const float nearest = static_cast<float>(static_cast<double>(millivolts) / kMillivoltsPerVolt);
+  if (read_back(nearest) == millivolts) return nearest;
+  float below = nearest, above = nearest;
+  for (int step = 0; step < 4; ++step) {
+    below = std::nextafter(below, -std::numeric_limits<float>::infinity());
+    if (read_back(below) == millivolts) return below;
+    above = std::nextafter(above, std::numeric_limits<float>::infinity());
+    if (read_back(above) == millivolts) return above;
+  }
+  return nearest;
+}
+
+}  // namespace
+
+void import_iv_curve(ModelState& state, Ui& ui, const std::string& path) {
+  const std::optional<std::string> content = textio::read_file(path);
+  if (!content) {
+    ui.console.print(bracketed("Error Reading Raw Data IV curve", path));
+    return;
+  }
+  import_iv_text(state, ui, *content, path);
+}
+
+void import_iv_text(ModelState& s, Ui& ui, std::string_view content, const std::string& path) {
+  textio::Cursor c(content);
+  // The whole first line is the header, however long; only its beginning names the type.
+  const std::uint8_t type = header_type(c.line().value_or(std::string_view{}));
+  if (type == RAW_NONE) {
+    ui.console.print("Error in read_parameters: Wrong filetype\n\r");
+    return;
+  }
+
+  const int columns = column_count(type);
+  s.RAWDATATYPE = RAW_NONE;
+  std::size_t n = 0;
+  LineValues values{};
+  while (n < static_cast<std::size_t>(kMaxDataPoints)) {
+    const std::optional<std::string_view> line = c.line();
+    if (!line) break;
+    const LineKind kind = scan_data_line(*line, columns, values);
+    if (kind == LineKind::NoNumber) break;
+    if (kind != LineKind::Point) continue;
+    store_point(s, type, n, values);
+    s.RAWDATATYPE = type;
+    ++n;
+  }
+
+  if (n >= static_cast<std::size_t>(kMinimumPoints)) {
+    s.RAWDATAIV = 1;
+    s.num_data_points = static_cast<std::int32_t>(n);
+    s.data_filename = path;
+  } else {
+    s.RAWDATAIV = 0;
+    s.num_data_points = 0;
+    ui.console.print("Read Failed");
+    s.data_filename = "\n";
+  }
+  ui.panels.set_text(Ctl::MainDataFileName, s.data_filename.view());
+}
+
+void export_iv_curve(const ModelState& s, Ui& ui, const std::string& path, int /*list*/) {
+  const char* header = nullptr;
+  switch (s.DATATYPE) {
+    case CURVE_WOODHULL:
+      header = "WOODHULL\n";
+      break;
+    case CURVE_CURRENT:
+      header = "MVPA\n";
+      break;
+    case CURVE_FLUX2:
+      header = "FLX3\n";
+      break;
+    case CURVE_FLUX3:
+      header = "FLX4\n";
+      break;
+    default:
+      ui.console.print(bracketed("No simulated IV curve to export", path));
+      return;
+  }
+
+  std::string text = header;
+  const std::size_t points =
+      static_cast<std::size_t>(std::clamp(s.num_simulated_pts, 0, kMaxSimulatedPoints));
+  for (std::size_t i = 0; i < points; ++i) {
+    text += numtext::lf(s.x[i] / kMillivoltsPerVolt);
+    switch (s.DATATYPE) {
+      case CURVE_WOODHULL:
+        text += ", " + numtext::lf(s.current[i]) + ", " + numtext::lf(s.blocked_current[i]);
+        break;
+      case CURVE_CURRENT:
+        text += ", " + numtext::lf(s.current[i]);
+        break;
+      case CURVE_FLUX2:
+        text += ", " + numtext::lf(s.flux1[i]) + ", " + numtext::lf(s.flux2[i]) + ", 0.0";
+        break;
+      default:
+        text += ", " + numtext::lf(s.flux1[i]) + ", " + numtext::lf(s.flux2[i]) + ", " +
+                numtext::lf(s.flux3[i]);
+        break;
+    }
+    text += '\n';
+  }
+  if (!textio::write_file(path, text)) {
+    ui.console.print(bracketed("Error Writing Data IV Curve", path));
+  }
+}
+
+void write_measured_curve(const ModelState& s, Console& console, const std::string& path) {
+  const int points = std::clamp(s.num_data_points, 0, kMaxDataPoints);
+  const char* header = nullptr;
+  switch (s.RAWDATATYPE) {
+    case RAW_WOOD:
+      header = "WOODHULL\n";
+      break;
+    case RAW_MVPA:
+      header = "MVPA\n";
+      break;
+    case RAW_FLX3:
+      header = "FLX3\n";
+      break;
+    case RAW_FLX4:
+      header = "FLX4\n";
+      break;
+    case RAW_MULTWOOD:
+      header = "MULTWOOD\n";
+      break;
+    default:
+      break;
+  }
+  if (header == nullptr || points == 0) {
+    console.print(bracketed("No measured IV curve to write", path));
+    return;
+  }
+
+  std::string text = header;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(points); ++i) {
+    const auto value = [](float v) { return ", " + numtext::shortest(v); };
+    text += numtext::shortest(volts_reading_back_as(s.data_voltage[i]));
+    switch (s.RAWDATATYPE) {
+      case RAW_WOOD:
+        text += value(s.data_current[i]) + value(s.data_blocked_current[i]);
+        break;
+      case RAW_MVPA:
+        text += value(s.data_current[i]);
+        break;
+      case RAW_FLX3:
+      case RAW_FLX4:
+        text += value(s.data_flux1[i]) + value(s.data_flux2[i]) + value(s.data_flux3[i]);
+        break;
+      default:
+        text += value(s.data_current[i]) + value(s.data_blocked_current[i]) +
+                value(s.data_conc_internal[i]) + value(s.data_conc_external[i]);
+        break;
+    }
+    text += '\n';
+  }
+  if (!textio::write_file(path, text)) {
+    console.print(bracketed("Error Writing Data IV Curve", path));
+  }
+}
+
+}  // namespace kv

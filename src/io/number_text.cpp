@@ -1,0 +1,70 @@
+#include "io/number_text.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+namespace kv::numtext {
+namespace {
+
+template <typename T, typename... Format>
+std::string to_text(T value, Format... format) {
+  std::array<char, 400> buffer{};  // room for the longest fixed-form double
+  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, format...);
+  return std::string(buffer.data(), result.ptr);
+}
+
+// from_chars takes no leading '+', which scanf accepts.
+template <typename T>
+Scan scan_number(std::string_view text, std::size_t pos, T& value) {
+  Scan scan;
+  std::size_t i = skip_space(text, pos);
+  bool negative_allowed = true;
+  if (i < text.size() && text[i] == '+') {
+    ++i;
+    negative_allowed = false;
+  }
+  if (i >= text.size() || (!negative_allowed && text[i] == '-')) return scan;
+  T parsed{};
+  const char* first = text.data() + i;
+  const auto result = std::from_chars(first, text.data() + text.size(), parsed);
+  if (result.ec == std::errc::invalid_argument) return scan;
+  scan.end = static_cast<std::size_t>(result.ptr - text.data());
+  scan.converted = true;
+  if (result.ec == std::errc::result_out_of_range) return scan;
+  if constexpr (std::is_floating_point_v<T>) {
+    if (!std::isfinite(parsed)) return scan;
+  }
+  scan.in_range = true;
+  value = parsed;
+  return scan;
+}
+
+}  // namespace
+
+std::string le(double value) { return to_text(value, std::chars_format::scientific, 6); }
+std::string lf(double value) { return to_text(value, std::chars_format::fixed, 6); }
+std::string shortest(float value) { return to_text(value); }
+
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::size_t skip_space(std::string_view text, std::size_t pos) {
+  while (pos < text.size() && is_space(text[pos])) ++pos;
+  return pos;
+}
+
+Scan scan_double(std::string_view text, std::size_t pos, double& value) {
+  return scan_number(text, pos, value);
+}
+Scan scan_float(std::string_view text, std::size_t pos, float& value) {
+  return scan_number(text, pos, value);
+}
+Scan scan_int32(std::string_view text, std::size_t pos, std::int32_t& value) {
+  return scan_number(text, pos, value);
+}
+
+}  // namespace kv::numtext

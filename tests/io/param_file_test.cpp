@@ -1,0 +1,507 @@
+#include "io/param_file.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+#include <vector>
+
+#include "panels/fit_limits.h"
+#include "test_support.h"
+#include "ui_port/memory_ui.h"
+
+namespace kv {
+namespace {
+
+using testing::fresh_state;
+using testing::near_rel;
+using testing::read_file;
+using testing::ScratchDir;
+using testing::write_file;
+
+// Every value the parameter file stores, in one order, so that two states can be compared.
+struct StoredFields {
+  std::vector<double*> numbers;
+  std::vector<std::int32_t*> integers;
+  std::vector<NameText*> names;
+};
+
+StoredFields stored_fields(ModelState& s) {
+  StoredFields f;
+  for (int k = 1; k <= 8; ++k) {
+    for (double& v : s.fitlimits_pnp[static_cast<std::size_t>(k)]) f.numbers.push_back(&v);
+  }
+  for (int k = 1; k <= 9; ++k) {
+    for (double& v : s.fitlimits_barrier[static_cast<std::size_t>(k)]) f.numbers.push_back(&v);
+  }
+  f.numbers.insert(f.numbers.end(), {&s.woodhull_zdelta_min,
+                                     &s.woodhull_zdelta_max,
+                                     &s.woodhull_z_min,
+                                     &s.woodhull_z_max,
+                                     &s.woodhull_delta_min,
+                                     &s.woodhull_delta_max,
+                                     &s.woodhull_kdzero_min,
+                                     &s.woodhull_kdzero_max,
+                                     &s.woodhull_kdzero2_min,
+                                     &s.woodhull_kdzero2_max,
+                                     &s.woodhull_scale_min,
+                                     &s.woodhull_scale_max,
+                                     &s.step_baseline,
+                                     &s.step_startx1,
+                                     &s.step_endx1,
+                                     &s.step_height1,
+                                     &s.step_startx2,
+                                     &s.step_endx2,
+                                     &s.step_height2,
+                                     &s.step_startx3,
+                                     &s.step_endx3,
+                                     &s.step_height3,
+                                     &s.GHK_ion1_valence,
+                                     &s.GHK_ion1_permeability,
+                                     &s.GHK_ion1_internal_conc,
+                                     &s.GHK_ion1_external_conc,
+                                     &s.GHK_ion2_valence,
+                                     &s.GHK_ion2_permeability,
+                                     &s.GHK_ion2_internal_conc,
+                                     &s.GHK_ion2_external_conc,
+                                     &s.GHK_ion3_valence,
+                                     &s.GHK_ion3_permeability,
+                                     &s.GHK_ion3_internal_conc,
+                                     &s.GHK_ion3_external_conc,
+                                     &s.GHK_num_channels,
+                                     &s.woodhull_z,
+                                     &s.woodhull_delta,
+                                     &s.kdzero,
+                                     &s.kdzero2,
+                                     &s.woodhull_num_channels,
+                                     &s.woodhull_internal_conc,
+                                     &s.woodhull_external_conc,
+                                     &s.woodhull_internal_permeant_conc,
+                                     &s.woodhull_external_permeant_conc,
+                                     &s.woodhull_barrier_ga1,
+                                     &s.woodhull_barrier_ga2,
+                                     &s.woodhull_barrier_ga3,
+                                     &s.woodhull_barrier_dd2,
+                                     &s.woodhull_barrier_dd3,
+                                     &s.woodhull_barrier_dd4,
+                                     &s.barrier_ga1,
+                                     &s.barrier_ga2,
+                                     &s.barrier_ga3,
+                                     &s.barrier_gb1,
+                                     &s.barrier_gb2,
+                                     &s.barrier_gb3,
+                                     &s.barrier_dd2,
+                                     &s.barrier_dd3,
+                                     &s.barrier_dd4,
+                                     &s.barrier_valence1,
+                                     &s.barrier_valence2,
+                                     &s.barrier_valence3});
+  f.names = {
+      &s.GHK_ion1_name,           &s.GHK_ion2_name, &s.GHK_ion3_name, &s.woodhull_permeant_ion_name,
+      &s.woodhull_block_ion_name, &s.ion1_name,     &s.ion2_name,     &s.ion3_name};
+  f.integers.push_back(&s.woodhull_internal_external);
+  for (int n = 1; n <= 9; ++n) {
+    ParamList& l = s.list(n);
+    f.numbers.insert(
+        f.numbers.end(),
+        {&l.pore_radius, &l.pore_length, &l.pnp_real1, &l.pnp_real2, &l.pnp_real3, &l.pnp_real4,
+         &l.ion1_internal_conc, &l.ion2_internal_conc, &l.ion1_external_conc, &l.ion2_external_conc,
+         &l.initial_voltage, &l.final_voltage, &l.voltage_step, &l.pnp_real5});
+    f.integers.insert(f.integers.end(), {&s.use_paramlist[static_cast<std::size_t>(n)], &l.pnp_int1,
+                                         &l.pnp_int2, &l.num_charge_points});
+    f.names.insert(f.names.end(), {&l.fit_iv_file, &l.charge_file, &l.iv_result_name,
+                                   &l.px_result_name, &l.cx_result_name});
+  }
+  return f;
+}
+
+// Gives every stored field its own value: numbers of both signs over many decades with more
+// digits than the file keeps, names that tell where they belong.
+void fill_distinct(ModelState& s) {
+  StoredFields f = stored_fields(s);
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> mantissa(-9.99, 9.99);
+  std::uniform_int_distribution<int> decade(-12, 4);
+  for (double* v : f.numbers) *v = mantissa(random) * std::pow(10.0, decade(random));
+  for (std::size_t i = 0; i < f.integers.size(); ++i) {
+    *f.integers[i] = static_cast<std::int32_t>(i % 2 == 0 ? i + 3 : i * 1000);
+  }
+  s.woodhull_internal_external = PERMEANT_BLOCK;
+  for (std::size_t i = 0; i < f.names.size(); ++i) *f.names[i] = "name" + std::to_string(i);
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class ParamFileTest : public ::testing::Test {
+ protected:
+  void load(const std::string& path) { load_param_file(*state, ui, path); }
+  // A saved file of the distinct-value state, as text.
+  std::string saved_text() {
+    auto source = fresh_state();
+    fill_distinct(*source);
+    for (int n = 1; n <= 9; ++n) source->list(n).voltage_step = 0.01 * n;
+    save_param_file(*source, mui.console, "source.def");
+    return read_file("source.def");
+  }
+
+  ScratchDir dir;
+  std::unique_ptr<ModelState> state = fresh_state();
+  MemoryUi mui;
+  Ui ui = mui.ui();
+};
+
+TEST_F(ParamFileTest, WritesTheFixedLayoutOf286Lines) {
+  state->kdzero = 1e-4;
+  state->kdzero2 = 2.5e-3;
+  state->woodhull_internal_external = EXTERNAL_BLOCK;
+  state->list(1).pnp_int2 = 200;
+  state->list(1).charge_file = "wall.prf";
+  state->list(1).fit_iv_file = "kcl.iv";
+  state->use_paramlist[1] = 1;
+  save_param_file(*state, mui.console, "p.def");
+  const std::vector<std::string> lines = lines_of(read_file("p.def"));
+  ASSERT_EQ(lines.size(), 286u);
+  EXPECT_EQ(lines[0], "KESTREVANE");
+  EXPECT_EQ(lines[1], "[ PNP Fit limits ]");
+  EXPECT_EQ(lines[2], "0.000000e+00");
+  EXPECT_EQ(lines[18], "[ Barrier Fit limits ]");
+  EXPECT_EQ(lines[37], "[ Woodhull Fit limits ]");
+  EXPECT_EQ(lines[38], "0.000000e+00 0.000000e+00");
+  EXPECT_EQ(lines[44], "[ PNP Step Values ]");
+  EXPECT_EQ(lines[49], "[ GHK Model Parameters ]");
+  EXPECT_EQ(lines[66], "[ Woodhull Model Parameters ]");
+  EXPECT_EQ(lines[67], "Na+");
+  EXPECT_EQ(lines[68], "spermine4+");
+  EXPECT_EQ(lines[71], "1.000000e-04 2.500000e-03");
+  EXPECT_EQ(lines[75], "1");
+  EXPECT_EQ(lines[80], "[ Barrier Model Parameters ]");
+  EXPECT_EQ(lines[87], "1.000000e+00 2.000000e+00 -1.000000e+00");
+  EXPECT_EQ(lines[88], "[ Parameters(1) ]");
+  EXPECT_EQ(lines[89], "1");
+  EXPECT_EQ(lines[103], "200");
+  EXPECT_EQ(lines[105], "wall.prf");  // charge file before the fit file
+  EXPECT_EQ(lines[106], "kcl.iv");
+  EXPECT_EQ(lines[264], "[ Parameters(9) ]");
+  EXPECT_TRUE(mui.console.text().empty());
+}
+
+TEST_F(ParamFileTest, WritingAndReadingRestoresEveryStoredValue) {
+  auto source = fresh_state();
+  fill_distinct(*source);
+  save_param_file(*source, mui.console, "round.def");
+  load("round.def");
+
+  StoredFields expected = stored_fields(*source);
+  StoredFields actual = stored_fields(*state);
+  for (std::size_t i = 0; i < expected.numbers.size(); ++i) {
+    EXPECT_TRUE(near_rel(*actual.numbers[i], *expected.numbers[i], 5e-7)) << "number " << i;
+  }
+  for (std::size_t i = 0; i < expected.integers.size(); ++i) {
+    EXPECT_EQ(*actual.integers[i], *expected.integers[i]) << "integer " << i;
+  }
+  for (std::size_t i = 0; i < expected.names.size(); ++i) {
+    EXPECT_EQ(*actual.names[i], *expected.names[i]) << "name " << i;
+  }
+  // A second save of what was read is byte for byte the first file.
+  save_param_file(*state, mui.console, "again.def");
+  EXPECT_EQ(read_file("again.def"), read_file("round.def"));
+  EXPECT_EQ(state->paramfilename, "round.def");
+}
+
+TEST_F(ParamFileTest, ReadingShowsSharedFieldsOfTheLastListAndTheLimits) {
+  auto source = fresh_state();
+  source->list(9).ion1_internal_conc = 0.123;
+  source->list(2).ion1_internal_conc = 0.5;
+  source->woodhull_kdzero_max = 0.1;
+  source->fitlimits_barrier[9][1] = 12.0;
+  source->use_paramlist[4] = 1;
+  source->use_paramlist[7] = 1;
+  save_param_file(*source, mui.console, "p.def");
+  load("p.def");
+  EXPECT_DOUBLE_EQ(mui.panels.get_number(Ctl::BarIon1InternalConc), 0.123);
+  EXPECT_DOUBLE_EQ(mui.panels.get_number(Ctl::PnpCationInternalConc), 0.123);
+  EXPECT_DOUBLE_EQ(mui.panels.get_number(Ctl::LimKdZeroMax), 0.1);
+  EXPECT_DOUBLE_EQ(mui.panels.get_number(barrier_limit_control(9, true)), 12.0);
+  EXPECT_EQ(state->current_parameter, 4);
+}
+
+TEST_F(ParamFileTest, NoListInUseSelectsListOne) {
+  auto source = fresh_state();
+  save_param_file(*source, mui.console, "p.def");
+  state->use_paramlist.fill(1);
+  state->current_parameter = 5;
+  load("p.def");
+  for (int k = 1; k <= 9; ++k) EXPECT_EQ(state->use_paramlist[static_cast<std::size_t>(k)], 0);
+  EXPECT_EQ(state->current_parameter, 1);
+}
+
+// The first `blocks` list blocks of a saved file.
+std::string with_blocks(const std::string& text, int blocks) {
+  const std::vector<std::string> lines = lines_of(text);
+  std::string out;
+  for (std::size_t i = 0; i < 88u + 22u * static_cast<std::size_t>(blocks); ++i) {
+    out += lines[i] + "\n";
+  }
+  return out;
+}
+
+TEST_F(ParamFileTest, ThreeBlocksFillListsOneToThreeAndReleaseTheOthers) {
+  const std::string text = saved_text();
+  write_file("three.def", with_blocks(text, 3));
+  state->use_paramlist.fill(1);
+  state->list(5).pore_radius = 4.0;
+  state->list(5).charge_file = "kept";
+  load("three.def");
+  auto source = fresh_state();
+  fill_distinct(*source);
+  for (int k = 1; k <= 3; ++k) {
+    EXPECT_EQ(state->list(k).pnp_int1, source->list(k).pnp_int1) << k;
+    EXPECT_EQ(state->use_paramlist[static_cast<std::size_t>(k)],
+              source->use_paramlist[static_cast<std::size_t>(k)]);
+  }
+  for (int k = 4; k <= 9; ++k) EXPECT_EQ(state->use_paramlist[static_cast<std::size_t>(k)], 0);
+  EXPECT_DOUBLE_EQ(state->list(5).pore_radius, 4.0);
+  EXPECT_EQ(state->list(5).charge_file, "kept");
+}
+
+// Replaces line `number` (1-based) of a text.
+std::string replace_line(const std::string& text, std::size_t number, const std::string& line) {
+  std::vector<std::string> lines = lines_of(text);
+  lines.at(number - 1) = line;
+  std::string out;
+  for (const auto& l : lines) out += l + "\n";
+  return out;
+}
+
+TEST_F(ParamFileTest, BlocksFillListsInFileOrderWhateverTheirHeaderSays) {
+  write_file("p.def", replace_line(saved_text(), 89, "[ Parameters(7) ]"));
+  load("p.def");
+  auto source = fresh_state();
+  fill_distinct(*source);
+  EXPECT_EQ(state->list(1).pnp_int1, source->list(1).pnp_int1);
+  EXPECT_EQ(state->list(7).pnp_int1, source->list(7).pnp_int1);
+}
+
+TEST_F(ParamFileTest, ZeroVoltageStepIsReadAsOneVolt) {
+  std::string text = replace_line(saved_text(), 88 + 14, "-1.0e-01 1.0e-01 0.000000e+00");
+  write_file("p.def", text);
+  load("p.def");
+  EXPECT_DOUBLE_EQ(state->list(1).initial_voltage, -0.1);
+  EXPECT_DOUBLE_EQ(state->list(1).final_voltage, 0.1);
+  EXPECT_DOUBLE_EQ(state->list(1).voltage_step, 1.0);
+  EXPECT_DOUBLE_EQ(state->list(2).voltage_step, 0.02);
+}
+
+TEST_F(ParamFileTest, EmptyFileNameLinesTakeTheDefaults) {
+  std::string text = saved_text();
+  for (std::size_t line = 88 + 18; line <= 88 + 22; ++line) text = replace_line(text, line, "");
+  write_file("p.def", text);
+  load("p.def");
+  const ParamList& l = state->list(1);
+  EXPECT_EQ(l.charge_file, "charge");
+  EXPECT_EQ(l.fit_iv_file, "1c.iv");
+  EXPECT_EQ(l.iv_result_name, "ivfile");
+  EXPECT_EQ(l.px_result_name, "pxfile");
+  EXPECT_EQ(l.cx_result_name, "cxfile");
+}
+
+TEST_F(ParamFileTest, LongNamesKeepTheirBeginningAndTheValuesAfterThem) {
+  std::string text = saved_text();
+  const std::string long_name(200, 'x');
+  text = replace_line(text, 51, "Sodium ion with a name far longer than any field");  // GHK ion 1
+  text = replace_line(text, 82, long_name);  // barrier ion 1
+  text = replace_line(text, 88 + 18, "a_charge_file_name_of_many_many_characters.prf extra");
+  write_file("p.def", text);
+  load("p.def");
+  auto source = fresh_state();
+  fill_distinct(*source);
+  EXPECT_EQ(state->GHK_ion1_name, "Sodium ion with a name far l");
+  EXPECT_EQ(state->ion1_name, std::string(28, 'x'));
+  EXPECT_EQ(state->list(1).charge_file, "a_charge_file_name_of_many_ma");
+  EXPECT_TRUE(near_rel(state->GHK_ion1_valence, source->GHK_ion1_valence, 5e-7));
+  EXPECT_TRUE(near_rel(state->barrier_ga1, source->barrier_ga1, 5e-7));
+  EXPECT_EQ(state->list(1).fit_iv_file, source->list(1).fit_iv_file);
+}
+
+TEST_F(ParamFileTest, TheTagDecidesWhetherTheFileIsRead) {
+  struct Case {
+    const char* first_line;
+    bool accepted;
+  };
+  const Case cases[] = {{"KESTREVANE", true},  {"KESTREVANE2", true}, {"KESTREVANE2x", true},
+                        {"kestrevane", false}, {"KESTREVAN", false},  {"", false},
+                        {"  KESTREVANE", true}};
+  const std::string text = saved_text();
+  auto source = fresh_state();
+  fill_distinct(*source);
+  for (const Case& c : cases) {
+    auto s = fresh_state();
+    mui.console.clear();
+    write_file("tag.def", replace_line(text, 1, c.first_line));
+    load_param_file(*s, ui, "tag.def");
+    EXPECT_EQ(s->paramfilename, "tag.def");
+    if (c.accepted) {
+      EXPECT_TRUE(mui.console.text().empty()) << c.first_line;
+      EXPECT_EQ(s->list(1).charge_file, source->list(1).charge_file) << c.first_line;
+    } else {
+      EXPECT_EQ(mui.console.text(), "Error in read_parameters: Wrong filetype\n\r") << c.first_line;
+      EXPECT_EQ(s->woodhull_block_ion_name, "spermine4+");
+      EXPECT_TRUE(s->list(1).charge_file.empty());
+    }
+  }
+}
+
+TEST_F(ParamFileTest, BlankLinesBetweenBlocksAreAllowedAndInsideABlockShiftIt) {
+  std::string text = saved_text();
+  std::vector<std::string> lines = lines_of(text);
+  std::string spaced;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i >= 88 && (i - 88) % 22 == 0) spaced += "\n  \n";
+    spaced += lines[i] + "\r\n";  // and CR LF line ends
+  }
+  write_file("spaced.def", spaced);
+  load("spaced.def");
+  auto source = fresh_state();
+  fill_distinct(*source);
+  for (int k = 1; k <= 9; ++k) {
+    EXPECT_EQ(state->list(k).num_charge_points, source->list(k).num_charge_points) << k;
+    EXPECT_EQ(state->list(k).cx_result_name, source->list(k).cx_result_name) << k;
+  }
+  EXPECT_EQ(state->GHK_ion2_name, source->GHK_ion2_name);
+
+  // A blank line after the use flag of list 1 moves every later line of it one field down.
+  lines.insert(lines.begin() + 90, "");
+  std::string shifted;
+  for (const auto& l : lines) shifted += l + "\n";
+  write_file("shifted.def", shifted);
+  auto s = fresh_state();
+  load_param_file(*s, ui, "shifted.def");
+  EXPECT_EQ(s->list(1).pnp_int1, 0);  // the blank line does not parse: unchanged
+  EXPECT_TRUE(near_rel(s->list(1).pore_length, source->list(1).pore_radius, 5e-7));
+}
+
+TEST_F(ParamFileTest, AnythingAfterTheNinthBlockIsIgnored) {
+  std::string text = saved_text();
+  text += with_blocks(text, 2).substr(with_blocks(text, 1).size());  // a tenth block
+  text += "garbage \x01\x02\n";
+  write_file("p.def", text);
+  load("p.def");
+  auto source = fresh_state();
+  fill_distinct(*source);
+  EXPECT_EQ(state->list(9).pnp_int1, source->list(9).pnp_int1);
+  EXPECT_EQ(state->list(1).pnp_int1, source->list(1).pnp_int1);
+}
+
+TEST_F(ParamFileTest, NumbersThatDoNotParseKeepTheirValues) {
+  std::string text = saved_text();
+  text = replace_line(text, 52, "two");               // GHK ion 1 valence
+  text = replace_line(text, 76, "7");                 // no such block side
+  text = replace_line(text, 88 + 4, "radius");        // list 1 pore radius
+  text = replace_line(text, 88 + 17, "99999999999");  // list 1 charge points, out of range
+  text = replace_line(text, 88 + 15, "nan");          // list 1 pnp_real5
+  write_file("p.def", text);
+  state->GHK_ion1_valence = 2.0;
+  state->woodhull_internal_external = INTERNAL_BLOCK;
+  state->list(1).pore_radius = 4.0;
+  state->list(1).num_charge_points = 101;
+  state->list(1).pnp_real5 = 1e-10;
+  load("p.def");
+  auto source = fresh_state();
+  fill_distinct(*source);
+  EXPECT_DOUBLE_EQ(state->GHK_ion1_valence, 2.0);
+  EXPECT_TRUE(near_rel(state->GHK_ion1_permeability, source->GHK_ion1_permeability, 5e-7));
+  EXPECT_EQ(state->woodhull_internal_external, INTERNAL_BLOCK);
+  EXPECT_TRUE(near_rel(state->woodhull_internal_permeant_conc,
+                       source->woodhull_internal_permeant_conc, 5e-7));
+  EXPECT_DOUBLE_EQ(state->list(1).pore_radius, 4.0);
+  EXPECT_EQ(state->list(1).num_charge_points, 101);
+  EXPECT_DOUBLE_EQ(state->list(1).pnp_real5, 1e-10);
+  EXPECT_TRUE(near_rel(state->list(1).pore_length, source->list(1).pore_length, 5e-7));
+}
+
+TEST_F(ParamFileTest, MissingHeaderNumbersLeaveTheSectionAndTheNextOneIntact) {
+  // The barrier limits lose their last two numbers: the header stops the section.
+  std::vector<std::string> lines = lines_of(saved_text());
+  lines.erase(lines.begin() + 35, lines.begin() + 37);
+  std::string text;
+  for (const auto& l : lines) text += l + "\n";
+  write_file("p.def", text);
+  state->fitlimits_barrier[9] = {1.5, 2.5};
+  load("p.def");
+  auto source = fresh_state();
+  fill_distinct(*source);
+  EXPECT_EQ(state->fitlimits_barrier[9][0], 1.5);
+  EXPECT_EQ(state->fitlimits_barrier[9][1], 2.5);
+  EXPECT_TRUE(near_rel(state->woodhull_zdelta_min, source->woodhull_zdelta_min, 5e-7));
+  EXPECT_EQ(state->list(9).cx_result_name, source->list(9).cx_result_name);
+}
+
+TEST_F(ParamFileTest, AFileThatCannotBeOpenedChangesNothing) {
+  load("does-not-exist.def");
+  load(".");  // a directory
+  EXPECT_TRUE(state->paramfilename.empty());
+  EXPECT_TRUE(mui.console.text().empty());
+}
+
+TEST_F(ParamFileTest, AFileThatCannotBeCreatedIsReported) {
+  const std::string path = "no-such-dir/" + std::string(200, 'p') + ".def";
+  save_param_file(*state, mui.console, path);
+  EXPECT_EQ(mui.console.text(),
+            "Error opening file " + path + " for parameters writing. Press enter to continue.\n");
+}
+
+// Checks what every reading must leave, whatever the input.
+void expect_sound_state(const ModelState& s) {
+  ASSERT_GE(s.current_parameter, 1);
+  ASSERT_LE(s.current_parameter, 9);
+  ASSERT_GE(s.woodhull_internal_external, 0);
+  ASSERT_LE(s.woodhull_internal_external, 2);
+  for (int k = 1; k <= 9; ++k) {
+    const ParamList& l = s.list(k);
+    for (const NameText* n : {&l.fit_iv_file, &l.charge_file, &l.iv_result_name, &l.px_result_name,
+                              &l.cx_result_name}) {
+      ASSERT_LE(n->size(), 29u);
+      ASSERT_EQ(n->view().find('\0'), std::string_view::npos);
+    }
+  }
+}
+
+TEST_F(ParamFileTest, TruncatedAndDamagedFilesNeverCrashOrOverrun) {
+  const std::string text = saved_text();
+  auto s = fresh_state();
+  for (std::size_t length = 0; length <= text.size(); length += 13) {
+    load_param_text(*s, ui, std::string_view(text).substr(0, length), "cut.def");
+    expect_sound_state(*s);
+  }
+  // A truncated block still counts as read; the lists after it lose their flag.
+  s = fresh_state();
+  s->use_paramlist.fill(1);
+  load_param_text(*s, ui, with_blocks(text, 2).substr(0, with_blocks(text, 1).size() + 40),
+                  "cut.def");
+  auto source = fresh_state();
+  fill_distinct(*source);
+  EXPECT_EQ(s->use_paramlist[2], source->use_paramlist[2]);
+  EXPECT_EQ(s->list(2).pnp_int1, source->list(2).pnp_int1);
+  for (int k = 3; k <= 9; ++k) EXPECT_EQ(s->use_paramlist[static_cast<std::size_t>(k)], 0);
+
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> byte(0, 255);
+  for (int trial = 0; trial < 200; ++trial) {
+    std::string damaged = text;
+    for (int i = 0; i < 20; ++i) {
+      damaged[static_cast<std::size_t>(random() % damaged.size())] =
+          static_cast<char>(byte(random));
+    }
+    if (trial % 2 == 0) damaged = "KESTREVANE\n" + damaged.substr(11 + random() % 3000);
+    load_param_text(*s, ui, damaged, "damaged.def");
+    expect_sound_state(*s);
+  }
+}
+
+}  // namespace
+}  // namespace kv
