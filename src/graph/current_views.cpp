@@ -134,15 +134,6 @@ void draw_previous_curve(ModelState& s, Ui& ui) {
   }
 }
 
-int FxnButtonLastCurve(ModelState& s, Ui& ui, int event) {
-  if (event == EVENT_RIGHT_CLICK) {
-    ui.popups.message("? Help", kLastCurveHelpText);
-  } else if (event == EVENT_COMMIT) {
-    draw_previous_curve(s, ui);
-  }
-  return 0;
-}
-
 void update_woodhull_dg(ModelState& s, Ui& ui) {
   set_main_view_texts(ui, ViewKind::Current,
                       "Free Energy of Woodhull Blocking ion calculated as (-RTlnKd) vs. Voltage",

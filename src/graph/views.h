@@ -22,12 +22,10 @@ void update_pnp_iv_graph(ModelState& state, Ui& ui);
 void update_pnp_flux_graph(ModelState& state, Ui& ui);
 void draw_previous_curve(ModelState& state, Ui& ui);  // the previous-curve button
 
-// The previous-curve button: a right click shows its help text in a "? Help" popup, a commit
-// draws the previous curve; other events do nothing. Returns 0.
+// The help text a right click on the previous-curve button shows.
 inline constexpr std::string_view kLastCurveHelpText =
     "Show last simulated data curve(s) in gray.\nFlux-V and I-V curves cannot be displayed "
     "together.";
-int FxnButtonLastCurve(ModelState& state, Ui& ui, int event);
 
 // Main graph: free energy of block and the PNP pore views.
 void update_woodhull_dg(ModelState& state, Ui& ui);

@@ -321,7 +321,7 @@ TEST_F(Views, PreviousCurveFollowsTheTypesOfBothCurves) {
     s->LASTDATATYPE = c.last_type;
     s->DATATYPE = c.type;
     s->list(1).voltage_step = c.step_V;
-    EXPECT_EQ(FxnButtonLastCurve(*s, fresh_ui, EVENT_COMMIT), 0);
+    draw_previous_curve(*s, fresh_ui);
     auto expected = c.expected;
     expected.insert(expected.begin(), kVrevMark);
     EXPECT_EQ(shapes(fresh.main_graph), expected) << c.name;
@@ -333,19 +333,6 @@ TEST_F(Views, PreviousCurveFollowsTheTypesOfBothCurves) {
   draw_previous_curve(*s, ui);
   EXPECT_EQ(mui.main_graph.plots()[4].x, (std::vector<double>{1, 2, 3}));
   EXPECT_EQ(mui.main_graph.plots()[4].y, (std::vector<double>{14, 24, 34}));
-}
-
-TEST_F(Views, PreviousCurveButtonHelpAndOtherEvents) {
-  s->LASTDATATYPE = s->DATATYPE = CURVE_CURRENT;
-  s->last_num_simulated_pts = 2;
-  EXPECT_EQ(FxnButtonLastCurve(*s, ui, EVENT_RIGHT_CLICK), 0);
-  EXPECT_EQ(FxnButtonLastCurve(*s, ui, 3), 0);
-  ASSERT_EQ(mui.popups.messages().size(), 1u);
-  EXPECT_EQ(mui.popups.messages()[0].title, "? Help");
-  EXPECT_EQ(mui.popups.messages()[0].text,
-            "Show last simulated data curve(s) in gray.\nFlux-V and I-V curves cannot be "
-            "displayed together.");
-  EXPECT_TRUE(mui.main_graph.plots().empty());
 }
 
 TEST_F(Views, FreeEnergyLeavesOutInfiniteValuesAndKeepsTheCurveType) {
