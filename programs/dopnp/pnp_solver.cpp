@@ -1,0 +1,306 @@
+// Newton solver of the discretised PNP equations and its continuation strategies.
+//
+// Finite volumes on the uniform grid: node i (interior 1..n-1) balances the fluxes through faces
+// i-1/2 and i+1/2. With u = e·phi/(k_B·T) and d = u[k+1] - u[k] on face k, the exact flux of
+// the constant-field Nernst-Planck equation across one cell (Scharfetter-Gummel) is
+//   j+ = (D+/h)·(B(d)·c+[k] - B(-d)·c+[k+1]),  j- = (D-/h)·(B(-d)·c-[k] - B(d)·c-[k+1]),
+// B(x) = x/(e^x - 1). Poisson, divided by F·lambda with lambda = eps0·eps_r·(k_B·T/e)/(F·h²):
+//   u[i-1] - 2·u[i] + u[i+1] + (c+[i] - c-[i] + rho[i]/F)/lambda = 0.
+#include "pnp_solver.h"
+
+#include <Eigen/Dense>
+#include <algorithm>
+#include <cmath>
+
+namespace kv::pnp {
+namespace {
+
+// Largest change of any unknown in one Newton step (thermal voltages or ln units): damping
+// that keeps the exponentials of the log-concentrations from overshooting.
+constexpr double kLargestStep = 2.0;
+// Log-concentrations are kept within e^-600 .. e^50 mol/m³ while iterating, so that the
+// exponentials and their ratios stay finite.
+constexpr double kLowestLog = -600.0;
+constexpr double kHighestLog = 50.0;
+// Continuation gives up after halving a step this many times.
+constexpr int kLargestHalvings = 10;
+
+// The Bernoulli function B(x) = x/(e^x - 1) and its derivative, without overflow or
+// cancellation for any x.
+void bernoulli(double x, double& b, double& db) {
+  if (std::abs(x) < 1e-3) {
+    const double x2 = x * x;  // Taylor series of B about 0
+    b = 1.0 - 0.5 * x + x2 / 12.0 - x2 * x2 / 720.0;
+    db = -0.5 + x / 6.0 - x2 * x / 180.0;
+  } else if (x > 0.0) {
+    const double t = std::exp(-x);
+    const double one_minus_t = -std::expm1(-x);
+    b = x * t / one_minus_t;
+    db = (t / one_minus_t) * (1.0 - x / one_minus_t);
+  } else {
+    const double e = std::expm1(x);
+    b = x / e;
+    db = (e - x * (e + 1.0)) / (e * e);
+  }
+}
+
+void set_boundaries(const PoreModel& pore, PoreState& s, double voltage_V) {
+  const int n = pore.intervals;
+  s.voltage_V = voltage_V;
+  s.potential[0] = 0.0;
+  s.potential[n] = voltage_V / pore.thermal_voltage_V();
+  s.log_cation[0] = std::log(pore.cation_out);
+  s.log_cation[n] = std::log(pore.cation_in);
+  s.log_anion[0] = std::log(pore.anion_out);
+  s.log_anion[n] = std::log(pore.anion_in);
+}
+
+// Scaled face fluxes g = j·h/D (mol/m³) of both ions on every face.
+void face_fluxes(const PoreState& s, std::vector<double>& cation, std::vector<double>& anion) {
+  const std::size_t faces = s.potential.size() - 1;
+  cation.resize(faces);
+  anion.resize(faces);
+  for (std::size_t k = 0; k < faces; ++k) {
+    double b = 0.0, db = 0.0;
+    const double d = s.potential[k + 1] - s.potential[k];
+    bernoulli(d, b, db);
+    const double b_minus = b + d;  // B(-x) = B(x) + x
+    cation[k] = b * std::exp(s.log_cation[k]) - b_minus * std::exp(s.log_cation[k + 1]);
+    anion[k] = b_minus * std::exp(s.log_anion[k]) - b * std::exp(s.log_anion[k + 1]);
+  }
+}
+
+// The predicted start at a new voltage: the old solution with the potential difference added as a
+// linear ramp.
+PoreState shifted(const PoreModel& pore, const PoreState& from, double voltage_V) {
+  PoreState s = from;
+  const int n = pore.intervals;
+  const double du = (voltage_V - from.voltage_V) / pore.thermal_voltage_V();
+  for (int i = 0; i <= n; ++i) s.potential[i] += du * i / n;
+  s.voltage_V = voltage_V;
+  return s;
+}
+
+// Solves from a converged state at charge fraction `from_fraction` to `to_fraction`, halving
+// the charge step where a solve fails.
+bool ramp_charge(const PoreModel& pore, PoreState& s, double from_fraction, double to_fraction,
+                 int depth) {
+  PoreState trial = s;
+  if (newton_solve(pore, trial, s.voltage_V, to_fraction) == SolveOutcome::Converged) {
+    s = std::move(trial);
+    return true;
+  }
+  if (depth >= kLargestHalvings) return false;
+  const double middle = 0.5 * (from_fraction + to_fraction);
+  return ramp_charge(pore, s, from_fraction, middle, depth + 1) &&
+         ramp_charge(pore, s, middle, to_fraction, depth + 1);
+}
+
+// At the state's voltage: the uncharged pore first, then the wall charge in stages.
+bool charge_continuation(const PoreModel& pore, PoreState& s) {
+  if (newton_solve(pore, s, s.voltage_V, 0.0) != SolveOutcome::Converged) return false;
+  double fraction = 0.0;
+  for (double next : {0.1, 0.2, 0.4, 0.7, 1.0}) {
+    if (!ramp_charge(pore, s, fraction, next, 0)) return false;
+    fraction = next;
+  }
+  return true;
+}
+
+bool ramp_voltage(const PoreModel& pore, PoreState& s, double voltage_V, int depth) {
+  PoreState trial = shifted(pore, s, voltage_V);
+  if (newton_solve(pore, trial, voltage_V) == SolveOutcome::Converged) {
+    s = std::move(trial);
+    return true;
+  }
+  if (depth >= kLargestHalvings) return false;
+  const double middle = 0.5 * (s.voltage_V + voltage_V);
+  return ramp_voltage(pore, s, middle, depth + 1) && ramp_voltage(pore, s, voltage_V, depth + 1);
+}
+
+}  // namespace
+
+PoreState linear_state(const PoreModel& pore, double voltage_V) {
+  const int n = pore.intervals;
+  PoreState s;
+  s.potential.resize(n + 1);
+  s.log_cation.resize(n + 1);
+  s.log_anion.resize(n + 1);
+  set_boundaries(pore, s, voltage_V);
+  for (int i = 1; i < n; ++i) {
+    const double t = static_cast<double>(i) / n;
+    s.potential[i] = t * s.potential[n];
+    s.log_cation[i] = (1.0 - t) * s.log_cation[0] + t * s.log_cation[n];
+    s.log_anion[i] = (1.0 - t) * s.log_anion[0] + t * s.log_anion[n];
+  }
+  return s;
+}
+
+SolveOutcome newton_solve(const PoreModel& pore, PoreState& s, double voltage_V,
+                          double charge_fraction, int* iterations) {
+  using Eigen::Matrix3d;
+  using Eigen::Vector3d;
+  const int n = pore.intervals;
+  const double h = pore.spacing_m();
+  const double lambda = kVacuumPermittivity * pore.relative_permittivity *
+                        pore.thermal_voltage_V() / (kFaraday * h * h);  // mol/m³
+  set_boundaries(pore, s, voltage_V);
+
+  std::vector<double> cp(n + 1), cm(n + 1), b(n), db(n);
+  // Block-tridiagonal elimination (block Thomas): per interior node the inverse of the reduced
+  // diagonal block, the upper block and the reduced right-hand side.
+  std::vector<Matrix3d> inverse(n), upper(n);
+  std::vector<Vector3d> rhs(n);
+  const double tolerance = pore.tolerance;
+
+  for (int iteration = 1; iteration <= pore.max_iterations; ++iteration) {
+    if (iterations) *iterations = iteration;
+    for (int i = 0; i <= n; ++i) {
+      cp[i] = std::exp(s.log_cation[i]);
+      cm[i] = std::exp(s.log_anion[i]);
+    }
+    for (int k = 0; k < n; ++k) bernoulli(s.potential[k + 1] - s.potential[k], b[k], db[k]);
+
+    for (int i = 1; i < n; ++i) {
+      const int l = i - 1, r = i;  // faces left and right of node i
+      const double dl = s.potential[i] - s.potential[i - 1];
+      const double dr = s.potential[i + 1] - s.potential[i];
+      const double bl = b[l], bml = b[l] + dl, dbl = db[l], dbml = -1.0 - db[l];
+      const double br = b[r], bmr = b[r] + dr, dbr = db[r], dbmr = -1.0 - db[r];
+      Matrix3d lower_block = Matrix3d::Zero(), diagonal = Matrix3d::Zero();
+      Matrix3d upper_block = Matrix3d::Zero();
+      Vector3d residual;
+
+      // Poisson
+      residual(0) = s.potential[i - 1] - 2.0 * s.potential[i] + s.potential[i + 1] +
+                    (cp[i] - cm[i] + charge_fraction * pore.fixed_charge[i]) / lambda;
+      lower_block(0, 0) = 1.0;
+      upper_block(0, 0) = 1.0;
+      diagonal(0, 0) = -2.0;
+      diagonal(0, 1) = cp[i] / lambda;
+      diagonal(0, 2) = -cm[i] / lambda;
+
+      // Cation balance, divided by c+[i]: flux in through the left face minus flux out.
+      {
+        const double gl = bl * cp[i - 1] - bml * cp[i];
+        const double gr = br * cp[i] - bmr * cp[i + 1];
+        const double pl = dbl * cp[i - 1] + dbml * cp[i];  // d g_left / d u[i]
+        const double pr = dbr * cp[i] + dbmr * cp[i + 1];  // d g_right / d u[i+1]
+        const double scale = 1.0 / cp[i];
+        residual(1) = (gl - gr) * scale;
+        lower_block(1, 0) = -pl * scale;
+        lower_block(1, 1) = bl * cp[i - 1] * scale;
+        diagonal(1, 0) = (pl + pr) * scale;
+        diagonal(1, 1) = -(bml + br);
+        upper_block(1, 0) = -pr * scale;
+        upper_block(1, 1) = bmr * cp[i + 1] * scale;
+      }
+      // Anion balance, divided by c-[i].
+      {
+        const double gl = bml * cm[i - 1] - bl * cm[i];
+        const double gr = bmr * cm[i] - br * cm[i + 1];
+        const double ql = -(dbml * cm[i - 1] + dbl * cm[i]);
+        const double qr = -(dbmr * cm[i] + dbr * cm[i + 1]);
+        const double scale = 1.0 / cm[i];
+        residual(2) = (gl - gr) * scale;
+        lower_block(2, 0) = -ql * scale;
+        lower_block(2, 2) = bml * cm[i - 1] * scale;
+        diagonal(2, 0) = (ql + qr) * scale;
+        diagonal(2, 2) = -(bl + bmr);
+        upper_block(2, 0) = -qr * scale;
+        upper_block(2, 2) = br * cm[i + 1] * scale;
+      }
+
+      // Forward elimination of the block below the diagonal.
+      Vector3d right = -residual;
+      if (i > 1) {
+        const Matrix3d factor = lower_block * inverse[i - 1];
+        diagonal -= factor * upper[i - 1];
+        right -= factor * rhs[i - 1];
+      }
+      inverse[i] = diagonal.inverse();
+      upper[i] = upper_block;
+      rhs[i] = right;
+    }
+
+    // Back substitution, in place in rhs.
+    double largest = 0.0;
+    for (int i = n - 1; i >= 1; --i) {
+      if (i < n - 1) rhs[i] -= upper[i] * rhs[i + 1];
+      rhs[i] = inverse[i] * rhs[i];
+      largest = std::max(largest, rhs[i].cwiseAbs().maxCoeff());
+    }
+    if (!std::isfinite(largest)) return SolveOutcome::Diverged;
+
+    const double damping = largest > kLargestStep ? kLargestStep / largest : 1.0;
+    for (int i = 1; i < n; ++i) {
+      s.potential[i] += damping * rhs[i](0);
+      s.log_cation[i] = std::clamp(s.log_cation[i] + damping * rhs[i](1), kLowestLog, kHighestLog);
+      s.log_anion[i] = std::clamp(s.log_anion[i] + damping * rhs[i](2), kLowestLog, kHighestLog);
+    }
+    if (largest <= tolerance) {
+      // The step is below the tolerance; accept only when every face carries the same current.
+      const PoreCurrents check = currents(pore, s);
+      if (check.face_spread <= std::max(1e-6, 100.0 * tolerance)) return SolveOutcome::Converged;
+    }
+  }
+  return SolveOutcome::MaxIterations;
+}
+
+std::optional<PoreState> solve_cold(const PoreModel& pore, double voltage_V) {
+  PoreState direct = linear_state(pore, voltage_V);
+  if (newton_solve(pore, direct, voltage_V) == SolveOutcome::Converged) return direct;
+
+  PoreState staged = linear_state(pore, voltage_V);
+  if (charge_continuation(pore, staged)) return staged;
+
+  if (voltage_V != 0.0) {
+    PoreState from_rest = linear_state(pore, 0.0);
+    if (charge_continuation(pore, from_rest) && ramp_voltage(pore, from_rest, voltage_V, 0)) {
+      return from_rest;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<PoreState> solve_from(const PoreModel& pore, const PoreState& from,
+                                    double voltage_V) {
+  PoreState s = from;
+  if (ramp_voltage(pore, s, voltage_V, 0)) return s;
+  return std::nullopt;
+}
+
+PoreCurrents currents(const PoreModel& pore, const PoreState& s) {
+  std::vector<double> cation_g, anion_g;
+  face_fluxes(s, cation_g, anion_g);
+  const double h = pore.spacing_m();
+  const double faces = static_cast<double>(cation_g.size());
+  double cation_mean = 0.0, anion_mean = 0.0;
+  for (std::size_t k = 0; k < cation_g.size(); ++k) {
+    cation_mean += cation_g[k] / faces;
+    anion_mean += anion_g[k] / faces;
+  }
+  // Outward flux n = -j·A·N_A with j = D·g/h along x (towards the inside).
+  const double to_ions = -pore.area_m2 * kAvogadro / h;
+  PoreCurrents result;
+  result.cation_flux = to_ions * pore.cation_D_m2_s * cation_mean;
+  result.anion_flux = to_ions * pore.anion_D_m2_s * anion_mean;
+  result.current_pA = kElementaryCharge * (result.cation_flux - result.anion_flux) * 1e12;
+
+  // Current per face in units of D·g; scale: |mean| plus the diffusive current c_max·D/n.
+  double cation_max = 0.0, anion_max = 0.0;
+  for (std::size_t i = 0; i < s.log_cation.size(); ++i) {
+    cation_max = std::max(cation_max, std::exp(s.log_cation[i]));
+    anion_max = std::max(anion_max, std::exp(s.log_anion[i]));
+  }
+  const double mean = pore.cation_D_m2_s * cation_mean - pore.anion_D_m2_s * anion_mean;
+  const double scale =
+      std::abs(mean) + (pore.cation_D_m2_s * cation_max + pore.anion_D_m2_s * anion_max) / faces;
+  for (std::size_t k = 0; k < cation_g.size(); ++k) {
+    const double face = pore.cation_D_m2_s * cation_g[k] - pore.anion_D_m2_s * anion_g[k];
+    result.face_spread = std::max(result.face_spread, std::abs(face - mean) / scale);
+  }
+  return result;
+}
+
+}  // namespace kv::pnp

@@ -1,0 +1,67 @@
+// The run file run.k and the charge-profile file that the system hands to the PNP solver:
+// their values as written, read with Fortran-style exponents (d or e) and quoted names.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace kv::pnp {
+
+// A file the solver cannot use; the message names the file and, where there is one, the line.
+class InputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The eight lines of run.k, values as the system wrote them (solver defaults not yet applied).
+struct RunFile {
+  // line 1
+  long pnp_int1 = 0;         // grid intervals along the pore
+  double pore_radius = 0.0;  // Å
+  double pore_length = 0.0;  // Å
+  double pnp_real1 = 0.0;    // cation diffusion coefficient, cm²/s
+  double pnp_real2 = 0.0;    // anion diffusion coefficient, cm²/s
+  // line 2
+  double pnp_real3 = 0.0;  // relative dielectric constant
+  double pnp_real4 = 0.0;  // temperature, K
+  // lines 3 and 4: cation (ion 1) and anion (ion 2), M
+  double ion1_internal_conc = 0.0, ion2_internal_conc = 0.0;
+  double ion1_external_conc = 0.0, ion2_external_conc = 0.0;
+  // line 5, V
+  double initial_voltage = 0.0, final_voltage = 0.0, voltage_step = 0.0;
+  // line 6
+  double pnp_real5 = 0.0;  // relative convergence tolerance
+  long pnp_int2 = 0;       // Newton iterations per solve
+  // line 7
+  long num_charge_points = 0;
+  std::string charge_file;
+  // line 8: the result file names, suffix .k included
+  std::string iv_file, px_file, cx_file;
+};
+
+// One point of the pore-wall charge profile.
+struct ChargePoint {
+  double position = 0.0;  // fraction of the pore, 0 at the extracellular end
+  double charge = 0.0;    // elementary charges
+};
+
+// Reads one number written with the exponent letter e, E, d or D ("1.500000d-01"); returns false
+// for anything else, including infinities and NaN.
+bool parse_number(const std::string& token, double& value);
+
+// Reads run.k; throws InputError naming the file and line on anything it cannot use.
+RunFile read_run_file(const std::string& path);
+
+// The three result names of line 8 of a run file that may be faulty elsewhere; empty when line 8
+// itself cannot be read.
+std::vector<std::string> result_names(const std::string& path);
+
+// The charge profile can hold no more points than this; later lines are ignored.
+inline constexpr std::size_t kMaxChargePoints = 500;
+
+// Reads the charge-profile file (one "position charge" line per point, positions ascending);
+// notes go to `notes` (one line each), errors throw InputError naming the file and line.
+std::vector<ChargePoint> read_charge_file(const std::string& path, std::vector<std::string>& notes);
+
+}  // namespace kv::pnp
