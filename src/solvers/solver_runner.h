@@ -1,0 +1,76 @@
+// Running the outside solver programs: an interface that runs one program with an argument
+// vector in the working directory and waits for it, the implementation that starts a real
+// process, and a recording stand-in for tests.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui_port/ui_port.h"
+
+namespace kv {
+
+inline constexpr const char* kBarrierSolverProgram = "s3noftv2";
+inline constexpr const char* kPnpSolverProgram = "dopnp";
+
+// How a solver run ended. The result files, not this, decide whether a run produced results;
+// the outcome only explains a missing result.
+struct SolverOutcome {
+  enum class Kind { Exited, Signalled, NotFound, StartFailed };
+  Kind kind = Kind::Exited;
+  int code = 0;        // exit status, or signal number
+  std::string output;  // what the program wrote on its standard error and output (the tail)
+  bool succeeded() const { return kind == Kind::Exited && code == 0; }
+};
+
+class SolverRunner {
+ public:
+  virtual ~SolverRunner() = default;
+  // Runs `program` with `arguments` in the current working directory and waits until it ends.
+  virtual SolverOutcome run(std::string_view program,
+                            const std::vector<std::string>& arguments) = 0;
+};
+
+// Starts the program as a child process without a command interpreter: the argument vector is
+// handed over as it is. The program is looked up in the given directories first (by default
+// the directory of the running executable, where the solver programs are installed beside it),
+// then on PATH.
+class ProcessSolverRunner final : public SolverRunner {
+ public:
+  ProcessSolverRunner();
+  explicit ProcessSolverRunner(std::vector<std::filesystem::path> search_directories);
+  SolverOutcome run(std::string_view program, const std::vector<std::string>& arguments) override;
+
+ private:
+  std::vector<std::filesystem::path> search_directories_;
+};
+
+// The directory of the running executable (/proc/self/exe); empty when it cannot be found.
+std::filesystem::path executable_directory();
+
+// Records every run; `on_run` stands in for the program (e.g. writes a result file).
+class RecordingSolverRunner final : public SolverRunner {
+ public:
+  struct Call {
+    std::string program;
+    std::vector<std::string> arguments;
+  };
+  SolverOutcome run(std::string_view program, const std::vector<std::string>& arguments) override {
+    calls.push_back({std::string(program), arguments});
+    if (on_run) return on_run(calls.back());
+    return {};
+  }
+  std::vector<Call> calls;
+  std::function<SolverOutcome(const Call&)> on_run;
+};
+
+// Writes a console line explaining a run that did not end normally (program missing, killed,
+// non-zero exit status) with the program's own message, so that the user sees why a result is
+// missing. Says nothing after a normal end.
+void report_solver_outcome(Console& console, std::string_view program,
+                           const std::vector<std::string>& arguments, const SolverOutcome& outcome);
+
+}  // namespace kv
