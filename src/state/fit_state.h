@@ -34,6 +34,7 @@ struct MinimiserState {
   double fracresidual = 0.0;
   std::uint8_t CONVERGE = 0;
   float seed1 = 0.0f, seed2 = 0.0f, seed3 = 0.0f;
+  bool is_fit_running = false;  // a fit is running: Run and the fit command are ignored
 };
 
 struct WoodhullFitArrays {
