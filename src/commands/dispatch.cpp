@@ -6,9 +6,15 @@
 #include "commands/menu_commands.h"
 #include "commands/processing_commands.h"
 #include "commands/run_ghk.h"
+#include "fit/fit_commands.h"
 #include "graph/views.h"
+#include "io/param_file.h"
 #include "models/charge_profile.h"
 #include "panels/bindings.h"
+#include "panels/fit_limits.h"
+#include "solvers/barrier_run.h"
+#include "solvers/pnp_run.h"
+#include "solvers/woodhull_run.h"
 
 namespace kv {
 namespace {
@@ -26,10 +32,10 @@ void show_iv(ModelState& state, Ui& ui) {
       update_woodhull_iv(state, ui);
       break;
     case BARRIER_MODEL:
-      // pending: update_barrier_iv_graph(state, ui) (barrier current view)
+      update_barrier_iv_graph(state, ui);
       break;
     case PNP_MODEL:
-      // pending: update_pnp_iv_graph(state, ui) (PNP current view)
+      update_pnp_iv_graph(state, ui);
       break;
     case GHK_MODEL:
       update_GHK_iv_graph(state, ui);
@@ -42,10 +48,10 @@ void show_iv(ModelState& state, Ui& ui) {
 void show_flux(ModelState& state, Ui& ui) {
   switch (state.MODEL) {
     case BARRIER_MODEL:
-      // pending: update_barrier_flux_graph(state, ui) (barrier flux view)
+      update_barrier_flux_graph(state, ui);
       break;
     case PNP_MODEL:
-      // pending: update_pnp_flux_graph(state, ui) (PNP flux view)
+      update_pnp_flux_graph(state, ui);
       break;
     case GHK_MODEL:
       update_GHK_flux_graph(state, ui);
@@ -55,8 +61,7 @@ void show_flux(ModelState& state, Ui& ui) {
   }
 }
 
-void commit(ModelState& state, Ui& ui, SolverRunner* solvers, Ctl control) {
-  (void)solvers;
+void commit(ModelState& state, Ui& ui, SolverRunner& solvers, Ctl control) {
   Panels& panels = ui.panels;
   switch (control) {
     // Main panel
@@ -77,13 +82,13 @@ void commit(ModelState& state, Ui& ui, SolverRunner* solvers, Ctl control) {
       button_run_ghk(state, ui);
       break;
     case Ctl::MainRunWoodhull:
-      // pending: button_barrier_woodhull_iv(state, ui, solvers) from solvers/woodhull_run.h
+      button_barrier_woodhull_iv(state, ui, solvers);
       break;
     case Ctl::MainRunBarrier:
-      // pending: button_run_barrier(state, ui, solvers) from solvers/barrier_run.h
+      button_run_barrier(state, ui, solvers);
       break;
     case Ctl::MainRunPnp:
-      // pending: button_run_pnp(state, ui, solvers) from solvers/pnp_run.h
+      button_run_pnp(state, ui, solvers);
       break;
     case Ctl::MainShowIv:
       show_iv(state, ui);
@@ -95,13 +100,13 @@ void commit(ModelState& state, Ui& ui, SolverRunner* solvers, Ctl control) {
       update_woodhull_dg(state, ui);
       break;
     case Ctl::MainPnpCond:
-      // pending: update_pnp_cond_graph(state, ui) (PNP conductance view)
+      update_pnp_cond_graph(state, ui);
       break;
     case Ctl::MainPnpPx:
-      // pending: update_pnp_px_graph(state, ui) (PNP potential view)
+      update_pnp_px_graph(state, ui);
       break;
     case Ctl::MainPnpCx:
-      // pending: update_pnp_cx_graph(state, ui) (PNP concentration view)
+      update_pnp_cx_graph(state, ui);
       break;
     case Ctl::MainLastCurve:
       draw_previous_curve(state, ui);
@@ -246,13 +251,13 @@ void commit(ModelState& state, Ui& ui, SolverRunner* solvers, Ctl control) {
       FxnConc(state, panels);
       break;
     case Ctl::FitRun:
-      // pending: FxnRunSimplex(state, ui) from fit/fit_commands.h
+      FxnRunSimplex(state, ui);
       break;
     case Ctl::FitStop:
-      // pending: FxnStopSimplex(state, ui) from fit/fit_commands.h
+      FxnStopSimplex(state, ui);
       break;
     case Ctl::FitClose:
-      // pending: FxnCloseSimplexResults(state, ui) from fit/fit_commands.h
+      FxnCloseSimplexResults(state, ui);
       break;
 
     default:  // display fields, names and values picked up by the next binding operation
@@ -264,8 +269,9 @@ void commit(ModelState& state, Ui& ui, SolverRunner* solvers, Ctl control) {
 
 void start_up(ModelState& state, Ui& ui) {
   Panels& panels = ui.panels;
-  // pending: update_fit_array(state, panels) from panels/fit_limits.h
-  // pending: load_param_file(state, ui, "param.def") from io/param_file.h
+  update_fit_array(state, panels);
+  // A relative name: the default parameters of the working directory.
+  load_param_file(state, ui, "param.def");
   state.current_parameter = 1;
   update_param_panel(state, panels);
   GetPNPValues(state, panels, state.current_parameter);
@@ -301,7 +307,7 @@ void start_up(ModelState& state, Ui& ui) {
 
 namespace {
 
-int route_event(ModelState& state, Ui& ui, SolverRunner* solvers, Ctl control, int event) {
+int route_event(ModelState& state, Ui& ui, SolverRunner& solvers, Ctl control, int event) {
   switch (control) {
     case Ctl::ParamIvMode:  // the mode settings are idempotent: apply them on every event
       fluxpore_switch(ui.panels);
@@ -325,12 +331,12 @@ int route_event(ModelState& state, Ui& ui, SolverRunner* solvers, Ctl control, i
 }  // namespace
 
 int control_event(ModelState& state, Ui& ui, Ctl control, int event) {
-  // pending: a ProcessSolverRunner from solvers/solver_runner.h for the solver runs
-  return route_event(state, ui, nullptr, control, event);
+  ProcessSolverRunner solvers;
+  return route_event(state, ui, solvers, control, event);
 }
 
 int control_event(ModelState& state, Ui& ui, SolverRunner& solvers, Ctl control, int event) {
-  return route_event(state, ui, &solvers, control, event);
+  return route_event(state, ui, solvers, control, event);
 }
 
 MenuOutcome menu_command(ModelState& state, Ui& ui, MenuItem item) {
@@ -362,7 +368,7 @@ MenuOutcome menu_command(ModelState& state, Ui& ui, MenuItem item) {
     case MenuItem::Quit:
       return menu_quit(ui) ? MenuOutcome::Quit : MenuOutcome::Continue;
     case MenuItem::WoodhullSimplex:
-      // pending: main_woodhull_simplex(state, ui) from fit/fit_commands.h
+      main_woodhull_simplex(state, ui, BuildMainPanel);
       break;
     case MenuItem::PnpSimplex:  // reserved for fits not offered yet
     case MenuItem::BarrierSimplex:

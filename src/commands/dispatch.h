@@ -4,12 +4,11 @@
 
 #include <string_view>
 
+#include "solvers/solver_runner.h"
 #include "state/model_state.h"
 #include "ui_port/ui_port.h"
 
 namespace kv {
-
-class SolverRunner;
 
 // Start-up after every panel exists: initial fit limits, "param.def" from the working
 // directory, list 1 on the panels, the charge profile, the panel of the active model and the

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "graph/views.h"
+#include "io/charge_file.h"
 #include "models/charge_profile.h"
 #include "panels/bindings.h"
 
@@ -34,8 +35,7 @@ void draw_pnp_charge_profile(ModelState& state, Ui& ui) {
   redistribute_charge_x(state);
   update_charge_array(state, ui.panels);
   update_charge_graph(state, ui);
-  // pending: save_charge_file(state, kPoreProfileFile) from io/charge_file.h
-  (void)kPoreProfileFile;
+  save_charge_file(state, kPoreProfileFile);
 }
 
 int clamped_model(int model) { return std::clamp(model, WOODHULL_MODEL, GHK_MODEL); }
@@ -134,8 +134,11 @@ void FxnModelMode(ModelState& state, Ui& ui) {
   }
 
   state.MODEL = clamped_model(panels.get_int(Ctl::MainModel));
+  // The list the selector shows becomes the list in use, so that the next reading of the
+  // panels stores them into the list they show and not into another one.
   int list = panels.get_int(Ctl::MainList);
   if (list < 1 || list > kNumParamLists) list = state.current_parameter;
+  state.current_parameter = list;
 
   switch (state.MODEL) {
     case WOODHULL_MODEL:
@@ -144,11 +147,13 @@ void FxnModelMode(ModelState& state, Ui& ui) {
       SetCommonModelValues(state, panels, list);
       break;
     case PNP_MODEL:
-      redistribute_charge_x(state);
-      update_charge_array(state, panels);
-      // pending: save_charge_file(state, kPoreProfileFile) from io/charge_file.h
+      // The PNP panel shows the list before the charge profile reads it back, so that values
+      // just stored from the barrier panel are not overwritten by older ones.
       SetPNPValues(state, panels, list);
       SetCommonModelValues(state, panels, list);
+      redistribute_charge_x(state);
+      update_charge_array(state, panels);
+      save_charge_file(state, kPoreProfileFile);
       break;
     default:
       SetGHKValues(state, panels);

@@ -8,7 +8,13 @@
 #include "commands/main_panel.h"
 #include "graph/view_helpers.h"
 #include "graph/views.h"
+#include "io/barrier_files.h"
+#include "io/charge_file.h"
+#include "io/data_files.h"
+#include "io/param_file.h"
+#include "models/woodhull_block.h"
 #include "panels/bindings.h"
+#include "panels/fit_limits.h"
 #include "state/curve_rules.h"
 
 namespace kv {
@@ -44,6 +50,28 @@ constexpr std::string_view kAboutText =
     "- Woodhull block: a blocker binding at one site within the membrane electric field, "
     "applied to the single-ion 2-barrier 1-site current.";
 
+// A Woodhull curve scaled by zero channels keeps no single-channel shape to rescale: the
+// unblocked single-channel current is read again from the barrier solver's result of the
+// Woodhull run, scaled by the new number of channels, and the block applied to it as the run
+// does. False (curves left as they are) when the store holds no Woodhull curve or the result
+// is gone.
+bool recompute_woodhull_curves(ModelState& state) {
+  if (state.DATATYPE != CURVE_WOODHULL) return false;
+  const auto result = read_barrier_iv_results();
+  if (!result) return false;
+  const auto n = static_cast<std::size_t>(result->n);
+  for (std::size_t i = 0; i < n; ++i) {
+    state.x[i] = result->x[i];                                           // mV
+    state.current[i] = state.woodhull_num_channels * result->value1[i];  // pA
+    state.blocked_current[i] =
+        state.x[i] == state.woodhull_vrev
+            ? 0.0
+            : woodhull::unblocked_fraction(state, state.x[i]) * state.current[i];
+  }
+  state.num_simulated_pts = state.woodhull_num_iv_pts = result->n;
+  return true;
+}
+
 }  // namespace
 
 void menu_openparameters(ModelState& state, Ui& ui) {
@@ -51,7 +79,7 @@ void menu_openparameters(ModelState& state, Ui& ui) {
       choose_file(state, ui, "*.def", "*.def;*.par;param*.*", "Name of parameter file", false);
   if (!path) return;
   state.param_filename = *path;
-  // pending: load_param_file(state, ui, state.param_filename.str()) from io/param_file.h
+  load_param_file(state, ui, state.param_filename.str());
   state.current_parameter = first_used_fitlist(state);
   update_param_panel(state, ui.panels);
   BuildMainPanel(state, ui);
@@ -63,7 +91,7 @@ void menu_writeparameters(ModelState& state, Ui& ui) {
   if (!path) return;
   state.param_filename = *path;
   update_param_array(state, ui.panels);
-  // pending: save_param_file(state, ui.console, state.param_filename.str()) from io/param_file.h
+  save_param_file(state, ui.console, state.param_filename.str());
 }
 
 void menu_export_ivcurve(ModelState& state, Ui& ui) {
@@ -71,16 +99,14 @@ void menu_export_ivcurve(ModelState& state, Ui& ui) {
       choose_file(state, ui, "*.iv", "*.iv",
                   "Name of 2-4 column ASCII I-V or Flux-V file to Export (V,pA,1e6 ions/s)", true);
   if (!path) return;
-  // pending: export_iv_curve(state, ui, *path, state.current_parameter) from io/data_files.h
+  export_iv_curve(state, ui, *path, state.current_parameter);
 }
 
 void menu_import_iv(ModelState& state, Ui& ui) {
   const auto path =
       choose_file(state, ui, "*.iv", "*.iv;*.dat;*.prn;*.asc;*.txt",
                   "Import 2-4 column ASCII file with I-V or Flux-V Data (V,pA,1e6 ions/s)", false);
-  if (path) {
-    // pending: import_iv_curve(state, ui, *path) from io/data_files.h
-  }
+  if (path) import_iv_curve(state, ui, *path);
   if (state.RAWDATAIV) redraw_measured_curve(state, ui);
 }
 
@@ -93,11 +119,11 @@ void menu_charge_save(ModelState& state, Ui& ui) {
                                 "*.por", "Name of Pore Profile", true);
   if (!path) return;
   state.charge_filename = *path;
-  // pending: save_charge_file(state, state.charge_filename.str()) from io/charge_file.h
+  save_charge_file(state, state.charge_filename.str());
 }
 
-void menu_fitlimits(ModelState& /*state*/, Ui& ui) {
-  // pending: update_fit_panel(state, ui.panels) from panels/fit_limits.h
+void menu_fitlimits(ModelState& state, Ui& ui) {
+  update_fit_panel(state, ui.panels);
   ui.panels.show_panel(PanelId::FitLimits);
 }
 
@@ -125,9 +151,8 @@ void FxnButtonEraseData(ModelState& state, Ui& ui) {
 }
 
 void FxnNumChannels(ModelState& state, Ui& ui) {
-  const int n = std::clamp(state.woodhull_num_iv_pts, 0, kMaxSimulatedPoints);
+  int n = std::clamp(state.woodhull_num_iv_pts, 0, kMaxSimulatedPoints);
   const double old_channels = state.woodhull_num_channels;
-  // A curve scaled by zero channels keeps no single-channel shape to rescale.
   const bool can_rescale = old_channels != 0.0;
   if (can_rescale) {
     for (int i = 0; i < n; ++i) {
@@ -141,8 +166,9 @@ void FxnNumChannels(ModelState& state, Ui& ui) {
       state.current[i] *= state.woodhull_num_channels;
       state.blocked_current[i] *= state.woodhull_num_channels;
     }
+  } else if (recompute_woodhull_curves(state)) {
+    n = state.woodhull_num_iv_pts;
   }
-  // pending: without a rescale, recompute both curves from the solver's single-channel result
   ui.main_graph.delete_plots(true);
   plot_simulated_curve(ui.main_graph, state.x, state.current, n, colors::red, colors::red);
   plot_simulated_curve(ui.main_graph, state.x, state.blocked_current, n, colors::dark_blue,
@@ -162,7 +188,7 @@ void FxnBarNumChannels(ModelState& state, Ui& ui) {
     for (int i = 0; i < n; ++i) state.current[i] *= state.barrier_num_channels;
   }
   ui.main_graph.delete_plots(true);
-  // pending: update_barrier_iv_graph(state, ui) (barrier current view)
+  update_barrier_iv_graph(state, ui);
   update_rawdata_graph(state, ui);
 }
 
@@ -171,8 +197,8 @@ void FxnMorePNPparams(ModelState& state, Ui& ui) {
   ui.panels.show_panel(PanelId::PnpParams);
 }
 
-void fit_close(ModelState& /*state*/, Ui& ui) {
-  // pending: update_fit_array(state, ui.panels) from panels/fit_limits.h
+void fit_close(ModelState& state, Ui& ui) {
+  update_fit_array(state, ui.panels);
   ui.panels.hide_panel(PanelId::FitLimits);
 }
 
