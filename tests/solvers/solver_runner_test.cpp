@@ -1,0 +1,92 @@
+// The process runner on small shell-script programs in a scratch directory: arguments reach the
+// program untouched by any command interpreter, the working directory is the caller's, and a
+// missing, failing or killed program is told apart.
+#include "solvers/solver_runner.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "test_support.h"
+#include "ui_port/memory_ui.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_file;
+using testing::ScratchDir;
+using testing::write_file;
+
+void write_program(const fs::path& path, const std::string& body) {
+  write_file(path, "#!/bin/sh\n" + body);
+  ::chmod(path.c_str(), 0755);
+}
+
+TEST(ProcessSolverRunner, HandsOverTheArgumentVectorAsItIs) {
+  ScratchDir dir;
+  fs::create_directory("programs");
+  write_program("programs/fake-solver",
+                "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > args.txt\n"
+                "echo partial output\necho 'bad input on line 3' >&2\nexit 3\n");
+  ProcessSolverRunner runner({dir.path() / "programs"});
+
+  const auto outcome = runner.run("fake-solver", {"run.1", "a b; touch hacked", "$(id)"});
+
+  EXPECT_EQ(read_file("args.txt"), "[run.1]\n[a b; touch hacked]\n[$(id)]\n");
+  EXPECT_FALSE(fs::exists("hacked"));
+  EXPECT_EQ(outcome.kind, SolverOutcome::Kind::Exited);
+  EXPECT_EQ(outcome.code, 3);
+  EXPECT_FALSE(outcome.succeeded());
+  EXPECT_EQ(outcome.output, "partial output\nbad input on line 3\n");
+
+  RecordingConsole console;
+  report_solver_outcome(console, "fake-solver", {"run.1"}, outcome);
+  EXPECT_EQ(console.text(),
+            "fake-solver run.1 ended with exit status 3.\npartial output\nbad input on line 3\n");
+}
+
+TEST(ProcessSolverRunner, FindsTheProgramOnPathWhenNotInItsDirectories) {
+  ScratchDir dir;
+  fs::create_directory("bin");
+  write_program("bin/kv-path-solver", "pwd > where.txt\n");
+  const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", ((dir.path() / "bin").string() + ":" + old_path).c_str(), 1);
+  ProcessSolverRunner runner({dir.path() / "empty"});
+
+  const auto outcome = runner.run("kv-path-solver", {});
+
+  ::setenv("PATH", old_path.c_str(), 1);
+  EXPECT_TRUE(outcome.succeeded());
+  EXPECT_EQ(read_file("where.txt"), fs::canonical(dir.path()).string() + "\n");
+  RecordingConsole console;
+  report_solver_outcome(console, "kv-path-solver", {}, outcome);
+  EXPECT_TRUE(console.text().empty());
+}
+
+TEST(ProcessSolverRunner, TellsAMissingProgramFromAKilledOne) {
+  ScratchDir dir;
+  write_program("killed-solver", "kill -9 $$\n");
+  ProcessSolverRunner runner({dir.path()});
+
+  const auto missing = runner.run("kv-no-such-solver-program", {});
+  EXPECT_EQ(missing.kind, SolverOutcome::Kind::NotFound);
+  const auto killed = runner.run("killed-solver", {});
+  EXPECT_EQ(killed.kind, SolverOutcome::Kind::Signalled);
+  EXPECT_EQ(killed.code, 9);
+
+  RecordingConsole console;
+  report_solver_outcome(console, "kv-no-such-solver-program", {}, missing);
+  EXPECT_EQ(console.text(),
+            "Solver program kv-no-such-solver-program not found beside this program or on PATH.\n");
+}
+
+TEST(ProcessSolverRunner, LooksBesideTheRunningExecutableByDefault) {
+  EXPECT_EQ(fs::canonical(executable_directory()), fs::canonical(KV_BIN_DIR));
+}
+
+}  // namespace
+}  // namespace kv
