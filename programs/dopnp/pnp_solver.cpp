@@ -22,6 +22,8 @@ constexpr double kLargestStep = 2.0;
 // exponentials and their ratios stay finite.
 constexpr double kLowestLog = -600.0;
 constexpr double kHighestLog = 50.0;
+// A solve that has not taken a smaller Newton step for this many iterations is given up.
+constexpr int kStallIterations = 30;
 // Continuation gives up after halving a step this many times.
 constexpr int kLargestHalvings = 10;
 
@@ -152,6 +154,8 @@ SolveOutcome newton_solve(const PoreModel& pore, PoreState& s, double voltage_V,
   std::vector<Matrix3d> inverse(n), upper(n);
   std::vector<Vector3d> rhs(n);
   const double tolerance = pore.tolerance;
+  double smallest_step = HUGE_VAL;
+  int smallest_step_iteration = 0;
 
   for (int iteration = 1; iteration <= pore.max_iterations; ++iteration) {
     if (iterations) *iterations = iteration;
@@ -231,6 +235,12 @@ SolveOutcome newton_solve(const PoreModel& pore, PoreState& s, double voltage_V,
       largest = std::max(largest, rhs[i].cwiseAbs().maxCoeff());
     }
     if (!std::isfinite(largest)) return SolveOutcome::Diverged;
+    if (largest < smallest_step) {
+      smallest_step = largest;
+      smallest_step_iteration = iteration;
+    } else if (iteration - smallest_step_iteration > kStallIterations) {
+      return SolveOutcome::Stalled;
+    }
 
     const double damping = largest > kLargestStep ? kLargestStep / largest : 1.0;
     for (int i = 1; i < n; ++i) {

@@ -18,8 +18,9 @@ struct PoreState {
   std::vector<double> log_anion;   // ln(c- in mol/m³)
 };
 
-// How one Newton solve ended.
-enum class SolveOutcome { Converged, MaxIterations, Diverged };
+// How one Newton solve ended: converged, out of iterations, no smaller step for many
+// iterations, or a step that is not a number.
+enum class SolveOutcome { Converged, MaxIterations, Stalled, Diverged };
 
 // Fluxes through the pore of a converged state.
 struct PoreCurrents {

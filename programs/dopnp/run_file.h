@@ -2,6 +2,7 @@
 // their values as written, read with Fortran-style exponents (d or e) and quoted names.
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <vector>
