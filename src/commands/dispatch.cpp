@@ -1,6 +1,9 @@
 // Start-up and the routing of every control event and menu command to its action.
 #include "commands/dispatch.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "commands/field_callbacks.h"
 #include "commands/main_panel.h"
 #include "commands/menu_commands.h"
@@ -269,6 +272,12 @@ void commit(ModelState& state, Ui& ui, SolverRunner& solvers, Ctl control) {
 
 void start_up(ModelState& state, Ui& ui) {
   Panels& panels = ui.panels;
+  // The file popups start in the project directory: the working directory unless the caller
+  // named another.
+  if (state.proj_dir.empty()) {
+    std::error_code ignored;
+    state.proj_dir = std::filesystem::current_path(ignored).string();
+  }
   update_fit_array(state, panels);
   // A relative name: the default parameters of the working directory.
   load_param_file(state, ui, "param.def");

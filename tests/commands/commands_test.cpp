@@ -194,6 +194,23 @@ TEST_F(Commands, BarrierChannelCountOfZeroDividesNothing) {
   EXPECT_TRUE(std::isfinite(state().current[0]));
 }
 
+TEST_F(Commands, SolverRunButtonsRunTheirSolver) {
+  const struct {
+    int model;
+    Ctl button;
+  } cases[] = {{BARRIER_MODEL, Ctl::MainRunBarrier}, {WOODHULL_MODEL, Ctl::MainRunWoodhull}};
+  for (const auto& c : cases) {
+    solvers.calls.clear();
+    state().MODEL = c.model;
+    state().use_paramlist[1] = 1;
+    panels().set_int(param_use_control(1), 1);
+    panels().set_number(Ctl::BarVoltageStep, 0.01);
+    commit(c.button);
+    ASSERT_FALSE(solvers.calls.empty()) << c.model;
+    EXPECT_EQ(solvers.calls[0].program, kBarrierSolverProgram);
+  }
+}
+
 TEST_F(Commands, QuitAsksAndDecliningChangesNothing) {
   const auto bytes = state_bytes(state());
   const PanelSnapshot shown = snapshot(panels());

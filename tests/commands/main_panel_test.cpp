@@ -128,6 +128,7 @@ TEST_F(MainPanel, ModelOutsideTheRangeIsClampedAndWrittenBack) {
 TEST_F(MainPanel, StartWithoutParamDefShowsGhkAndTheInitialValues) {
   start();
   EXPECT_EQ(state().MODEL, GHK_MODEL);
+  EXPECT_EQ(std::filesystem::path(state().proj_dir.str()), std::filesystem::current_path());
   EXPECT_TRUE(panels().is_shown(PanelId::Main));
   EXPECT_TRUE(panels().is_shown(PanelId::Ghk));
   for (const PanelId other : {PanelId::Woodhull, PanelId::Barrier, PanelId::Pnp}) {
@@ -188,6 +189,22 @@ TEST_F(MainPanel, SwitchToWoodhullMakesListOneCurrentButTheSelectorKeepsItsNumbe
   EXPECT_EQ(panels().get_int(Ctl::MainList), 3);
   EXPECT_TRUE(panels().is_dimmed(Ctl::MainList));
   EXPECT_TRUE(panels().is_shown(PanelId::Woodhull));
+}
+
+TEST_F(MainPanel, ReturningFromWoodhullStoresIntoTheListShownNotListOne) {
+  start();
+  select_model(BARRIER_MODEL);
+  panels().set_int(Ctl::MainList, 3);
+  commit(Ctl::MainList);
+  state().list(1).ion1_external_conc = 0.11;
+  panels().set_number(Ctl::BarIon1ExternalConc, 0.33);  // an edit of list 3
+  select_model(WOODHULL_MODEL);
+  select_model(BARRIER_MODEL);
+  EXPECT_EQ(state().current_parameter, 3);
+  EXPECT_EQ(panels().get_number(Ctl::BarIon1ExternalConc), 0.33);
+  select_model(GHK_MODEL);  // stores the barrier panel's shared fields
+  EXPECT_EQ(state().list(1).ion1_external_conc, 0.11);
+  EXPECT_EQ(state().list(3).ion1_external_conc, 0.33);
 }
 
 TEST_F(MainPanel, SwitchStoresThePanelBeingLeftAndFillsTheNewOne) {
