@@ -41,16 +41,16 @@ struct Sample {
   PoreState state;
 };
 
-std::optional<Sample> sample_from(const PoreModel& pore, const PoreState& from, double voltage_V) {
-  auto state = solve_from(pore, from, voltage_V);
+std::optional<Sample> sample_from(PnpSolver& solver, const PoreState& from, double voltage_V) {
+  auto state = solver.solve_from(from, voltage_V);
   if (!state) return std::nullopt;
-  const double current = currents(pore, *state).current_pA;
+  const double current = currents(solver.pore(), *state).current_pA;
   return Sample{voltage_V, current, std::move(*state)};
 }
 
 // Illinois (modified regula falsi) on a bracket across which the current changes sign; each
 // solve starts from the nearer end of the bracket.
-ReversalResult refine_reversal(const PoreModel& pore, Sample a, Sample b) {
+ReversalResult refine_reversal(PnpSolver& solver, Sample a, Sample b) {
   ReversalResult result;
   double fa = a.current_pA, fb = b.current_pA;  // weights of the interpolation
   int side = 0;
@@ -61,7 +61,7 @@ ReversalResult refine_reversal(const PoreModel& pore, Sample a, Sample b) {
     const double high = std::max(a.voltage_V, b.voltage_V);
     if (!(v > low && v < high)) v = 0.5 * (a.voltage_V + b.voltage_V);
     const Sample& nearer = std::abs(v - a.voltage_V) < std::abs(v - b.voltage_V) ? a : b;
-    auto c = sample_from(pore, nearer.state, v);
+    auto c = sample_from(solver, nearer.state, v);
     if (!c) {
       result.is_complete = false;
       return result;
@@ -89,24 +89,24 @@ ReversalResult refine_reversal(const PoreModel& pore, Sample a, Sample b) {
 
 // Samples the current every 25 mV from `start` towards `limit_V`, and refines the first sign
 // change inside the search range.
-ReversalResult scan_for_reversal(const PoreModel& pore, const PoreState& start, double limit_V,
+ReversalResult scan_for_reversal(PnpSolver& solver, const PoreState& start, double limit_V,
                                  bool& is_complete) {
   const double direction = limit_V > start.voltage_V ? 1.0 : -1.0;
-  Sample previous{start.voltage_V, currents(pore, start).current_pA, start};
+  Sample previous{start.voltage_V, currents(solver.pore(), start).current_pA, start};
   while (direction * (limit_V - previous.voltage_V) > 1e-12) {
     // Scan voltages fall on multiples of 25 mV (k/40 V, exact for ±500 mV).
     double k = direction > 0 ? std::floor(previous.voltage_V * 40.0 + 1e-9) + 1.0
                              : std::ceil(previous.voltage_V * 40.0 - 1e-9) - 1.0;
     double next = k / 40.0;
     if (direction * (next - limit_V) > 0.0) next = limit_V;
-    auto sample = sample_from(pore, previous.state, next);
+    auto sample = sample_from(solver, previous.state, next);
     if (!sample) {
       is_complete = false;
       return {};
     }
     if (in_reversal_range(previous.voltage_V) && in_reversal_range(next) &&
         changes_sign(previous.current_pA, sample->current_pA)) {
-      return refine_reversal(pore, std::move(previous), std::move(*sample));
+      return refine_reversal(solver, std::move(previous), std::move(*sample));
     }
     previous = std::move(*sample);
   }
@@ -161,19 +161,19 @@ std::vector<double> ramp_voltages(double initial_V, double final_V, double step_
   return voltages;
 }
 
-RampResult solve_ramp(const PoreModel& pore, const std::vector<double>& voltages_V) {
+RampResult solve_ramp(PnpSolver& solver, const std::vector<double>& voltages_V) {
   RampResult ramp;
   std::optional<PoreState> last;
   double last_current = 0.0;
   for (std::size_t k = 0; k < voltages_V.size(); ++k) {
     const double v = voltages_V[k];
-    std::optional<PoreState> state = last ? solve_from(pore, *last, v) : std::nullopt;
-    if (!state) state = solve_cold(pore, v);
+    std::optional<PoreState> state = last ? solver.solve_from(*last, v) : std::nullopt;
+    if (!state) state = solver.solve_cold(v);
     if (!state) {
       ramp.failed_voltages_V.push_back(v);
       continue;
     }
-    const PoreCurrents flow = currents(pore, *state);
+    const PoreCurrents flow = currents(solver.pore(), *state);
     if (k == 0) ramp.initial_state = *state;
     if (!ramp.lowest || v < ramp.lowest->voltage_V) ramp.lowest = *state;
     if (!ramp.highest || v > ramp.highest->voltage_V) ramp.highest = *state;
@@ -189,22 +189,22 @@ RampResult solve_ramp(const PoreModel& pore, const std::vector<double>& voltages
   return ramp;
 }
 
-ReversalResult find_reversal(const PoreModel& pore, const RampResult& ramp) {
+ReversalResult find_reversal(PnpSolver& solver, const RampResult& ramp) {
   if (ramp.bracket_low) {
     const auto& a = *ramp.bracket_low;
     const auto& b = *ramp.bracket_high;
-    return refine_reversal(pore, {a.voltage_V, currents(pore, a).current_pA, a},
-                           {b.voltage_V, currents(pore, b).current_pA, b});
+    return refine_reversal(solver, {a.voltage_V, currents(solver.pore(), a).current_pA, a},
+                           {b.voltage_V, currents(solver.pore(), b).current_pA, b});
   }
   if (!ramp.lowest) return {};
   // The current usually rises with the voltage: below the ramp when it is positive throughout.
-  const bool search_below_first = currents(pore, *ramp.lowest).current_pA > 0.0;
+  const bool search_below_first = currents(solver.pore(), *ramp.lowest).current_pA > 0.0;
   bool is_complete = true;
   for (int pass = 0; pass < 2; ++pass) {
     const bool below = (pass == 0) == search_below_first;
     ReversalResult found =
-        below ? scan_for_reversal(pore, *ramp.lowest, -kReversalRange_V, is_complete)
-              : scan_for_reversal(pore, *ramp.highest, kReversalRange_V, is_complete);
+        below ? scan_for_reversal(solver, *ramp.lowest, -kReversalRange_V, is_complete)
+              : scan_for_reversal(solver, *ramp.highest, kReversalRange_V, is_complete);
     if (found.voltage_mV || !found.is_complete) return found;
   }
   ReversalResult none;
@@ -212,7 +212,7 @@ ReversalResult find_reversal(const PoreModel& pore, const RampResult& ramp) {
   return none;
 }
 
-std::vector<double> chord_conductances(const PoreModel& pore, const RampResult& ramp,
+std::vector<double> chord_conductances(PnpSolver& solver, const RampResult& ramp,
                                        const ReversalResult& reversal) {
   std::optional<double> slope_pS;
   std::vector<double> conductances;
@@ -227,13 +227,13 @@ std::vector<double> chord_conductances(const PoreModel& pore, const RampResult& 
       } else {
         if (!slope_pS && reversal.state) {
           const double centre_V = *reversal.voltage_mV / 1000.0;
-          auto up = solve_from(pore, *reversal.state, centre_V + kSlopeHalfWidth_V);
-          auto down = solve_from(pore, *reversal.state, centre_V - kSlopeHalfWidth_V);
-          slope_pS = up && down
-                         ? 1000.0 *
-                               (currents(pore, *up).current_pA - currents(pore, *down).current_pA) /
-                               (2000.0 * kSlopeHalfWidth_V)
-                         : 0.0;
+          auto up = solver.solve_from(*reversal.state, centre_V + kSlopeHalfWidth_V);
+          auto down = solver.solve_from(*reversal.state, centre_V - kSlopeHalfWidth_V);
+          slope_pS = up && down ? 1000.0 *
+                                      (currents(solver.pore(), *up).current_pA -
+                                       currents(solver.pore(), *down).current_pA) /
+                                      (2000.0 * kSlopeHalfWidth_V)
+                                : 0.0;
         }
         g_pS = slope_pS.value_or(0.0);
       }
@@ -278,7 +278,8 @@ int run_dopnp(const std::vector<std::string>& arguments, std::ostream& err) {
     err << "dopnp: the voltage ramp is cut at " << kMaxVoltages << " voltages\n";
   }
 
-  const RampResult ramp = solve_ramp(pore, voltages);
+  PnpSolver solver(pore);
+  const RampResult ramp = solve_ramp(solver, voltages);
   int status = 0;
   for (double v : ramp.failed_voltages_V) {
     char text[32];
@@ -286,12 +287,12 @@ int run_dopnp(const std::vector<std::string>& arguments, std::ostream& err) {
     err << "dopnp: no converged solution at " << text << " mV; left out of " << run.iv_file << "\n";
     status = 1;
   }
-  const ReversalResult reversal = find_reversal(pore, ramp);
+  const ReversalResult reversal = find_reversal(solver, ramp);
   if (!reversal.is_complete) {
     err << "dopnp: the search for the reversal voltage failed to converge; conductances are I/V\n";
     status = 1;
   }
-  const auto conductances = chord_conductances(pore, ramp, reversal);
+  const auto conductances = chord_conductances(solver, ramp, reversal);
 
   // Each result is written under a temporary name first; an old file of the same name is
   // removed when this run has no result for it.

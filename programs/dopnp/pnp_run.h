@@ -43,13 +43,13 @@ struct RampResult {
   std::optional<PoreState> bracket_low, bracket_high;
 };
 
-RampResult solve_ramp(const PoreModel& pore, const std::vector<double>& voltages_V);
+RampResult solve_ramp(PnpSolver& solver, const std::vector<double>& voltages_V);
 
-ReversalResult find_reversal(const PoreModel& pore, const RampResult& ramp);
+ReversalResult find_reversal(PnpSolver& solver, const RampResult& ramp);
 
 // Chord conductance I/(V - Vrev) in pS for each ramp point (slope conductance within 1e-6 mV of
 // Vrev; I/V, and 0 at 0 mV, when there is no Vrev).
-std::vector<double> chord_conductances(const PoreModel& pore, const RampResult& ramp,
+std::vector<double> chord_conductances(PnpSolver& solver, const RampResult& ramp,
                                        const ReversalResult& reversal);
 
 // The whole program: arguments without the program name; messages go to `err`. Returns the

@@ -83,44 +83,43 @@ PoreState shifted(const PoreModel& pore, const PoreState& from, double voltage_V
   return s;
 }
 
+}  // namespace
+
 // Solves from a converged state at charge fraction `from_fraction` to `to_fraction`, halving
 // the charge step where a solve fails.
-bool ramp_charge(const PoreModel& pore, PoreState& s, double from_fraction, double to_fraction,
-                 int depth) {
+bool PnpSolver::ramp_charge(PoreState& s, double from_fraction, double to_fraction, int depth) {
   PoreState trial = s;
-  if (newton_solve(pore, trial, s.voltage_V, to_fraction) == SolveOutcome::Converged) {
+  if (newton_solve(trial, s.voltage_V, to_fraction) == SolveOutcome::Converged) {
     s = std::move(trial);
     return true;
   }
   if (depth >= kLargestHalvings) return false;
   const double middle = 0.5 * (from_fraction + to_fraction);
-  return ramp_charge(pore, s, from_fraction, middle, depth + 1) &&
-         ramp_charge(pore, s, middle, to_fraction, depth + 1);
+  return ramp_charge(s, from_fraction, middle, depth + 1) &&
+         ramp_charge(s, middle, to_fraction, depth + 1);
 }
 
 // At the state's voltage: the uncharged pore first, then the wall charge in stages.
-bool charge_continuation(const PoreModel& pore, PoreState& s) {
-  if (newton_solve(pore, s, s.voltage_V, 0.0) != SolveOutcome::Converged) return false;
+bool PnpSolver::charge_continuation(PoreState& s) {
+  if (newton_solve(s, s.voltage_V, 0.0) != SolveOutcome::Converged) return false;
   double fraction = 0.0;
   for (double next : {0.1, 0.2, 0.4, 0.7, 1.0}) {
-    if (!ramp_charge(pore, s, fraction, next, 0)) return false;
+    if (!ramp_charge(s, fraction, next, 0)) return false;
     fraction = next;
   }
   return true;
 }
 
-bool ramp_voltage(const PoreModel& pore, PoreState& s, double voltage_V, int depth) {
-  PoreState trial = shifted(pore, s, voltage_V);
-  if (newton_solve(pore, trial, voltage_V) == SolveOutcome::Converged) {
+bool PnpSolver::ramp_voltage(PoreState& s, double voltage_V, int depth) {
+  PoreState trial = shifted(pore_, s, voltage_V);
+  if (newton_solve(trial, voltage_V) == SolveOutcome::Converged) {
     s = std::move(trial);
     return true;
   }
   if (depth >= kLargestHalvings) return false;
   const double middle = 0.5 * (s.voltage_V + voltage_V);
-  return ramp_voltage(pore, s, middle, depth + 1) && ramp_voltage(pore, s, voltage_V, depth + 1);
+  return ramp_voltage(s, middle, depth + 1) && ramp_voltage(s, voltage_V, depth + 1);
 }
-
-}  // namespace
 
 PoreState linear_state(const PoreModel& pore, double voltage_V) {
   const int n = pore.intervals;
@@ -138,21 +137,35 @@ PoreState linear_state(const PoreModel& pore, double voltage_V) {
   return s;
 }
 
-SolveOutcome newton_solve(const PoreModel& pore, PoreState& s, double voltage_V,
-                          double charge_fraction, int* iterations) {
+PnpSolver::PnpSolver(const PoreModel& pore)
+    : pore_(pore),
+      cation_(pore.intervals + 1),
+      anion_(pore.intervals + 1),
+      bernoulli_(pore.intervals),
+      bernoulli_slope_(pore.intervals),
+      inverse_(pore.intervals),
+      upper_(pore.intervals),
+      rhs_(pore.intervals) {}
+
+SolveOutcome PnpSolver::newton_solve(PoreState& s, double voltage_V, double charge_fraction,
+                                     int* iterations) {
   using Eigen::Matrix3d;
   using Eigen::Vector3d;
+  const PoreModel& pore = pore_;
   const int n = pore.intervals;
   const double h = pore.spacing_m();
   const double lambda = kVacuumPermittivity * pore.relative_permittivity *
                         pore.thermal_voltage_V() / (kFaraday * h * h);  // mol/m³
   set_boundaries(pore, s, voltage_V);
 
-  std::vector<double> cp(n + 1), cm(n + 1), b(n), db(n);
-  // Block-tridiagonal elimination (block Thomas): per interior node the inverse of the reduced
-  // diagonal block, the upper block and the reduced right-hand side.
-  std::vector<Matrix3d> inverse(n), upper(n);
-  std::vector<Vector3d> rhs(n);
+  std::vector<double>& cp = cation_;
+  std::vector<double>& cm = anion_;
+  std::vector<double>& b = bernoulli_;
+  std::vector<double>& db = bernoulli_slope_;
+  // Block-tridiagonal elimination (block Thomas).
+  std::vector<Matrix3d>& inverse = inverse_;
+  std::vector<Matrix3d>& upper = upper_;
+  std::vector<Vector3d>& rhs = rhs_;
   const double tolerance = pore.tolerance;
   double smallest_step = HUGE_VAL;
   int smallest_step_iteration = 0;
@@ -257,26 +270,26 @@ SolveOutcome newton_solve(const PoreModel& pore, PoreState& s, double voltage_V,
   return SolveOutcome::MaxIterations;
 }
 
-std::optional<PoreState> solve_cold(const PoreModel& pore, double voltage_V) {
+std::optional<PoreState> PnpSolver::solve_cold(double voltage_V) {
+  const PoreModel& pore = pore_;
   PoreState direct = linear_state(pore, voltage_V);
-  if (newton_solve(pore, direct, voltage_V) == SolveOutcome::Converged) return direct;
+  if (newton_solve(direct, voltage_V) == SolveOutcome::Converged) return direct;
 
   PoreState staged = linear_state(pore, voltage_V);
-  if (charge_continuation(pore, staged)) return staged;
+  if (charge_continuation(staged)) return staged;
 
   if (voltage_V != 0.0) {
     PoreState from_rest = linear_state(pore, 0.0);
-    if (charge_continuation(pore, from_rest) && ramp_voltage(pore, from_rest, voltage_V, 0)) {
+    if (charge_continuation(from_rest) && ramp_voltage(from_rest, voltage_V, 0)) {
       return from_rest;
     }
   }
   return std::nullopt;
 }
 
-std::optional<PoreState> solve_from(const PoreModel& pore, const PoreState& from,
-                                    double voltage_V) {
+std::optional<PoreState> PnpSolver::solve_from(const PoreState& from, double voltage_V) {
   PoreState s = from;
-  if (ramp_voltage(pore, s, voltage_V, 0)) return s;
+  if (ramp_voltage(s, voltage_V, 0)) return s;
   return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 // voltage and in fixed charge that carries it to strongly charged pores.
 #pragma once
 
+#include <Eigen/Dense>
 #include <optional>
 #include <vector>
 
@@ -35,18 +36,38 @@ struct PoreCurrents {
 // Straight-line start: potential linear from 0 to V, log-concentrations linear between baths.
 PoreState linear_state(const PoreModel& pore, double voltage_V);
 
-// Newton iterations from `state` at voltage_V (boundary values are set here) with the wall charge
-// scaled by charge_fraction; `state` holds the solution when the outcome is Converged.
-SolveOutcome newton_solve(const PoreModel& pore, PoreState& state, double voltage_V,
-                          double charge_fraction = 1.0, int* iterations = nullptr);
+// Solves one pore; holds the work arrays of the block-tridiagonal elimination, so that the many
+// solves of a run reuse them.
+class PnpSolver {
+ public:
+  explicit PnpSolver(const PoreModel& pore);
+  const PoreModel& pore() const { return pore_; }
 
-// A solution from nothing: a direct solve, else the wall charge ramped up from 0, else the
-// charge ramped at 0 V followed by a voltage ramp. Nothing when every way fails.
-std::optional<PoreState> solve_cold(const PoreModel& pore, double voltage_V);
+  // Newton iterations from `state` at voltage_V (boundary values are set here) with the wall
+  // charge scaled by charge_fraction; `state` holds the solution when the outcome is Converged.
+  SolveOutcome newton_solve(PoreState& state, double voltage_V, double charge_fraction = 1.0,
+                            int* iterations = nullptr);
 
-// A solution at voltage_V started from a neighbouring solution, with smaller voltage steps in
-// between where a direct step fails.
-std::optional<PoreState> solve_from(const PoreModel& pore, const PoreState& from, double voltage_V);
+  // A solution from nothing: a direct solve, else the wall charge ramped up from 0, else the
+  // charge ramped at 0 V followed by a voltage ramp. Nothing when every way fails.
+  std::optional<PoreState> solve_cold(double voltage_V);
+
+  // A solution at voltage_V started from a neighbouring solution, with smaller voltage steps in
+  // between where a direct step fails.
+  std::optional<PoreState> solve_from(const PoreState& from, double voltage_V);
+
+ private:
+  bool ramp_charge(PoreState& s, double from_fraction, double to_fraction, int depth);
+  bool charge_continuation(PoreState& s);
+  bool ramp_voltage(PoreState& s, double voltage_V, int depth);
+
+  const PoreModel& pore_;
+  // Per node: concentrations (mol/m³); per face: Bernoulli function and its derivative.
+  std::vector<double> cation_, anion_, bernoulli_, bernoulli_slope_;
+  // Per interior node: inverse of the reduced diagonal block, upper block, reduced right side.
+  std::vector<Eigen::Matrix3d> inverse_, upper_;
+  std::vector<Eigen::Vector3d> rhs_;
+};
 
 PoreCurrents currents(const PoreModel& pore, const PoreState& state);
 

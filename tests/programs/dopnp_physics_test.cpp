@@ -19,7 +19,8 @@ using testing::PoreSetup;
 using testing::uniform_wall;
 
 PoreCurrents solved_currents(const PoreModel& pore, double voltage_V) {
-  const auto state = solve_cold(pore, voltage_V);
+  PnpSolver solver(pore);
+  const auto state = solver.solve_cold(voltage_V);
   EXPECT_TRUE(state.has_value()) << "no solution at " << voltage_V << " V";
   return state ? currents(pore, *state) : PoreCurrents{};
 }
@@ -104,9 +105,10 @@ TEST(DopnpPhysics, SinglePermeantIonReversesAtItsNernstPotential) {
     // The other ion diffuses 10⁷ times more slowly: it carries no measurable current.
     (c.is_cation_permeant ? setup.anion_D_cm2_s : setup.cation_D_cm2_s) = 1e-12;
     const PoreModel pore = make_pore(setup);
-    const RampResult ramp = solve_ramp(pore, {-0.1, -0.05, 0.0, 0.05, 0.1});
+    PnpSolver solver(pore);
+    const RampResult ramp = solve_ramp(solver, {-0.1, -0.05, 0.0, 0.05, 0.1});
     ASSERT_TRUE(ramp.failed_voltages_V.empty());
-    const ReversalResult reversal = find_reversal(pore, ramp);
+    const ReversalResult reversal = find_reversal(solver, ramp);
     ASSERT_TRUE(reversal.voltage_mV.has_value());
     // Nernst: E = (k_B·T/(z·e))·ln(c_out/c_in)
     const double nernst_mV =
@@ -118,7 +120,8 @@ TEST(DopnpPhysics, SinglePermeantIonReversesAtItsNernstPotential) {
 TEST(DopnpPhysics, ChargedWallExcludesTheCoIon) {
   for (const double wall_e : {-4.0, 4.0}) {
     const PoreModel pore = make_pore(PoreSetup{0.1, 0.1, 0.1, 0.1, uniform_wall(wall_e)});
-    const auto state = solve_cold(pore, 0.0);
+    PnpSolver solver(pore);
+    const auto state = solver.solve_cold(0.0);
     ASSERT_TRUE(state.has_value());
     const std::size_t middle = static_cast<std::size_t>(pore.intervals / 2);
     const double cation = std::exp(state->log_cation[middle]);
@@ -137,7 +140,8 @@ TEST(DopnpPhysics, StronglyChargedPoreConvergesOverTheRampWithAntisymmetricCurre
   const PoreModel pore = make_pore(PoreSetup{0.1, 0.1, 0.1, 0.1, uniform_wall(-15.0)});
   std::vector<double> voltages;
   for (int k = -10; k <= 10; ++k) voltages.push_back(0.02 * k);
-  const RampResult ramp = solve_ramp(pore, voltages);
+  PnpSolver solver(pore);
+  const RampResult ramp = solve_ramp(solver, voltages);
   ASSERT_TRUE(ramp.failed_voltages_V.empty());
   ASSERT_EQ(ramp.points.size(), voltages.size());
   for (std::size_t k = 0; k < voltages.size(); ++k) {
