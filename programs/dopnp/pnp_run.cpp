@@ -14,7 +14,8 @@ namespace {
 
 constexpr double kReversalRange_V = 0.5;        // the search covers -500 .. +500 mV
 constexpr double kReversalTolerance_V = 1e-10;  // bracket width at the end of the search
-constexpr double kScanStep_V = 0.025;       // outside the ramp the current is sampled every 25 mV
+// Outside the ramp the current is sampled every 25 mV, at k/40 V (exact for ±500 mV).
+constexpr double kScansPerVolt = 40.0;
 constexpr double kSlopeHalfWidth_V = 1e-5;  // slope conductance from I(Vrev ± 0.01 mV)
 constexpr double kAtReversal_mV = 1e-6;
 constexpr std::size_t kMaxProfileLines = 500;
@@ -94,10 +95,9 @@ ReversalResult scan_for_reversal(PnpSolver& solver, const PoreState& start, doub
   const double direction = limit_V > start.voltage_V ? 1.0 : -1.0;
   Sample previous{start.voltage_V, currents(solver.pore(), start).current_pA, start};
   while (direction * (limit_V - previous.voltage_V) > 1e-12) {
-    // Scan voltages fall on multiples of 25 mV (k/40 V, exact for ±500 mV).
-    double k = direction > 0 ? std::floor(previous.voltage_V * 40.0 + 1e-9) + 1.0
-                             : std::ceil(previous.voltage_V * 40.0 - 1e-9) - 1.0;
-    double next = k / 40.0;
+    const double k = direction > 0 ? std::floor(previous.voltage_V * kScansPerVolt + 1e-9) + 1.0
+                                   : std::ceil(previous.voltage_V * kScansPerVolt - 1e-9) - 1.0;
+    double next = k / kScansPerVolt;
     if (direction * (next - limit_V) > 0.0) next = limit_V;
     auto sample = sample_from(solver, previous.state, next);
     if (!sample) {
