@@ -1,0 +1,89 @@
+#include "cli/cli_session.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <vector>
+
+#include "commands/dispatch.h"
+#include "io/param_file.h"
+#include "panels/bindings.h"
+
+namespace kv::cli {
+
+void StderrPopups::message(std::string_view title, std::string_view text) {
+  ++message_count_;
+  std::cerr << title << ": " << text << '\n';
+}
+bool StderrPopups::confirm(std::string_view, std::string_view) { return false; }
+std::optional<std::string> StderrPopups::select_file(const FileDialogRequest&) {
+  return std::nullopt;
+}
+std::optional<std::string> StderrPopups::prompt(std::string_view, std::string_view, int) {
+  return std::nullopt;
+}
+
+Session::Session(bool console_to_stderr)
+    : state_(std::make_unique<ModelState>()),
+      console_([stream = console_to_stderr ? stderr : stdout](std::string_view text) {
+        std::fwrite(text.data(), 1, text.size(), stream);
+        std::fflush(stream);
+      }),
+      ui_{console_, popups_, panels_, main_graph_, profile_graph_, events_} {
+  state_->proj_dir = std::filesystem::current_path().string();
+  update_param_panel(*state_, panels_);
+}
+
+bool Session::load_parameters(const std::optional<std::string>& path) {
+  if (path && !std::filesystem::exists(*path)) {
+    print_error("parameter file not found: " + *path);
+    return false;
+  }
+  load_param_file(*state_, ui_, path.value_or("param.def"));
+  state_->current_parameter = first_used_fitlist(*state_);
+  update_param_panel(*state_, panels_);
+  return true;
+}
+
+namespace {
+
+struct Registration {
+  std::string name, description;
+  SubcommandSetup setup;
+};
+
+std::vector<Registration>& registry() {
+  static std::vector<Registration> registrations;
+  return registrations;
+}
+
+}  // namespace
+
+bool register_subcommand(std::string name, std::string description, SubcommandSetup setup) {
+  registry().push_back({std::move(name), std::move(description), std::move(setup)});
+  return true;
+}
+
+void print_error(std::string_view text) { std::cerr << "kestrevane-cli: " << text << '\n'; }
+
+int run_command_line(int argc, char** argv) {
+  CLI::App app{"Kestrevane: ion channel permeation models without a window"};
+  app.require_subcommand(1);
+  std::vector<std::pair<CLI::App*, std::function<int()>>> actions;
+  for (auto& r : registry()) {
+    CLI::App* sub = app.add_subcommand(r.name, r.description);
+    actions.emplace_back(sub, r.setup(*sub));
+  }
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int status = app.exit(e);
+    return status == 0 ? kExitOk : kExitUsage;
+  }
+  for (auto& [sub, action] : actions) {
+    if (sub->parsed()) return action();
+  }
+  return kExitUsage;
+}
+
+}  // namespace kv::cli

@@ -1,0 +1,79 @@
+// What every subcommand of the command line works on: the model state, an in-memory user
+// interface whose console writes to standard output and whose popups write to standard error,
+// and the registry through which each subcommand file adds itself.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "state/model_state.h"
+#include "ui_port/memory_ui.h"
+
+namespace kv::cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
+// Popups have no window here: messages go to standard error, questions are answered "no".
+class StderrPopups final : public Popups {
+ public:
+  void message(std::string_view title, std::string_view text) override;
+  bool confirm(std::string_view title, std::string_view text) override;
+  std::optional<std::string> select_file(const FileDialogRequest& request) override;
+  std::optional<std::string> prompt(std::string_view title, std::string_view message,
+                                    int max_length) override;
+  int message_count() const { return message_count_; }
+
+ private:
+  int message_count_ = 0;
+};
+
+class Session {
+ public:
+  // console_to_stderr: console lines go to standard error, leaving standard output to a report.
+  explicit Session(bool console_to_stderr = false);
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  ModelState& state() { return *state_; }
+  Ui& ui() { return ui_; }
+  MemoryPanels& panels() { return panels_; }
+  RecordingGraph& main_graph() { return main_graph_; }
+  RecordingConsole& console() { return console_; }
+  StderrPopups& popups() { return popups_; }
+
+  // Reads a parameter file as the open command does and shows it on the panels. Without a
+  // path, "param.def" of the working directory, as at start-up. Returns false (with a message
+  // on standard error) when an explicitly named file does not exist.
+  bool load_parameters(const std::optional<std::string>& path);
+
+ private:
+  std::unique_ptr<ModelState> state_;
+  MemoryPanels panels_;
+  RecordingGraph main_graph_, profile_graph_;
+  RecordingConsole console_;
+  StderrPopups popups_;
+  CountingEventPump events_;
+  Ui ui_;
+};
+
+// A subcommand: set up its options on the given CLI11 subcommand and return the action that
+// runs it and gives the exit status.
+using SubcommandSetup = std::function<std::function<int()>(CLI::App& subcommand)>;
+
+// Adds a subcommand to every later start of the command line; call it from a namespace-scope
+// initialiser in the subcommand's own file.
+bool register_subcommand(std::string name, std::string description, SubcommandSetup setup);
+
+void print_error(std::string_view text);
+
+// Parses the arguments, runs the chosen subcommand and returns the exit status.
+int run_command_line(int argc, char** argv);
+
+}  // namespace kv::cli

@@ -1,0 +1,96 @@
+// `kestrevane-cli data FILE`: imports a measured curve, sorts, smooths or thins it in the order
+// the options are given, and writes it back in the format of its type.
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+#include "cli/cli_session.h"
+#include "io/data_files.h"
+#include "processing/data_processing.h"
+
+namespace kv::cli {
+namespace {
+
+const char* type_name(std::uint8_t type) {
+  switch (type) {
+    case RAW_WOOD:
+      return "WOODHULL";
+    case RAW_MVPA:
+      return "MVPA";
+    case RAW_FLX3:
+      return "FLX3";
+    case RAW_FLX4:
+      return "FLX4";
+    case RAW_MULTWOOD:
+      return "MULTWOOD";
+    default:
+      return "none";
+  }
+}
+
+std::function<int()> setup_data(CLI::App& sub) {
+  auto file = std::make_shared<std::string>();
+  auto out = std::make_shared<std::optional<std::string>>();
+  auto json = std::make_shared<bool>(false);
+  sub.add_option("file", *file, "Measured curve to import")->required();
+  // Each processing option may be given more than once; they run in the order given.
+  sub.add_flag("--sort")->description("Sort the points by voltage");
+  sub.add_option("--smooth", "Sort, then smooth the currents with this window width")
+      ->type_name("W")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  sub.add_option("--thin", "Sort, then keep every N-th point")
+      ->type_name("N")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  sub.add_option("-o,--output", *out, "Write the processed curve to this file");
+  sub.add_flag("--json", *json, "Print a JSON report on standard output");
+  return [file, out, json, &sub]() {
+    Session session(*json);
+    ModelState& state = session.state();
+    import_iv_curve(state, session.ui(), *file);
+    if (state.RAWDATAIV == 0) {
+      print_error("no measured curve could be read from " + *file);
+      return kExitFailure;
+    }
+    // Values of repeated options, consumed in the order the options were given.
+    std::map<std::string, std::size_t> used;
+    for (const CLI::Option* option : sub.parse_order()) {
+      const std::string name = option->get_name();
+      const auto results = option->results();
+      if (name == "--sort") {
+        sort_measured_points(state);
+        continue;
+      }
+      if (name != "--smooth" && name != "--thin") continue;
+      const std::size_t index = used[name]++;
+      int value = 0;
+      try {
+        value = std::stoi(results.at(index));
+      } catch (const std::exception&) {
+        print_error(name + " takes a whole number");
+        return kExitUsage;
+      }
+      sort_measured_points(state);
+      if (name == "--smooth") {
+        gaussian_smooth_data(state, value);
+      } else {
+        thin_measured_points(state, value);
+      }
+    }
+    if (*out) write_measured_curve(state, session.console(), **out);
+    if (*json) {
+      nlohmann::json report;
+      report["type"] = type_name(state.RAWDATATYPE);
+      report["points"] = state.num_data_points;
+      report["file"] = *file;
+      std::cout << report.dump(2) << '\n';
+    }
+    return kExitOk;
+  };
+}
+
+const bool registered = register_subcommand(
+    "data", "Import a measured curve, process it and write it back", setup_data);
+
+}  // namespace
+}  // namespace kv::cli

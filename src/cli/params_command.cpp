@@ -1,0 +1,32 @@
+// `kestrevane-cli params IN -o OUT`: reads a parameter file and writes it back as the save
+// command would.
+#include <filesystem>
+
+#include "cli/cli_session.h"
+#include "io/param_file.h"
+#include "panels/bindings.h"
+
+namespace kv::cli {
+namespace {
+
+std::function<int()> setup_params(CLI::App& sub) {
+  auto in = std::make_shared<std::string>();
+  auto out = std::make_shared<std::string>();
+  sub.add_option("input", *in, "Parameter file to read")->required();
+  sub.add_option("-o,--output", *out, "Parameter file to write")->required();
+  return [in, out]() {
+    Session session;
+    if (!session.load_parameters(*in)) return kExitFailure;
+    if (session.console().text().find("Wrong filetype") != std::string::npos) return kExitFailure;
+    update_param_array(session.state(), session.panels());
+    save_param_file(session.state(), session.console(), *out);
+    if (!std::filesystem::exists(*out)) return kExitFailure;
+    return kExitOk;
+  };
+}
+
+const bool registered = register_subcommand(
+    "params", "Read a parameter file and write it back as the save command does", setup_params);
+
+}  // namespace
+}  // namespace kv::cli

@@ -1,0 +1,34 @@
+// `kestrevane-cli run MODEL`: runs one model as its run button does and reports the curve.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/cli_session.h"
+
+namespace kv::cli {
+
+struct RunOptions {
+  std::optional<std::string> param_file;
+  std::vector<int> lists;  // lists that take part, overriding the use flags; empty: the file's
+  std::optional<std::string> export_file;
+  std::optional<std::string> plot_file;  // SVG figure of the main graph
+  bool flux = false;
+  bool profile = false;
+  bool json = false;
+};
+
+// Runs a model on a loaded session. Fills `report` with the fields particular to the model
+// (the common ones — model, points, datatype, vrev_mV — are added by the run command) and
+// returns the exit status. `vrev_mV` is set by the model into `vrev`.
+using RunModel =
+    std::function<int(Session& session, const RunOptions& options, nlohmann::json& report,
+                      std::optional<double>& vrev)>;
+
+// Makes a model available to `run`; call from a namespace-scope initialiser in the model's file.
+bool register_run_model(std::string name, RunModel run);
+
+}  // namespace kv::cli

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "cli_runner.h"
+#include "test_support.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::run_cli;
+
+void copy_example(const char* name) {
+  fs::copy_file(fs::path(KV_EXAMPLES_DIR) / name, name, fs::copy_options::overwrite_existing);
+}
+
+TEST(Cli, RunGhkOnTheExampleReportsAReversalPotential) {
+  testing::ScratchDir dir;
+  copy_example("param.def");
+  const auto result = run_cli("run ghk --json -e ghk.iv");
+  ASSERT_EQ(result.status, 0) << result.out;
+  const auto report = nlohmann::json::parse(result.out);
+  EXPECT_EQ(report["model"], "ghk");
+  EXPECT_EQ(report["datatype"], CURVE_CURRENT);
+  EXPECT_GT(report["points"].get<int>(), 1);
+  EXPECT_TRUE(report["vrev_mV"].is_number());
+  EXPECT_TRUE(fs::exists("ghk.iv"));
+}
+
+TEST(Cli, RunGhkFluxExportsFourColumns) {
+  testing::ScratchDir dir;
+  copy_example("param.def");
+  const auto result = run_cli("run ghk --flux --json -e flux.iv");
+  ASSERT_EQ(result.status, 0);
+  EXPECT_EQ(nlohmann::json::parse(result.out)["datatype"], CURVE_FLUX3);
+  EXPECT_EQ(testing::read_file("flux.iv").substr(0, 4), "FLX4");
+}
+
+TEST(Cli, ParamsRoundTripIsByteExact) {
+  testing::ScratchDir dir;
+  copy_example("param.def");
+  ASSERT_EQ(run_cli("params param.def -o once.def").status, 0);
+  ASSERT_EQ(run_cli("params once.def -o twice.def").status, 0);
+  EXPECT_EQ(testing::read_file("once.def"), testing::read_file("twice.def"));
+  EXPECT_EQ(testing::read_file("once.def"), testing::read_file("param.def"));
+}
+
+TEST(Cli, DataProcessingInTheOrderGiven) {
+  testing::ScratchDir dir;
+  testing::write_file("curve.iv", "MVPA\n0.03,3\n0.01,1\n0.02,2\n-0.01,-1\n0.00,0\n0.04,4\n");
+  const auto result = run_cli("data curve.iv --thin 2 --smooth 3 -o out.iv --json");
+  ASSERT_EQ(result.status, 0);
+  const auto report = nlohmann::json::parse(result.out);
+  EXPECT_EQ(report["type"], "MVPA");
+  EXPECT_EQ(report["points"], 3);
+  EXPECT_EQ(testing::read_file("out.iv").substr(0, 4), "MVPA");
+}
+
+TEST(Cli, Failures) {
+  testing::ScratchDir dir;
+  struct Case {
+    const char* args;
+    int status;
+  };
+  const Case cases[] = {
+      {"run ghk -p missing.def", 1},
+      {"data missing.iv", 1},
+      {"run nosuchmodel", 2},
+      {"params", 2},
+      {"run ghk -l 0", 2},
+  };
+  for (const auto& c : cases) EXPECT_EQ(run_cli(c.args).status, c.status) << c.args;
+}
+
+}  // namespace
+}  // namespace kv
