@@ -1,0 +1,132 @@
+#include "cli/run_command.h"
+
+#include <iostream>
+#include <map>
+#include <sstream>
+
+#include "cli/figure_option.h"
+#include "commands/run_ghk.h"
+#include "graph/views.h"
+#include "io/data_files.h"
+#include "models/reversal.h"
+
+namespace kv::cli {
+namespace {
+
+std::map<std::string, RunModel>& run_models() {
+  static std::map<std::string, RunModel> models;
+  return models;
+}
+
+int run_ghk(Session& session, const RunOptions& options, nlohmann::json&,
+            std::optional<double>& vrev) {
+  ModelState& state = session.state();
+  state.MODEL = GHK_MODEL;
+  const int popups_before = session.popups().message_count();
+  button_run_ghk(state, session.ui());
+  if (session.popups().message_count() != popups_before) return kExitFailure;
+  vrev = zero_crossing(state.x.data(), state.current.data(), state.GHK_num_iv_pts);
+  if (options.flux) update_GHK_flux_graph(state, session.ui());
+  return kExitOk;
+}
+
+const bool ghk_registered = register_run_model("ghk", run_ghk);
+
+std::vector<int> parse_lists(const std::string& text) {
+  std::vector<int> lists;
+  std::stringstream in(text);
+  std::string item;
+  while (std::getline(in, item, ',')) {
+    const int k = std::stoi(item);
+    if (k < 1 || k > kNumParamLists) throw CLI::ValidationError("-l", "lists are 1 to 9");
+    lists.push_back(k);
+  }
+  return lists;
+}
+
+nlohmann::json curve_json(const ModelState& s) {
+  nlohmann::json curve;
+  const int n = s.num_simulated_pts;
+  const auto column = [n](const SimArray& a) {
+    return std::vector<double>(a.begin(), a.begin() + n);
+  };
+  curve["x_mV"] = column(s.x);
+  switch (s.DATATYPE) {
+    case CURVE_WOODHULL:
+      curve["current_pA"] = column(s.current);
+      curve["blocked_current_pA"] = column(s.blocked_current);
+      break;
+    case CURVE_CURRENT:
+      curve["current_pA"] = column(s.current);
+      break;
+    case CURVE_FLUX3:
+      curve["flux3_1e6_per_s"] = column(s.flux3);
+      [[fallthrough]];
+    case CURVE_FLUX2:
+      curve["flux1_1e6_per_s"] = column(s.flux1);
+      curve["flux2_1e6_per_s"] = column(s.flux2);
+      break;
+    default:
+      break;
+  }
+  return curve;
+}
+
+std::function<int()> setup_run(CLI::App& sub) {
+  auto options = std::make_shared<RunOptions>();
+  auto model = std::make_shared<std::string>();
+  auto lists = std::make_shared<std::string>();
+  std::vector<std::string> names;
+  for (const auto& [name, run] : run_models()) names.push_back(name);
+  sub.add_option("model", *model, "Model to run")->required()->check(CLI::IsMember(names));
+  sub.add_option("-p,--params", options->param_file,
+                 "Parameter file (default: param.def in the working directory)");
+  sub.add_option("-l,--lists", *lists, "Parameter lists that take part, e.g. 1,3");
+  sub.add_option("-e,--export", options->export_file, "Export the simulated curve to this file");
+  sub.add_option("--plot", options->plot_file, "Write the main graph as an SVG figure");
+  sub.add_flag("--flux", options->flux, "Flux-voltage curves instead of the current");
+  sub.add_flag("--profile", options->profile, "PNP model in profile mode");
+  sub.add_flag("--json", options->json, "Print a JSON report on standard output");
+  return [options, model, lists]() {
+    try {
+      if (!lists->empty()) options->lists = parse_lists(*lists);
+    } catch (const std::exception&) {
+      print_error("-l takes list numbers from 1 to 9 separated by commas");
+      return kExitUsage;
+    }
+    Session session(options->json);
+    if (!session.load_parameters(options->param_file)) return kExitFailure;
+    nlohmann::json report;
+    std::optional<double> vrev;
+    const int status = run_models().at(*model)(session, *options, report, vrev);
+    if (status != kExitOk) return status;
+    const ModelState& state = session.state();
+    if (options->export_file) {
+      export_iv_curve(state, session.ui(), *options->export_file, state.current_parameter);
+    }
+    if (options->plot_file && !write_main_graph_figure(session, *options->plot_file)) {
+      return kExitFailure;
+    }
+    if (options->json) {
+      report["model"] = *model;
+      report["points"] = state.num_simulated_pts;
+      report["datatype"] = state.DATATYPE;
+      report["vrev_mV"] = vrev ? nlohmann::json(*vrev) : nlohmann::json(nullptr);
+      report["curve"] = curve_json(state);
+      std::cout << report.dump(2) << '\n';
+    }
+    return kExitOk;
+  };
+}
+
+const bool run_registered =
+    register_subcommand("run", "Run a model as its run button does", setup_run);
+
+}  // namespace
+
+bool register_run_model(std::string name, RunModel run) {
+  run_models()[std::move(name)] = std::move(run);
+  return true;
+}
+
+}  // namespace kv::cli
