@@ -1,0 +1,57 @@
+#include "ui/fields.h"
+
+#include <QDoubleValidator>
+#include <QLocale>
+#include <cmath>
+
+namespace kv::qt {
+
+QString format_number(double value) {
+  if (std::isfinite(value) && value == std::trunc(value) && std::abs(value) < 1e9) {
+    return QString::number(static_cast<long long>(value));
+  }
+  return QString::number(value, 'g', 6);
+}
+
+NumberField::NumberField(QWidget* parent) : QLineEdit(parent) {
+  auto* validator = new QDoubleValidator(this);
+  validator->setNotation(QDoubleValidator::ScientificNotation);
+  validator->setLocale(QLocale::c());
+  setValidator(validator);
+  setAlignment(Qt::AlignRight);
+  setValue(0.0);
+}
+
+double NumberField::value() const {
+  if (text() == shown_) return value_;
+  bool ok = false;
+  const double typed = QLocale::c().toDouble(text().trimmed(), &ok);
+  return ok ? typed : value_;
+}
+
+void NumberField::setValue(double value) {
+  value_ = value;
+  shown_ = format_number(value);
+  setText(shown_);
+  setCursorPosition(0);
+}
+
+// Half-typed input ("1e", "-") that the validator holds back is dropped when the user
+// leaves the field, so the field never shows a number other than the one it holds.
+void NumberField::focusOutEvent(QFocusEvent* event) {
+  if (!hasAcceptableInput()) setText(shown_);
+  QLineEdit::focusOutEvent(event);
+}
+
+TextField::TextField(QWidget* parent) : QLineEdit(parent) {}
+
+QString TextField::storedText() const { return text() == shown_ ? stored_ : text(); }
+
+void TextField::setStoredText(const QString& text) {
+  stored_ = text;
+  setText(text.simplified());
+  shown_ = QLineEdit::text();
+  setCursorPosition(0);
+}
+
+}  // namespace kv::qt

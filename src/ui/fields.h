@@ -1,0 +1,43 @@
+// Line-edit fields of the panels: a number field that keeps the exact value it was given
+// while showing it in a short scientific form, and a text field that keeps its exact text.
+#pragma once
+
+#include <QLineEdit>
+#include <QString>
+
+namespace kv::qt {
+
+// The text a number field shows: integers as they are, everything else with six
+// significant digits, switching to exponent form for very small or large magnitudes.
+QString format_number(double value);
+
+// Holds a double. Until the user edits the text, value() returns exactly what setValue()
+// stored, so a value passes through the panel without losing digits.
+class NumberField final : public QLineEdit {
+ public:
+  explicit NumberField(QWidget* parent = nullptr);
+  double value() const;
+  void setValue(double value);
+
+ protected:
+  void focusOutEvent(QFocusEvent* event) override;
+
+ private:
+  double value_ = 0.0;
+  QString shown_;
+};
+
+// Holds a text. Texts a line edit cannot show (line ends) are shown simplified; text()
+// still returns the stored text until the user edits the field.
+class TextField final : public QLineEdit {
+ public:
+  explicit TextField(QWidget* parent = nullptr);
+  QString storedText() const;
+  void setStoredText(const QString& text);
+
+ private:
+  QString stored_;
+  QString shown_;
+};
+
+}  // namespace kv::qt

@@ -1,0 +1,123 @@
+// The desktop program: start-up, the main window and the event loop.
+//
+// Options (besides Qt's own):
+//   --exit-after-expose   quit as soon as the main window has been painted for the first time,
+//                         printing "kestrevane: main window exposed after <ms> ms"
+//   --screenshot <dir>    the same, after saving the main window and the other panels as PNG
+//                         pictures into <dir>
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QScreen>
+#include <QTimer>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "ui/main_window.h"
+
+namespace {
+
+// Whether the windowing system can be reached; without one the program ends with status -1
+// instead of letting the toolkit abort.
+bool has_display(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "-platform") == 0 || std::strncmp(argv[i], "-platform=", 10) == 0) {
+      return true;
+    }
+  }
+  return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
+         !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// Waits for the first paint of the main window, then reports it, saves the pictures asked
+// for and ends the event loop.
+class FirstPaintWatcher final : public QObject {
+ public:
+  FirstPaintWatcher(kv::qt::MainWindow& window, const QElapsedTimer& clock, QString picture_dir)
+      : window_(window), clock_(clock), picture_dir_(std::move(picture_dir)) {
+    window_.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!seen_ && watched == &window_ && event->type() == QEvent::Paint) {
+      seen_ = true;
+      QTimer::singleShot(0, this, [this] { finish(); });
+    }
+    return false;
+  }
+
+ private:
+  void finish() {
+    std::printf("kestrevane: main window exposed after %lld ms\n",
+                static_cast<long long>(clock_.elapsed()));
+    std::fflush(stdout);
+    if (!picture_dir_.isEmpty()) save_pictures();
+    QCoreApplication::exit(0);
+  }
+
+  void save_pictures() {
+    QDir().mkpath(picture_dir_);
+    window_.grab().save(QDir(picture_dir_).filePath(QStringLiteral("main.png")));
+    const std::pair<kv::PanelId, const char*> panels[] = {
+        {kv::PanelId::PnpParams, "pnp-parameters.png"},
+        {kv::PanelId::FitLimits, "fit-limits.png"},
+        {kv::PanelId::FitResult, "fit-result.png"},
+        {kv::PanelId::FitProgress, "fit-progress.png"},
+    };
+    for (const auto& [id, name] : panels) {
+      QWidget* panel = window_.panels().panel(id);
+      panel->adjustSize();
+      panel->grab().save(QDir(picture_dir_).filePath(QString::fromLatin1(name)));
+    }
+  }
+
+  kv::qt::MainWindow& window_;
+  const QElapsedTimer& clock_;
+  QString picture_dir_;
+  bool seen_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QElapsedTimer clock;
+  clock.start();
+  if (!has_display(argc, argv)) {
+    std::fprintf(stderr, "kestrevane: no display to open the window on\n");
+    return -1;
+  }
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("kestrevane"));
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("Ion permeation models and measured currents"));
+  parser.addHelpOption();
+  const QCommandLineOption exit_after_expose(
+      QStringLiteral("exit-after-expose"),
+      QStringLiteral("Quit once the main window has been painted, printing the time it took."));
+  const QCommandLineOption screenshot(
+      QStringLiteral("screenshot"),
+      QStringLiteral(
+          "Save the main window and the other panels as PNG pictures into <dir>, then quit."),
+      QStringLiteral("dir"));
+  parser.addOption(exit_after_expose);
+  parser.addOption(screenshot);
+  parser.process(app);
+
+  auto state = std::make_unique<kv::ModelState>();
+  kv::qt::MainWindow window(*state);
+  window.start_up();
+
+  const QRect available = window.screen()->availableGeometry();
+  window.resize(available.size().boundedTo(QSize(1366, 768)));
+  window.move(available.topLeft());
+  std::unique_ptr<FirstPaintWatcher> watcher;
+  if (parser.isSet(exit_after_expose) || parser.isSet(screenshot)) {
+    watcher = std::make_unique<FirstPaintWatcher>(window, clock, parser.value(screenshot));
+  }
+  window.show();
+  return QApplication::exec();
+}

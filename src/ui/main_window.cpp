@@ -1,0 +1,270 @@
+#include "ui/main_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "commands/dispatch.h"
+#include "ui/panel_layout.h"
+
+namespace kv::qt {
+namespace {
+
+QPushButton* button(QtPanels& panels, Ctl control, const QString& caption, QWidget* parent) {
+  auto* b = static_cast<QPushButton*>(make_control(panels, control, ControlKind::Button, parent));
+  b->setText(caption);
+  return b;
+}
+
+QGridLayout* tight_grid(QWidget* owner) {
+  auto* grid = new QGridLayout(owner);
+  grid->setContentsMargins(6, 4, 6, 4);
+  grid->setHorizontalSpacing(6);
+  grid->setVerticalSpacing(3);
+  return grid;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(ModelState& state, Popups* popups, bool echo_console)
+    : state_(state), panels_(new QtPanels(this)) {
+  setWindowTitle(QStringLiteral("Kestrevane"));
+  console_ = std::make_unique<QtConsole>(this, echo_console);
+  if (popups == nullptr) {
+    own_popups_ = std::make_unique<QtPopups>(this);
+    popups = own_popups_.get();
+  }
+  popups_ = popups;
+  ui_ =
+      std::make_unique<Ui>(Ui{*console_, *popups_, *panels_, main_graph_, profile_graph_, events_});
+  panels_->add_panel(PanelId::Main, this);
+  setCentralWidget(build_main_panel());
+  build_menus();
+
+  // The other panels, created once and shown and hidden from now on.
+  PanelWindow* progress = build_fit_progress_window(*panels_, this);
+  panels_->add_panel(PanelId::FitProgress, progress);
+  PanelWindow* result = build_fit_result_window(*panels_, this);
+  result->on_close = [this] { control_event(Ctl::FitClose, EVENT_COMMIT); };
+  panels_->add_panel(PanelId::FitResult, result);
+  PanelWindow* params = build_pnp_params_window(*panels_, this);
+  params->on_close = [this] { control_event(Ctl::ParamClose, EVENT_COMMIT); };
+  panels_->add_panel(PanelId::PnpParams, params);
+  PanelWindow* limits = build_fit_limits_window(*panels_, this);
+  limits->on_close = [this] { control_event(Ctl::LimClose, EVENT_COMMIT); };
+  panels_->add_panel(PanelId::FitLimits, limits);
+
+  // Connected last: setting up the widgets above is not a user's commit.
+  panels_->on_event = [this](Ctl control, int event) { control_event(control, event); };
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::start_up() {
+  state_.proj_dir = QDir::currentPath().toStdString();
+  kv::start_up(state_, *ui_);
+}
+
+void MainWindow::control_event(Ctl control, int event) {
+  kv::control_event(state_, *ui_, control, event);
+}
+
+void MainWindow::run_menu_command(MenuItem item) {
+  if (kv::menu_command(state_, *ui_, item) == MenuOutcome::Quit) {
+    quitting_ = true;
+    QCoreApplication::exit(0);
+  }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (!quitting_) run_menu_command(MenuItem::Quit);
+  if (quitting_) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+QWidget* MainWindow::build_main_panel() {
+  auto* central = new QWidget(this);
+  auto* layout = new QHBoxLayout(central);
+  layout->setContentsMargins(4, 2, 4, 2);
+  layout->setSpacing(6);
+  layout->addWidget(build_left_column(central), 0);
+  layout->addWidget(build_right_column(central), 1);
+  return central;
+}
+
+QWidget* MainWindow::build_left_column(QWidget* parent) {
+  QtPanels& p = *panels_;
+  auto* column = new QWidget(parent);
+  auto* layout = new QVBoxLayout(column);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(4);
+
+  auto* selectors = new QGroupBox(QStringLiteral("Model and conditions"), column);
+  FormGrid form(p, selectors, tight_grid(selectors));
+  form.pairs(QStringLiteral("Model"), {Ctl::MainModel, ControlKind::Choice}, QStringLiteral("List"),
+             {Ctl::MainList, ControlKind::Choice});
+  set_choices(p, Ctl::MainModel,
+              {{"Woodhull block", WOODHULL_MODEL},
+               {"Two-ion barrier", BARRIER_MODEL},
+               {"PNP pore", PNP_MODEL},
+               {"GHK", GHK_MODEL}});
+  set_choices(
+      p, Ctl::MainList,
+      {{"1", 1}, {"2", 2}, {"3", 3}, {"4", 4}, {"5", 5}, {"6", 6}, {"7", 7}, {"8", 8}, {"9", 9}});
+  form.pairs(QStringLiteral("Temperature (K)"), {Ctl::MainTemperature, ControlKind::Number},
+             QStringLiteral("Pore V (V)"), {Ctl::MainPoreVoltage, ControlKind::Number});
+  layout->addWidget(selectors);
+
+  model_area_ = new QStackedWidget(column);
+  p.set_model_area(model_area_);
+  const std::pair<PanelId, QWidget*> pages[] = {
+      {PanelId::Woodhull, build_woodhull_panel(p, model_area_)},
+      {PanelId::Barrier, build_barrier_panel(p, model_area_)},
+      {PanelId::Pnp, build_pnp_panel(p, model_area_)},
+      {PanelId::Ghk, build_ghk_panel(p, model_area_)},
+  };
+  for (const auto& [id, page] : pages) {
+    model_area_->addWidget(page);
+    p.add_panel(id, page);
+  }
+  auto* scroll = new QScrollArea(column);
+  scroll->setWidget(model_area_);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  layout->addWidget(scroll, 1);
+
+  auto* run = new QGroupBox(QStringLiteral("Run model"), column);
+  auto* run_row = new QHBoxLayout(run);
+  run_row->setContentsMargins(6, 2, 6, 4);
+  run_row->addWidget(button(p, Ctl::MainRunWoodhull, QStringLiteral("Woodhull"), run));
+  run_row->addWidget(button(p, Ctl::MainRunBarrier, QStringLiteral("Barrier"), run));
+  run_row->addWidget(button(p, Ctl::MainRunPnp, QStringLiteral("PNP"), run));
+  run_row->addWidget(button(p, Ctl::MainRunGhk, QStringLiteral("GHK"), run));
+  layout->addWidget(run);
+
+  auto* show = new QGroupBox(QStringLiteral("Show"), column);
+  auto* show_grid = tight_grid(show);
+  show_grid->addWidget(button(p, Ctl::MainShowIv, QStringLiteral("I-V curve"), show), 0, 0);
+  show_grid->addWidget(button(p, Ctl::MainShowFlux, QStringLiteral("Flux-V curve"), show), 0, 1);
+  show_grid->addWidget(button(p, Ctl::MainShowDg, QStringLiteral("Block energy"), show), 0, 2);
+  show_grid->addWidget(button(p, Ctl::MainPnpCond, QStringLiteral("Conductance"), show), 1, 0);
+  show_grid->addWidget(button(p, Ctl::MainPnpPx, QStringLiteral("Potential profile"), show), 1, 1);
+  show_grid->addWidget(button(p, Ctl::MainPnpCx, QStringLiteral("Conc. profile"), show), 1, 2);
+  layout->addWidget(show);
+  return column;
+}
+
+QWidget* MainWindow::build_right_column(QWidget* parent) {
+  QtPanels& p = *panels_;
+  auto* column = new QWidget(parent);
+  auto* layout = new QVBoxLayout(column);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(2);
+
+  auto* info = new QWidget(column);
+  auto* info_row = new QHBoxLayout(info);
+  info_row->setContentsMargins(0, 2, 0, 0);
+  const auto labelled = [&](const QString& caption, Ctl control, ControlKind kind, int stretch) {
+    auto* label = new QLabel(caption, info);
+    info_row->addWidget(label);
+    info_row->addWidget(make_control(p, control, kind, info, label), stretch);
+  };
+  labelled(QStringLiteral("Parameter file"), Ctl::MainParamFileName, ControlKind::TextShow, 3);
+  labelled(QStringLiteral("Data file"), Ctl::MainDataFileName, ControlKind::TextShow, 3);
+  labelled(QStringLiteral("Vrev (mV)"), Ctl::MainVrev, ControlKind::Display, 1);
+  labelled(QStringLiteral("blocked"), Ctl::MainVrevBlocked, ControlKind::Display, 1);
+  layout->addWidget(info);
+
+  // The direction labels sit beside the current axis: outward at the top, inward below.
+  auto* main_row = new QHBoxLayout;
+  auto* directions = new QVBoxLayout;
+  auto* exit_label = make_control(p, Ctl::MainLabelExit, ControlKind::Label, column);
+  auto* enter_label = make_control(p, Ctl::MainLabelEnter, ControlKind::Label, column);
+  for (QWidget* label : {exit_label, enter_label}) {
+    label->setMinimumWidth(QFontMetrics(label->font()).horizontalAdvance(QStringLiteral("+ENTER")) +
+                           4);
+  }
+  directions->addWidget(exit_label, 0, Qt::AlignTop);
+  directions->addStretch(1);
+  directions->addWidget(enter_label, 0, Qt::AlignBottom);
+  main_row->addLayout(directions);
+  main_row->addWidget(main_graph_.widget(), 1);
+  layout->addLayout(main_row, 3);
+
+  layout->addWidget(profile_graph_.widget(), 2);
+  auto* ends = new QHBoxLayout;
+  ends->setContentsMargins(0, 0, 0, 0);
+  ends->addWidget(make_control(p, Ctl::MainProfileLabel0, ControlKind::Label, column));
+  ends->addStretch(1);
+  ends->addWidget(make_control(p, Ctl::MainProfileLabel1, ControlKind::Label, column));
+  layout->addLayout(ends);
+
+  auto* data = new QGroupBox(QStringLiteral("Measured curve and tools"), column);
+  auto* data_row = new QHBoxLayout(data);
+  data_row->setContentsMargins(6, 2, 6, 4);
+  data_row->setSpacing(4);
+  data_row->addWidget(button(p, Ctl::MainLoadData, QStringLiteral("Load\u2026"), data));
+  data_row->addWidget(button(p, Ctl::MainRefreshData, QStringLiteral("Redraw"), data));
+  data_row->addWidget(button(p, Ctl::MainEraseData, QStringLiteral("Erase"), data));
+  data_row->addWidget(button(p, Ctl::MainSmoothData, QStringLiteral("Smooth"), data));
+  data_row->addWidget(button(p, Ctl::MainParseData, QStringLiteral("Thin"), data));
+  data_row->addWidget(button(p, Ctl::MainExportData, QStringLiteral("Export curve\u2026"), data));
+  data_row->addWidget(button(p, Ctl::MainLastCurve, QStringLiteral("Previous curve"), data));
+  data_row->addStretch(1);
+  data_row->addWidget(
+      button(p, Ctl::MainMorePnpParams, QStringLiteral("PNP parameters\u2026"), data));
+  data_row->addWidget(button(p, Ctl::MainGraphCharge, QStringLiteral("Charge graph"), data));
+  data_row->addWidget(button(p, Ctl::MainHelp, QStringLiteral("Help"), data));
+  layout->addWidget(data);
+  return column;
+}
+
+void MainWindow::build_menus() {
+  const auto add = [this](QMenu* menu, MenuItem item, const QString& text,
+                          QKeySequence shortcut = {}) {
+    QAction* action = menu->addAction(text);
+    if (!shortcut.isEmpty()) action->setShortcut(shortcut);
+    connect(action, &QAction::triggered, this, [this, item] { run_menu_command(item); });
+    panels_->add_menu_item(item, action);
+  };
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+  add(file, MenuItem::OpenParameters, QStringLiteral("&Open parameters\u2026"), QKeySequence::Open);
+  add(file, MenuItem::WriteParameters, QStringLiteral("&Save parameters\u2026"),
+      QKeySequence::Save);
+  file->addSeparator();
+  add(file, MenuItem::ImportIv, QStringLiteral("&Import I-V curve\u2026"));
+  add(file, MenuItem::ExportIvCurve, QStringLiteral("&Export I-V curve\u2026"));
+  add(file, MenuItem::ChargeSave, QStringLiteral("Save &charge profile\u2026"));
+  file->addSeparator();
+  add(file, MenuItem::Print, QStringLiteral("&Print\u2026"), QKeySequence::Print);
+  file->addSeparator();
+  add(file, MenuItem::Quit, QStringLiteral("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+  QMenu* fit = menuBar()->addMenu(QStringLiteral("F&it"));
+  add(fit, MenuItem::WoodhullSimplex, QStringLiteral("&Woodhull fit\u2026"));
+  add(fit, MenuItem::FitLimits, QStringLiteral("Fit &limits\u2026"));
+  fit->addSeparator();
+  add(fit, MenuItem::PnpSimplex, QStringLiteral("&PNP fit"));
+  add(fit, MenuItem::BarrierSimplex, QStringLiteral("&Barrier fit"));
+
+  QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+  add(help, MenuItem::About, QStringLiteral("&About\u2026"));
+}
+
+}  // namespace kv::qt

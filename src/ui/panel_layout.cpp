@@ -1,0 +1,502 @@
+#include "ui/panel_layout.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <limits>
+#include <vector>
+
+#include "state/capacities.h"
+#include "state/codes.h"
+#include "ui/fields.h"
+
+namespace kv::qt {
+namespace {
+
+constexpr int kNameLength = 29;  // characters a name of the model state holds
+constexpr int kFieldWidth = 86;  // px, the narrowest a number field may get
+
+using Field = FormGrid::Field;
+constexpr Field num(Ctl c) { return {c, ControlKind::Number}; }
+constexpr Field shown(Ctl c) { return {c, ControlKind::Display}; }
+constexpr Field whole(Ctl c) { return {c, ControlKind::Integer}; }
+constexpr Field text(Ctl c) { return {c, ControlKind::Text}; }
+
+QGroupBox* group(const QString& title, QWidget* parent) {
+  auto* box = new QGroupBox(title, parent);
+  return box;
+}
+
+QGridLayout* compact_grid(QWidget* owner) {
+  auto* grid = new QGridLayout(owner);
+  grid->setContentsMargins(6, 4, 6, 4);
+  grid->setHorizontalSpacing(6);
+  grid->setVerticalSpacing(3);
+  return grid;
+}
+
+// A model panel: one titled group holding a grid, pushed to the top of its page.
+std::pair<QWidget*, FormGrid> model_page(QtPanels& panels, QWidget* parent, const QString& title) {
+  auto* page = new QWidget(parent);
+  auto* outer = new QVBoxLayout(page);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* box = group(title, page);
+  outer->addWidget(box);
+  outer->addStretch(1);
+  return {page, FormGrid(panels, box, compact_grid(box))};
+}
+
+void ramp_rows(FormGrid& form, Ctl initial, Ctl final_, Ctl step, const QString& title) {
+  form.section(title);
+  form.headers(
+      {QStringLiteral("Initial (V)"), QStringLiteral("Final (V)"), QStringLiteral("Step (V)")});
+  form.row(QStringLiteral("Voltage"), {num(initial), num(final_), num(step)});
+}
+
+QPushButton* close_button(QtPanels& panels, Ctl control, QWidget* parent) {
+  auto* button =
+      static_cast<QPushButton*>(make_control(panels, control, ControlKind::Button, parent));
+  button->setText(QStringLiteral("Close"));
+  return button;
+}
+
+// Adds the close button at the bottom right of a window's layout.
+void add_button_row(QVBoxLayout* layout, std::initializer_list<QPushButton*> buttons) {
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  for (QPushButton* b : buttons) row->addWidget(b);
+  layout->addLayout(row);
+}
+
+}  // namespace
+
+PanelWindow::PanelWindow(QWidget* parent, const QString& title) : QWidget(parent, Qt::Window) {
+  setWindowTitle(title);
+}
+
+void PanelWindow::closeEvent(QCloseEvent* event) {
+  if (!on_close) {
+    event->accept();
+    return;
+  }
+  event->ignore();
+  on_close();
+}
+
+QWidget* make_control(QtPanels& panels, Ctl control, ControlKind kind, QWidget* parent,
+                      QLabel* label) {
+  QWidget* widget = nullptr;
+  switch (kind) {
+    case ControlKind::Number:
+    case ControlKind::Display: {
+      auto* field = new NumberField(parent);
+      field->setReadOnly(kind == ControlKind::Display);
+      field->setMinimumWidth(kFieldWidth);
+      widget = field;
+      break;
+    }
+    case ControlKind::Integer: {
+      auto* spin = new QSpinBox(parent);
+      spin->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+      spin->setAlignment(Qt::AlignRight);
+      spin->setMinimumWidth(kFieldWidth);
+      spin->setMaximumWidth(140);
+      widget = spin;
+      break;
+    }
+    case ControlKind::Choice:
+      widget = new QComboBox(parent);
+      break;
+    case ControlKind::Switch:
+      widget = new QCheckBox(parent);
+      break;
+    case ControlKind::Text:
+    case ControlKind::TextShow: {
+      auto* field = new TextField(parent);
+      if (kind == ControlKind::Text) {
+        field->setMaxLength(kNameLength);
+      } else {
+        field->setReadOnly(true);
+      }
+      field->setMinimumWidth(kFieldWidth);
+      widget = field;
+      break;
+    }
+    case ControlKind::Label:
+      widget = new QLabel(parent);
+      break;
+    case ControlKind::Button:
+      widget = new QPushButton(parent);
+      break;
+    case ControlKind::TextBox: {
+      auto* box = new QPlainTextEdit(parent);
+      box->setReadOnly(true);
+      widget = box;
+      break;
+    }
+  }
+  panels.add(control, widget, kind, label);
+  return widget;
+}
+
+void set_choices(QtPanels& panels, Ctl control,
+                 std::initializer_list<std::pair<const char*, int>> choices) {
+  auto* combo = static_cast<QComboBox*>(panels.widget(control));
+  for (const auto& [label, value] : choices) combo->addItem(QString::fromUtf8(label), value);
+}
+
+FormGrid::FormGrid(QtPanels& panels, QWidget* owner, QGridLayout* grid)
+    : panels_(panels), owner_(owner), grid_(grid) {}
+
+QWidget* FormGrid::add(Field field, QLabel* label, int column, int column_span) {
+  QWidget* w = make_control(panels_, field.control, field.kind, owner_, label);
+  grid_->addWidget(w, row_, column, 1, column_span);
+  return w;
+}
+
+void FormGrid::section(const QString& title) {
+  auto* label = new QLabel(QStringLiteral("<b>%1</b>").arg(title), owner_);
+  grid_->addWidget(label, row_, 0, 1, 4);
+  if (row_ > 0) grid_->setRowMinimumHeight(row_, 22);
+  ++row_;
+}
+
+void FormGrid::headers(const QStringList& titles) {
+  for (int i = 0; i < titles.size(); ++i) {
+    auto* label = new QLabel(titles[i], owner_);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    grid_->addWidget(label, row_, i + 1);
+  }
+  ++row_;
+}
+
+void FormGrid::row(const QString& label, std::initializer_list<Field> fields) {
+  auto* name = new QLabel(label, owner_);
+  grid_->addWidget(name, row_, 0);
+  int column = 1;
+  for (const Field& f : fields) add(f, fields.size() == 1 ? name : nullptr, column++);
+  ++row_;
+}
+
+void FormGrid::pairs(const QString& label1, Field field1, const QString& label2, Field field2) {
+  auto* name1 = new QLabel(label1, owner_);
+  grid_->addWidget(name1, row_, 0);
+  add(field1, name1, 1);
+  auto* name2 = new QLabel(label2, owner_);
+  name2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  grid_->addWidget(name2, row_, 2);
+  add(field2, name2, 3);
+  ++row_;
+}
+
+void FormGrid::pair(const QString& label, Field field) {
+  auto* name = new QLabel(label, owner_);
+  grid_->addWidget(name, row_, 0);
+  add(field, name, 1);
+  ++row_;
+}
+
+void FormGrid::note(const QStringList& texts) {
+  for (int i = 0; i < texts.size(); ++i) {
+    auto* label = new QLabel(QStringLiteral("<small>%1</small>").arg(texts[i]), owner_);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label->setEnabled(false);
+    grid_->addWidget(label, row_, i + 1);
+  }
+  ++row_;
+}
+
+QWidget* build_woodhull_panel(QtPanels& panels, QWidget* parent) {
+  auto [page, form] = model_page(panels, parent, QStringLiteral("Woodhull block model"));
+  form.section(QStringLiteral("Permeant ion"));
+  form.pairs(QStringLiteral("Name"), text(Ctl::WoodPermeantName), QStringLiteral("Valence"),
+             num(Ctl::WoodValence));
+  form.pairs(QStringLiteral("Conc. out (M)"), num(Ctl::WoodExternalPermeantConc),
+             QStringLiteral("Conc. in (M)"), num(Ctl::WoodInternalPermeantConc));
+  form.headers(
+      {QStringLiteral("Outer barrier"), QStringLiteral("Well"), QStringLiteral("Inner barrier")});
+  form.row(QStringLiteral("Energy (kT)"),
+           {num(Ctl::WoodGa1), num(Ctl::WoodGa2), num(Ctl::WoodGa3)});
+  form.row(QStringLiteral("Position"), {num(Ctl::WoodDd2), num(Ctl::WoodDd3), num(Ctl::WoodDd4)});
+  form.note({QStringLiteral("0 = outside"), QString(), QStringLiteral("1 = inside")});
+  form.section(QStringLiteral("Blocker"));
+  form.pairs(QStringLiteral("Name"), text(Ctl::WoodBlockName), QStringLiteral("Block from"),
+             {Ctl::WoodBlockSide, ControlKind::Choice});
+  set_choices(
+      panels, Ctl::WoodBlockSide,
+      {{"Inside", INTERNAL_BLOCK}, {"Outside", EXTERNAL_BLOCK}, {"Permeant", PERMEANT_BLOCK}});
+  form.pairs(QStringLiteral("Valence z"), num(Ctl::WoodZ), QStringLiteral("Site \u03b4"),
+             num(Ctl::WoodDelta));
+  form.pairs(QStringLiteral("z\u00b7\u03b4"), shown(Ctl::WoodZDelta), QStringLiteral("Channels"),
+             num(Ctl::WoodNumChannels));
+  form.pairs(QStringLiteral("Kd at 0 mV (M)"), num(Ctl::WoodKdZero),
+             QStringLiteral("Kd2 (b-2/b+1)"), num(Ctl::WoodKdZero2));
+  form.pairs(QStringLiteral("Conc. in (M)"), num(Ctl::WoodInternalConc),
+             QStringLiteral("Conc. out (M)"), num(Ctl::WoodExternalConc));
+  ramp_rows(form, Ctl::WoodInitialVoltage, Ctl::WoodFinalVoltage, Ctl::WoodVoltageStep,
+            QStringLiteral("Voltage ramp (list 1)"));
+  return page;
+}
+
+QWidget* build_barrier_panel(QtPanels& panels, QWidget* parent) {
+  auto [page, form] = model_page(panels, parent, QStringLiteral("Two-ion barrier model"));
+  form.headers({QStringLiteral("Ion 1"), QStringLiteral("Ion 2")});
+  form.row(QStringLiteral("Name"), {text(Ctl::BarIon1Name), text(Ctl::BarIon2Name)});
+  form.row(QStringLiteral("Valence"), {num(Ctl::BarValence1), num(Ctl::BarValence2)});
+  form.row(QStringLiteral("Conc. in (M)"),
+           {num(Ctl::BarIon1InternalConc), num(Ctl::BarIon2InternalConc)});
+  form.row(QStringLiteral("Conc. out (M)"),
+           {num(Ctl::BarIon1ExternalConc), num(Ctl::BarIon2ExternalConc)});
+  form.section(QStringLiteral("Energy profile"));
+  form.headers(
+      {QStringLiteral("Outer barrier"), QStringLiteral("Well"), QStringLiteral("Inner barrier")});
+  form.row(QStringLiteral("Ion 1 (kT)"), {num(Ctl::BarGa1), num(Ctl::BarGa2), num(Ctl::BarGa3)});
+  form.row(QStringLiteral("Ion 2 (kT)"), {num(Ctl::BarGb1), num(Ctl::BarGb2), num(Ctl::BarGb3)});
+  form.row(QStringLiteral("Position"), {num(Ctl::BarDd2), num(Ctl::BarDd3), num(Ctl::BarDd4)});
+  form.note({QStringLiteral("0 = outside"), QString(), QStringLiteral("1 = inside")});
+  form.pair(QStringLiteral("Channels"), num(Ctl::BarNumChannels));
+  ramp_rows(form, Ctl::BarInitialVoltage, Ctl::BarFinalVoltage, Ctl::BarVoltageStep,
+            QStringLiteral("Voltage ramp"));
+  return page;
+}
+
+QWidget* build_pnp_panel(QtPanels& panels, QWidget* parent) {
+  auto [page, form] = model_page(panels, parent, QStringLiteral("PNP pore model"));
+  form.section(QStringLiteral("Pore wall charge (e-)"));
+  form.pair(QStringLiteral("Baseline"), num(Ctl::PnpBaseline));
+  form.headers({QStringLiteral("Start"), QStringLiteral("End"), QStringLiteral("Amplitude")});
+  form.row(QStringLiteral("Step 1"),
+           {num(Ctl::PnpStartX1), num(Ctl::PnpEndX1), num(Ctl::PnpHeight1)});
+  form.row(QStringLiteral("Step 2"),
+           {num(Ctl::PnpStartX2), num(Ctl::PnpEndX2), num(Ctl::PnpHeight2)});
+  form.row(QStringLiteral("Step 3 (unused)"),
+           {num(Ctl::PnpStartX3), num(Ctl::PnpEndX3), num(Ctl::PnpHeight3)});
+  form.note({QStringLiteral("0 = outside"), QStringLiteral("1 = inside"), QString()});
+  form.section(QStringLiteral("Pore and solutions"));
+  form.pairs(QStringLiteral("Radius (\u00c5)"), num(Ctl::PnpRadius),
+             QStringLiteral("Length (\u00c5)"), num(Ctl::PnpLength));
+  form.headers({QStringLiteral("Cation"), QStringLiteral("Anion")});
+  form.row(QStringLiteral("Conc. in (M)"),
+           {num(Ctl::PnpCationInternalConc), num(Ctl::PnpAnionInternalConc)});
+  form.row(QStringLiteral("Conc. out (M)"),
+           {num(Ctl::PnpCationExternalConc), num(Ctl::PnpAnionExternalConc)});
+  ramp_rows(form, Ctl::PnpInitialVoltage, Ctl::PnpFinalVoltage, Ctl::PnpVoltageStep,
+            QStringLiteral("Voltage ramp"));
+  return page;
+}
+
+QWidget* build_ghk_panel(QtPanels& panels, QWidget* parent) {
+  auto [page, form] = model_page(panels, parent, QStringLiteral("GHK model"));
+  form.headers({QStringLiteral("Ion 1"), QStringLiteral("Ion 2"), QStringLiteral("Ion 3")});
+  form.row(QStringLiteral("Name"),
+           {text(Ctl::GhkIon1Name), text(Ctl::GhkIon2Name), text(Ctl::GhkIon3Name)});
+  form.row(QStringLiteral("Valence"),
+           {num(Ctl::GhkValence1), num(Ctl::GhkValence2), num(Ctl::GhkValence3)});
+  form.row(QStringLiteral("Permeability"),
+           {num(Ctl::GhkPermeability1), num(Ctl::GhkPermeability2), num(Ctl::GhkPermeability3)});
+  form.note(
+      {QStringLiteral("cm/s"), QStringLiteral("ratio to ion 1"), QStringLiteral("ratio to ion 1")});
+  form.row(QStringLiteral("Conc. in (M)"),
+           {num(Ctl::GhkInternalConc1), num(Ctl::GhkInternalConc2), num(Ctl::GhkInternalConc3)});
+  form.row(QStringLiteral("Conc. out (M)"),
+           {num(Ctl::GhkExternalConc1), num(Ctl::GhkExternalConc2), num(Ctl::GhkExternalConc3)});
+  form.pair(QStringLiteral("Channels per \u00b5m\u00b2"), num(Ctl::GhkNumChannels));
+  ramp_rows(form, Ctl::GhkInitialVoltage, Ctl::GhkFinalVoltage, Ctl::GhkVoltageStep,
+            QStringLiteral("Voltage ramp (list 1)"));
+  return page;
+}
+
+PanelWindow* build_pnp_params_window(QtPanels& panels, QWidget* main_window) {
+  auto* window = new PanelWindow(main_window, QStringLiteral("Additional PNP parameters"));
+  auto* layout = new QVBoxLayout(window);
+  auto* body = new QWidget(window);
+  layout->addWidget(body);
+  FormGrid form(panels, body, compact_grid(body));
+  form.pairs(QStringLiteral("List"), whole(Ctl::ParamListNumber), QStringLiteral("Mode"),
+             {Ctl::ParamIvMode, ControlKind::Switch});
+  auto* list = static_cast<QSpinBox*>(panels.widget(Ctl::ParamListNumber));
+  list->setRange(1, kNumParamLists);
+  auto* mode = static_cast<QCheckBox*>(panels.widget(Ctl::ParamIvMode));
+  mode->setText(QStringLiteral("I-V curve (off: profile)"));
+  mode->setChecked(true);
+
+  form.headers({QStringLiteral("Cation"), QStringLiteral("Anion")});
+  form.row(QStringLiteral("Conc. in (M)"),
+           {num(Ctl::ParamCationInternalConc), num(Ctl::ParamAnionInternalConc)});
+  form.row(QStringLiteral("Conc. out (M)"),
+           {num(Ctl::ParamCationExternalConc), num(Ctl::ParamAnionExternalConc)});
+  ramp_rows(form, Ctl::ParamInitialVoltage, Ctl::ParamFinalVoltage, Ctl::ParamVoltageStep,
+            QStringLiteral("Voltage ramp"));
+
+  form.section(QStringLiteral("Solver settings"));
+  form.pairs(QStringLiteral("Integer 1"), whole(Ctl::ParamPnpInt1), QStringLiteral("Integer 2"),
+             whole(Ctl::ParamPnpInt2));
+  form.headers({QStringLiteral("Real 1"), QStringLiteral("Real 2"), QStringLiteral("Real 3")});
+  form.row(QStringLiteral("Reals 1-3"),
+           {num(Ctl::ParamPnpReal1), num(Ctl::ParamPnpReal2), num(Ctl::ParamPnpReal3)});
+  form.headers({QStringLiteral("Real 4"), QStringLiteral("Real 5")});
+  form.row(QStringLiteral("Reals 4-5"), {num(Ctl::ParamPnpReal4), num(Ctl::ParamPnpReal5)});
+  form.pairs(QStringLiteral("Charge points"), whole(Ctl::ParamNumChargePoints),
+             QStringLiteral("Max iterations"), whole(Ctl::ParamNumIterations));
+
+  form.section(QStringLiteral("Files"));
+  form.pairs(QStringLiteral("Fit I-V file"), text(Ctl::ParamFitIvFile),
+             QStringLiteral("Charge file"), text(Ctl::ParamChargeFile));
+  form.pairs(QStringLiteral("I-V results"), text(Ctl::ParamIvResultName),
+             QStringLiteral("Potential results"), text(Ctl::ParamPxResultName));
+  form.pair(QStringLiteral("Conc. results"), text(Ctl::ParamCxResultName));
+
+  form.section(QStringLiteral("Charge-profile smoothing"));
+  form.pairs(QStringLiteral("Kind"), {Ctl::ParamSmoothType, ControlKind::Choice},
+             QStringLiteral("Points"), whole(Ctl::ParamNumSmoothPts));
+  set_choices(panels, Ctl::ParamSmoothType, {{"Running mean", 0}, {"Weighted", 1}});
+  static_cast<QSpinBox*>(panels.widget(Ctl::ParamNumSmoothPts))->setRange(1, 499);
+
+  form.section(QStringLiteral("Lists in use"));
+  auto* uses = new QWidget(body);
+  auto* uses_row = new QHBoxLayout(uses);
+  uses_row->setContentsMargins(0, 0, 0, 0);
+  for (int k = 1; k <= kNumParamLists; ++k) {
+    auto* box = static_cast<QCheckBox*>(
+        make_control(panels, param_use_control(k), ControlKind::Switch, uses));
+    box->setText(QString::number(k));
+    uses_row->addWidget(box);
+  }
+  static_cast<QGridLayout*>(body->layout())->addWidget(uses, form.next_row(), 0, 1, 4);
+
+  add_button_row(layout, {close_button(panels, Ctl::ParamClose, window)});
+  return window;
+}
+
+PanelWindow* build_fit_limits_window(QtPanels& panels, QWidget* main_window) {
+  auto* window = new PanelWindow(main_window, QStringLiteral("Fit limits"));
+  auto* layout = new QVBoxLayout(window);
+  auto* groups = new QHBoxLayout;
+  layout->addLayout(groups);
+
+  const auto limit_group = [&](const QString& title, const QStringList& names,
+                               const auto& control_of_pair,
+                               const std::vector<std::pair<double, double>>& initial) {
+    auto* box = group(title, window);
+    FormGrid form(panels, box, compact_grid(box));
+    form.headers({QStringLiteral("Low"), QStringLiteral("High")});
+    for (int k = 1; k <= names.size(); ++k) {
+      const Ctl low = control_of_pair(k, false), high = control_of_pair(k, true);
+      form.row(names[k - 1], {num(low), num(high)});
+      if (!initial.empty()) {
+        panels.set_number(low, initial[static_cast<std::size_t>(k - 1)].first);
+        panels.set_number(high, initial[static_cast<std::size_t>(k - 1)].second);
+      }
+    }
+    groups->addWidget(box, 0, Qt::AlignTop);
+  };
+
+  const Ctl woodhull[6][2] = {
+      {Ctl::LimKdZeroMin, Ctl::LimKdZeroMax}, {Ctl::LimKdZero2Min, Ctl::LimKdZero2Max},
+      {Ctl::LimZDeltaMin, Ctl::LimZDeltaMax}, {Ctl::LimZMin, Ctl::LimZMax},
+      {Ctl::LimDeltaMin, Ctl::LimDeltaMax},   {Ctl::LimScaleMin, Ctl::LimScaleMax}};
+  limit_group(
+      QStringLiteral("Woodhull fit"),
+      {QStringLiteral("Kd at 0 mV (M)"), QStringLiteral("Kd2"), QStringLiteral("z\u00b7\u03b4"),
+       QStringLiteral("z"), QStringLiteral("\u03b4"), QStringLiteral("Scale")},
+      [&](int k, bool high) { return woodhull[k - 1][high ? 1 : 0]; }, {});
+
+  // Starting limits of the PNP and barrier fits: the charges and positions a pore wall
+  // and a 2-barrier profile usually take.
+  limit_group(QStringLiteral("PNP fit"),
+              {QStringLiteral("Baseline (e-)"), QStringLiteral("Radius (\u00c5)"),
+               QStringLiteral("Step 1 start"), QStringLiteral("Step 1 end"),
+               QStringLiteral("Step 1 amplitude (e-)"), QStringLiteral("Step 2 start"),
+               QStringLiteral("Step 2 end"), QStringLiteral("Step 2 amplitude (e-)")},
+              pnp_limit_control,
+              {{-5.0, 5.0},
+               {2.0, 10.0},
+               {0.0, 1.0},
+               {0.0, 1.0},
+               {-5.0, 5.0},
+               {0.0, 1.0},
+               {0.0, 1.0},
+               {-5.0, 5.0}});
+  limit_group(QStringLiteral("Barrier fit"),
+              {QStringLiteral("Ion 1 outer (kT)"), QStringLiteral("Ion 1 well (kT)"),
+               QStringLiteral("Ion 1 inner (kT)"), QStringLiteral("Ion 2 outer (kT)"),
+               QStringLiteral("Ion 2 well (kT)"), QStringLiteral("Ion 2 inner (kT)"),
+               QStringLiteral("Outer position"), QStringLiteral("Well position"),
+               QStringLiteral("Inner position")},
+              barrier_limit_control,
+              {{0.0, 20.0},
+               {-20.0, 5.0},
+               {0.0, 20.0},
+               {0.0, 20.0},
+               {-20.0, 5.0},
+               {0.0, 20.0},
+               {0.0, 1.0},
+               {0.0, 1.0},
+               {0.0, 1.0}});
+
+  add_button_row(layout, {close_button(panels, Ctl::LimClose, window)});
+  return window;
+}
+
+PanelWindow* build_fit_result_window(QtPanels& panels, QWidget* main_window) {
+  auto* window = new PanelWindow(main_window, QStringLiteral("Woodhull fit: seeds and results"));
+  auto* layout = new QVBoxLayout(window);
+  auto* body = new QWidget(window);
+  layout->addWidget(body);
+  FormGrid form(panels, body, compact_grid(body));
+  form.section(QStringLiteral("Seeds and results"));
+  form.pairs(QStringLiteral("Blocker in (M)"), num(Ctl::FitInternalConc),
+             QStringLiteral("Blocker out (M)"), num(Ctl::FitExternalConc));
+  form.pairs(QStringLiteral("Kd at 0 mV (M)"), num(Ctl::FitKd), QStringLiteral("Kd2"),
+             num(Ctl::FitKd2));
+  form.pairs(QStringLiteral("z"), num(Ctl::FitZ), QStringLiteral("\u03b4"), num(Ctl::FitDelta));
+  form.pairs(QStringLiteral("z\u00b7\u03b4"), num(Ctl::FitZDelta), QStringLiteral("Scale"),
+             num(Ctl::FitScale));
+  form.section(QStringLiteral("Fit"));
+  form.pairs(QStringLiteral("Tolerance"), num(Ctl::FitTolerance), QStringLiteral("Max iterations"),
+             whole(Ctl::FitIterations));
+  static_cast<QSpinBox*>(panels.widget(Ctl::FitIterations))->setMinimum(0);
+  form.pairs(QStringLiteral("Evaluations"), shown(Ctl::FitEvaluations),
+             QStringLiteral("Sum of squares"), shown(Ctl::FitSumOfSquares));
+
+  auto* result_label = new QLabel(QStringLiteral("Outcome"), body);
+  auto* grid = static_cast<QGridLayout*>(body->layout());
+  const int row = form.next_row();
+  grid->addWidget(result_label, row, 0, Qt::AlignTop);
+  auto* box = make_control(panels, Ctl::FitResultBox, ControlKind::TextBox, body, result_label);
+  box->setMinimumHeight(70);
+  grid->addWidget(box, row, 1, 1, 3);
+
+  auto* run =
+      static_cast<QPushButton*>(make_control(panels, Ctl::FitRun, ControlKind::Button, window));
+  run->setText(QStringLiteral("Run fit"));
+  auto* stop =
+      static_cast<QPushButton*>(make_control(panels, Ctl::FitStop, ControlKind::Button, window));
+  stop->setText(QStringLiteral("Stop"));
+  add_button_row(layout, {run, stop, close_button(panels, Ctl::FitClose, window)});
+  return window;
+}
+
+PanelWindow* build_fit_progress_window(QtPanels& panels, QWidget* main_window) {
+  auto* window = new PanelWindow(main_window, QStringLiteral("Fit progress"));
+  auto* layout = new QVBoxLayout(window);
+  auto* print = static_cast<QCheckBox*>(
+      make_control(panels, Ctl::ProgressPrintSwitch, ControlKind::Switch, window));
+  print->setText(QStringLiteral("Print the main window when a fit ends"));
+  auto* stop = static_cast<QCheckBox*>(
+      make_control(panels, Ctl::ProgressStopAtConvergence, ControlKind::Switch, window));
+  stop->setText(QStringLiteral("End a fit at its first convergence"));
+  layout->addWidget(print);
+  layout->addWidget(stop);
+  return window;
+}
+
+}  // namespace kv::qt

@@ -1,0 +1,72 @@
+// The layouts of the panels: the four model panels that share the model area of the main
+// window, and the four panels that open as windows of their own.
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <initializer_list>
+
+#include "ui/qt_panels.h"
+
+class QGridLayout;
+class QLabel;
+
+namespace kv::qt {
+
+// A window of its own whose title-bar close runs the panel's own close command, so that
+// closing it there stores what its close button stores.
+class PanelWindow final : public QWidget {
+ public:
+  PanelWindow(QWidget* parent, const QString& title);
+  std::function<void()> on_close;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+};
+
+// Creates the widget of a control, registers it with the panels and returns it.
+QWidget* make_control(QtPanels& panels, Ctl control, ControlKind kind, QWidget* parent,
+                      QLabel* label = nullptr);
+
+// Rows of labelled controls on a grid: a row label in column 0 and controls in columns 1..3,
+// or two label-control pairs side by side.
+class FormGrid {
+ public:
+  struct Field {
+    Ctl control;
+    ControlKind kind;
+  };
+
+  FormGrid(QtPanels& panels, QWidget* owner, QGridLayout* grid);
+  void section(const QString& title);
+  void headers(const QStringList& titles);
+  void row(const QString& label, std::initializer_list<Field> fields);
+  void pairs(const QString& label1, Field field1, const QString& label2, Field field2);
+  void pair(const QString& label, Field field);
+  void note(const QStringList& texts);  // small grey notes under the controls of a row
+  int next_row() const { return row_; }
+
+ private:
+  QWidget* add(Field field, QLabel* label, int column, int column_span = 1);
+  QtPanels& panels_;
+  QWidget* owner_;
+  QGridLayout* grid_;
+  int row_ = 0;
+};
+
+QWidget* build_woodhull_panel(QtPanels& panels, QWidget* parent);
+QWidget* build_barrier_panel(QtPanels& panels, QWidget* parent);
+QWidget* build_pnp_panel(QtPanels& panels, QWidget* parent);
+QWidget* build_ghk_panel(QtPanels& panels, QWidget* parent);
+
+PanelWindow* build_pnp_params_window(QtPanels& panels, QWidget* main_window);
+PanelWindow* build_fit_limits_window(QtPanels& panels, QWidget* main_window);
+PanelWindow* build_fit_result_window(QtPanels& panels, QWidget* main_window);
+PanelWindow* build_fit_progress_window(QtPanels& panels, QWidget* main_window);
+
+// Fills a selector with (text, value) items.
+void set_choices(QtPanels& panels, Ctl control,
+                 std::initializer_list<std::pair<const char*, int>> choices);
+
+}  // namespace kv::qt

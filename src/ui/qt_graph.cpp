@@ -1,0 +1,222 @@
+// The one place that talks to the plotting library.
+#include "ui/qt_graph.h"
+
+#include <qcustomplot.h>
+
+#include <QTimer>
+#include <cmath>
+
+namespace kv::qt {
+namespace {
+
+constexpr double kMarkerSize = 6.0;  // px, filled and open markers
+constexpr double kPointSize = 3.0;   // px, point plots
+constexpr double kMargin = 0.05;     // fraction of the data span left free at each end
+
+QColor to_qcolor(Rgb c) { return QColor(c.r, c.g, c.b); }
+QString to_qstring(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QCPScatterStyle marker_style(PlotStyle style, const QColor& color) {
+  switch (style) {
+    case PlotStyle::FilledCircle:
+      return QCPScatterStyle(QCPScatterStyle::ssDisc, color, color, kMarkerSize);
+    case PlotStyle::OpenCircle:
+      return QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(color), QBrush(Qt::NoBrush),
+                             kMarkerSize);
+    case PlotStyle::OpenDiamond:
+      return QCPScatterStyle(QCPScatterStyle::ssDiamond, QPen(color), QBrush(Qt::NoBrush),
+                             kMarkerSize);
+    case PlotStyle::Point:
+      return QCPScatterStyle(QCPScatterStyle::ssDisc, color, color, kPointSize);
+    case PlotStyle::ThinLine:
+      break;
+  }
+  return QCPScatterStyle(QCPScatterStyle::ssNone);
+}
+
+PlotStyle style_of(const QCPScatterStyle& scatter) {
+  switch (scatter.shape()) {
+    case QCPScatterStyle::ssDisc:
+      return scatter.size() < kMarkerSize ? PlotStyle::Point : PlotStyle::FilledCircle;
+    case QCPScatterStyle::ssCircle:
+      return PlotStyle::OpenCircle;
+    case QCPScatterStyle::ssDiamond:
+      return PlotStyle::OpenDiamond;
+    default:
+      return PlotStyle::ThinLine;
+  }
+}
+
+// The range an axis takes for data spanning [low, high]: a small margin on both sides,
+// and a unit-wide window around a single value.
+QCPRange padded(QCPRange data) {
+  const double span = data.upper - data.lower;
+  if (span <= 0.0) {
+    const double half = data.lower == 0.0 ? 1.0 : std::abs(data.lower) * 0.1;
+    return QCPRange(data.lower - half, data.upper + half);
+  }
+  return QCPRange(data.lower - kMargin * span, data.upper + kMargin * span);
+}
+
+}  // namespace
+
+QtGraph::QtGraph(QWidget* parent) : plot_(new QCustomPlot(parent)) {
+  plot_->plotLayout()->insertRow(0);
+  title_ = new QCPTextElement(plot_, QString(), QFont(plot_->font().family(), 9, QFont::Bold));
+  plot_->plotLayout()->addElement(0, 0, title_);
+  plot_->xAxis->setRange(0.0, 1.0);
+  plot_->yAxis->setRange(0.0, 1.0);
+  plot_->setNoAntialiasingOnDrag(true);
+  plot_->setMinimumSize(200, 120);
+}
+
+QtGraph::~QtGraph() {
+  if (plot_->parent() == nullptr) delete plot_;
+}
+
+QWidget* QtGraph::widget() const { return plot_; }
+
+void QtGraph::set_title(std::string_view title) {
+  title_->setText(to_qstring(title));
+  schedule_redraw();
+}
+void QtGraph::set_x_name(std::string_view name) {
+  plot_->xAxis->setLabel(to_qstring(name));
+  schedule_redraw();
+}
+void QtGraph::set_y_name(std::string_view name) {
+  plot_->yAxis->setLabel(to_qstring(name));
+  schedule_redraw();
+}
+
+void QtGraph::delete_plots(bool immediate) {
+  plot_->clearPlottables();
+  if (immediate) {
+    redraw_now();
+  } else {
+    schedule_redraw();
+  }
+}
+
+void QtGraph::plot_xy(std::span<const double> x, std::span<const double> y, PlotStyle style,
+                      Rgb color) {
+  const std::size_t n = std::min(x.size(), y.size());
+  std::vector<double> kx, ky;
+  kx.reserve(n);
+  ky.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!std::isfinite(x[i]) || !std::isfinite(y[i])) continue;
+    kx.push_back(x[i]);
+    ky.push_back(y[i]);
+  }
+  add_curve(std::move(kx), std::move(ky), style, color);
+}
+
+void QtGraph::plot_point(double x, double y, PlotStyle style, Rgb color) {
+  if (!std::isfinite(x) || !std::isfinite(y)) return;
+  add_curve({x}, {y}, style == PlotStyle::ThinLine ? PlotStyle::Point : style, color);
+}
+
+void QtGraph::plot_line(double x1, double y1, double x2, double y2, Rgb color) {
+  if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) {
+    return;
+  }
+  add_curve({x1, x2}, {y1, y2}, PlotStyle::ThinLine, color);
+}
+
+// Curves keep the order of their points (the energy profiles run back and forth in x).
+void QtGraph::add_curve(std::vector<double> x, std::vector<double> y, PlotStyle style, Rgb color) {
+  auto* curve = new QCPCurve(plot_->xAxis, plot_->yAxis);
+  QVector<double> t(static_cast<qsizetype>(x.size()));
+  for (qsizetype i = 0; i < t.size(); ++i) t[i] = static_cast<double>(i);
+  curve->setData(t, QVector<double>(x.begin(), x.end()), QVector<double>(y.begin(), y.end()), true);
+  const QColor qcolor = to_qcolor(color);
+  curve->setPen(QPen(qcolor, 1.0));
+  if (style == PlotStyle::ThinLine) {
+    curve->setLineStyle(QCPCurve::lsLine);
+    curve->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssNone));
+  } else {
+    curve->setLineStyle(QCPCurve::lsNone);
+    curve->setScatterStyle(marker_style(style, qcolor));
+  }
+  schedule_redraw();
+}
+
+void QtGraph::lock_axis(Axis axis) {
+  if (needs_fit_) fit_axes();
+  (axis == Axis::X ? x_locked_ : y_locked_) = true;
+}
+
+void QtGraph::schedule_redraw() {
+  needs_fit_ = true;
+  if (redraw_pending_) return;
+  redraw_pending_ = true;
+  QTimer::singleShot(0, plot_, [this] { redraw_now(); });
+}
+
+void QtGraph::redraw_now() {
+  redraw_pending_ = false;
+  if (needs_fit_) fit_axes();
+  plot_->replot();
+}
+
+void QtGraph::fit_axes() {
+  needs_fit_ = false;
+  bool found_x = false, found_y = false;
+  QCPRange x_range, y_range;
+  for (int i = 0; i < plot_->plottableCount(); ++i) {
+    QCPAbstractPlottable* p = plot_->plottable(i);
+    bool ok = false;
+    const QCPRange kx = p->getKeyRange(ok);
+    if (ok) {
+      x_range = found_x
+                    ? QCPRange(std::min(x_range.lower, kx.lower), std::max(x_range.upper, kx.upper))
+                    : kx;
+      found_x = true;
+    }
+    const QCPRange vy = p->getValueRange(ok);
+    if (ok) {
+      y_range = found_y
+                    ? QCPRange(std::min(y_range.lower, vy.lower), std::max(y_range.upper, vy.upper))
+                    : vy;
+      found_y = true;
+    }
+  }
+  if (found_x && !x_locked_) plot_->xAxis->setRange(padded(x_range));
+  if (found_y && !y_locked_) plot_->yAxis->setRange(padded(y_range));
+}
+
+std::vector<DrawnPlot> QtGraph::drawn_plots() const {
+  std::vector<DrawnPlot> result;
+  for (int i = 0; i < plot_->plottableCount(); ++i) {
+    const auto* curve = qobject_cast<QCPCurve*>(plot_->plottable(i));
+    if (!curve) continue;
+    DrawnPlot d;
+    for (const QCPCurveData& point : *curve->data()) {
+      d.x.push_back(point.key);
+      d.y.push_back(point.value);
+    }
+    d.has_line = curve->lineStyle() != QCPCurve::lsNone;
+    d.line_color = curve->pen().color();
+    d.line_width = curve->pen().widthF();
+    const QCPScatterStyle& scatter = curve->scatterStyle();
+    d.marker = style_of(scatter);
+    d.marker_pen = scatter.pen().color();
+    d.marker_brush =
+        scatter.brush().style() == Qt::NoBrush ? QColor(Qt::transparent) : scatter.brush().color();
+    result.push_back(std::move(d));
+  }
+  return result;
+}
+
+QString QtGraph::title() const { return title_->text(); }
+QString QtGraph::x_name() const { return plot_->xAxis->label(); }
+QString QtGraph::y_name() const { return plot_->yAxis->label(); }
+std::pair<double, double> QtGraph::range(Axis axis) const {
+  const QCPRange r = axis == Axis::X ? plot_->xAxis->range() : plot_->yAxis->range();
+  return {r.lower, r.upper};
+}
+
+}  // namespace kv::qt

@@ -1,0 +1,71 @@
+// One graph of the main panel drawn with the plotting widget: titles, axis names, curves,
+// markers, points and segments, with axes that follow the data unless locked.
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <vector>
+
+#include "ui_port/ui_port.h"
+
+class QCustomPlot;
+class QCPTextElement;
+class QWidget;
+
+namespace kv::qt {
+
+// What one plot on the graph looks like, read back from the plotting widget (tests).
+struct DrawnPlot {
+  std::vector<double> x, y;
+  bool has_line = false;
+  QColor line_color;
+  double line_width = 0.0;
+  PlotStyle marker = PlotStyle::ThinLine;  // ThinLine: no marker
+  QColor marker_pen, marker_brush;         // brush is transparent for open markers
+};
+
+class QtGraph final : public Graph {
+ public:
+  explicit QtGraph(QWidget* parent = nullptr);
+  ~QtGraph() override;
+  QtGraph(const QtGraph&) = delete;
+  QtGraph& operator=(const QtGraph&) = delete;
+
+  QWidget* widget() const;
+
+  void set_title(std::string_view title) override;
+  void set_x_name(std::string_view name) override;
+  void set_y_name(std::string_view name) override;
+  void delete_plots(bool immediate) override;
+  void plot_xy(std::span<const double> x, std::span<const double> y, PlotStyle style,
+               Rgb color) override;
+  void plot_point(double x, double y, PlotStyle style, Rgb color) override;
+  void plot_line(double x1, double y1, double x2, double y2, Rgb color) override;
+  void lock_axis(Axis axis) override;
+
+  // Fits the unlocked axes to the plots and repaints now (the graph otherwise does both
+  // once the pending events are processed).
+  void redraw_now();
+
+  // Test accessors: the plots as the plotting widget holds them, the title and the ranges.
+  std::vector<DrawnPlot> drawn_plots() const;
+  QString title() const;
+  QString x_name() const;
+  QString y_name() const;
+  std::pair<double, double> range(Axis axis) const;
+  bool is_locked(Axis axis) const { return axis == Axis::X ? x_locked_ : y_locked_; }
+
+ private:
+  void add_curve(std::vector<double> x, std::vector<double> y, PlotStyle style, Rgb color);
+  void schedule_redraw();
+  void fit_axes();
+
+  QCustomPlot* plot_;
+  QCPTextElement* title_;
+  bool x_locked_ = false;
+  bool y_locked_ = false;
+  bool needs_fit_ = false;
+  bool redraw_pending_ = false;
+};
+
+}  // namespace kv::qt

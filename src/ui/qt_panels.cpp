@@ -1,0 +1,369 @@
+#include "ui/qt_panels.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <cmath>
+#include <limits>
+
+#include "ui/fields.h"
+
+namespace kv::qt {
+namespace {
+
+constexpr const char* kControlProperty = "kv_control";
+constexpr const char* kPanelProperty = "kv_panel";
+
+QString to_qstring(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+int round_to_int(double value) {
+  if (!std::isfinite(value)) return 0;
+  const double clamped = std::clamp(value, double(std::numeric_limits<int>::min()),
+                                    double(std::numeric_limits<int>::max()));
+  return static_cast<int>(std::lround(clamped));
+}
+
+// The registered control that contains widget, if any.
+std::optional<Ctl> control_of(const QObject* object) {
+  for (; object != nullptr; object = object->parent()) {
+    const QVariant value = object->property(kControlProperty);
+    if (value.isValid()) return static_cast<Ctl>(value.toInt());
+    if (object->property(kPanelProperty).isValid()) break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+QtPanels::QtPanels(QObject* parent) : QObject(parent) {}
+
+void QtPanels::add(Ctl control, QWidget* widget, ControlKind kind, QLabel* label) {
+  Entry& e = entry(control);
+  e.widget = widget;
+  e.kind = kind;
+  e.label = label;
+  widget->setProperty(kControlProperty, static_cast<int>(control));
+  watch_right_clicks(widget);
+  connect_commit(control, widget, kind);
+}
+
+void QtPanels::add_panel(PanelId panel, QWidget* widget) {
+  panels_[static_cast<std::size_t>(panel)] = widget;
+  widget->setProperty(kPanelProperty, static_cast<int>(panel));
+  widget->installEventFilter(this);
+}
+
+void QtPanels::add_menu_item(MenuItem item, QAction* action) {
+  menu_items_[static_cast<std::size_t>(item)] = action;
+}
+
+QWidget* QtPanels::widget(Ctl control) const { return entry(control).widget; }
+ControlKind QtPanels::kind(Ctl control) const { return entry(control).kind; }
+QWidget* QtPanels::panel(PanelId panel) const { return panels_[static_cast<std::size_t>(panel)]; }
+QAction* QtPanels::menu_item(MenuItem item) const {
+  return menu_items_[static_cast<std::size_t>(item)];
+}
+QWidget* QtPanels::front_model_panel() const {
+  return model_area_ ? model_area_->currentWidget() : nullptr;
+}
+
+void QtPanels::report(Ctl control, int event) {
+  if (on_event) on_event(control, event);
+}
+
+// One hookup per kind of widget: only user actions commit, because every programmatic
+// change below is made with the widget's signals blocked (or through a user-only signal).
+void QtPanels::connect_commit(Ctl control, QWidget* widget, ControlKind kind) {
+  const auto commit = [this, control] { report(control, EVENT_COMMIT); };
+  switch (kind) {
+    case ControlKind::Number:
+    case ControlKind::Text: {
+      auto* edit = static_cast<QLineEdit*>(widget);
+      // Enter always commits; leaving the field commits only an edited value.
+      connect(edit, &QLineEdit::returnPressed, this, [edit, commit] {
+        edit->setModified(false);
+        commit();
+      });
+      connect(edit, &QLineEdit::editingFinished, this, [edit, commit] {
+        if (!edit->isModified()) return;
+        edit->setModified(false);
+        commit();
+      });
+      break;
+    }
+    case ControlKind::Integer: {
+      auto* spin = static_cast<QSpinBox*>(widget);
+      spin->setKeyboardTracking(false);
+      connect(spin, &QSpinBox::valueChanged, this, commit);
+      break;
+    }
+    case ControlKind::Choice:
+      connect(static_cast<QComboBox*>(widget), &QComboBox::activated, this, commit);
+      break;
+    case ControlKind::Switch:
+      connect(static_cast<QCheckBox*>(widget), &QCheckBox::clicked, this, commit);
+      break;
+    case ControlKind::Button:
+      connect(static_cast<QPushButton*>(widget), &QPushButton::clicked, this, commit);
+      break;
+    case ControlKind::Display:
+    case ControlKind::TextShow:
+    case ControlKind::Label:
+    case ControlKind::TextBox:
+      break;
+  }
+}
+
+// Right clicks reach the control itself, or one of its inner widgets (the line edit of a
+// spin box, the viewport of a text box); a dimmed control's click reaches its panel.
+void QtPanels::watch_right_clicks(QWidget* widget) {
+  widget->installEventFilter(this);
+  for (QWidget* inner : widget->findChildren<QWidget*>()) inner->installEventFilter(this);
+}
+
+// A right press asks for help; the context menu that follows it is swallowed, so that a
+// control never shows the toolkit's own menu. The keyboard's menu key asks for help too.
+bool QtPanels::eventFilter(QObject* watched, QEvent* event) {
+  QPoint position;
+  bool asks_help = false;
+  if (event->type() == QEvent::MouseButtonPress) {
+    const auto* press = static_cast<QMouseEvent*>(event);
+    if (press->button() != Qt::RightButton) return false;
+    position = press->position().toPoint();
+    asks_help = true;
+  } else if (event->type() == QEvent::ContextMenu) {
+    const auto* menu = static_cast<QContextMenuEvent*>(event);
+    position = menu->pos();
+    asks_help = menu->reason() != QContextMenuEvent::Mouse;
+  } else {
+    return false;
+  }
+  std::optional<Ctl> control = control_of(watched);
+  if (!control && watched->property(kPanelProperty).isValid()) {
+    control = control_of(static_cast<QWidget*>(watched)->childAt(position));
+  }
+  if (!control) return false;
+  if (asks_help) report(*control, EVENT_RIGHT_CLICK);
+  return true;
+}
+
+double QtPanels::get_number(Ctl control) const {
+  const Entry& e = entry(control);
+  if (!e.widget) return 0.0;
+  switch (e.kind) {
+    case ControlKind::Number:
+    case ControlKind::Display:
+      return static_cast<NumberField*>(e.widget)->value();
+    case ControlKind::Text:
+    case ControlKind::TextShow: {
+      bool ok = false;
+      const double value =
+          QLocale::c().toDouble(static_cast<TextField*>(e.widget)->storedText().trimmed(), &ok);
+      return ok ? value : 0.0;
+    }
+    default:
+      return get_int(control);
+  }
+}
+
+void QtPanels::set_number(Ctl control, double value) {
+  Entry& e = entry(control);
+  if (!e.widget) return;
+  switch (e.kind) {
+    case ControlKind::Number:
+    case ControlKind::Display:
+      static_cast<NumberField*>(e.widget)->setValue(value);
+      return;
+    case ControlKind::Text:
+    case ControlKind::TextShow:
+    case ControlKind::Label:
+      set_text(control, format_number(value).toStdString());
+      return;
+    default:
+      set_int(control, round_to_int(value));
+  }
+}
+
+int QtPanels::get_int(Ctl control) const {
+  const Entry& e = entry(control);
+  if (!e.widget) return 0;
+  switch (e.kind) {
+    case ControlKind::Integer:
+      return static_cast<QSpinBox*>(e.widget)->value();
+    case ControlKind::Choice: {
+      const auto* combo = static_cast<QComboBox*>(e.widget);
+      return combo->currentIndex() < 0 ? e.raw_choice : combo->currentData().toInt();
+    }
+    case ControlKind::Switch:
+      return static_cast<QCheckBox*>(e.widget)->isChecked() ? 1 : 0;
+    case ControlKind::Number:
+    case ControlKind::Display:
+    case ControlKind::Text:
+    case ControlKind::TextShow:
+      return round_to_int(get_number(control));
+    default:
+      return 0;
+  }
+}
+
+void QtPanels::set_int(Ctl control, int value) {
+  Entry& e = entry(control);
+  if (!e.widget) return;
+  switch (e.kind) {
+    case ControlKind::Integer: {
+      auto* spin = static_cast<QSpinBox*>(e.widget);
+      const QSignalBlocker quiet(spin);
+      spin->setValue(value);
+      return;
+    }
+    case ControlKind::Choice: {
+      auto* combo = static_cast<QComboBox*>(e.widget);
+      const QSignalBlocker quiet(combo);
+      combo->setCurrentIndex(combo->findData(value));
+      e.raw_choice = value;
+      return;
+    }
+    case ControlKind::Switch: {
+      auto* box = static_cast<QCheckBox*>(e.widget);
+      const QSignalBlocker quiet(box);
+      box->setChecked(value != 0);
+      return;
+    }
+    default:
+      set_number(control, value);
+  }
+}
+
+std::string QtPanels::get_text(Ctl control) const {
+  const Entry& e = entry(control);
+  if (!e.widget) return {};
+  switch (e.kind) {
+    case ControlKind::Text:
+    case ControlKind::TextShow:
+      return static_cast<TextField*>(e.widget)->storedText().toStdString();
+    case ControlKind::Label:
+      return static_cast<QLabel*>(e.widget)->text().toStdString();
+    case ControlKind::TextBox:
+      return static_cast<QPlainTextEdit*>(e.widget)->toPlainText().toStdString();
+    case ControlKind::Button:
+      return static_cast<QPushButton*>(e.widget)->text().toStdString();
+    case ControlKind::Choice:
+      return static_cast<QComboBox*>(e.widget)->currentText().toStdString();
+    default:
+      return format_number(get_number(control)).toStdString();
+  }
+}
+
+void QtPanels::set_text(Ctl control, std::string_view text) {
+  Entry& e = entry(control);
+  if (!e.widget) return;
+  const QString value = to_qstring(text);
+  switch (e.kind) {
+    case ControlKind::Text:
+    case ControlKind::TextShow: {
+      auto* field = static_cast<TextField*>(e.widget);
+      const QSignalBlocker quiet(field);
+      field->setStoredText(value);
+      return;
+    }
+    case ControlKind::Label:
+      static_cast<QLabel*>(e.widget)->setText(value);
+      return;
+    case ControlKind::TextBox:
+      static_cast<QPlainTextEdit*>(e.widget)->setPlainText(value);
+      return;
+    case ControlKind::Button:
+      static_cast<QPushButton*>(e.widget)->setText(value);
+      return;
+    default: {
+      bool ok = false;
+      const double number = QLocale::c().toDouble(value.trimmed(), &ok);
+      if (ok) set_number(control, number);
+    }
+  }
+}
+
+void QtPanels::append_line(Ctl control, std::string_view line) {
+  Entry& e = entry(control);
+  if (!e.widget) return;
+  if (e.kind == ControlKind::TextBox) {
+    auto* box = static_cast<QPlainTextEdit*>(e.widget);
+    box->appendPlainText(to_qstring(line));
+  } else {
+    set_text(control, get_text(control) + std::string(line));
+  }
+}
+
+void QtPanels::set_dimmed(Ctl control, bool dimmed) {
+  Entry& e = entry(control);
+  if (!e.widget) return;
+  e.widget->setEnabled(!dimmed);
+  if (e.label) e.label->setEnabled(!dimmed);
+}
+
+void QtPanels::set_visible(Ctl control, bool visible) {
+  Entry& e = entry(control);
+  if (!e.widget) return;
+  e.widget->setVisible(visible);
+  if (e.label) e.label->setVisible(visible);
+}
+
+void QtPanels::set_menu_dimmed(MenuItem item, bool dimmed) {
+  if (QAction* action = menu_item(item)) action->setEnabled(!dimmed);
+}
+
+bool QtPanels::is_model_panel(PanelId panel) const {
+  return panel == PanelId::Woodhull || panel == PanelId::Barrier || panel == PanelId::Pnp ||
+         panel == PanelId::Ghk;
+}
+
+void QtPanels::show_panel(PanelId id) {
+  QWidget* w = panel(id);
+  if (!w) return;
+  if (is_model_panel(id) && model_area_) {
+    model_area_->setCurrentWidget(w);
+    return;
+  }
+  w->show();
+  w->raise();
+  w->activateWindow();
+}
+
+// Model panels stay loaded behind the one in front; hiding one has nothing to hide.
+void QtPanels::hide_panel(PanelId id) {
+  QWidget* w = panel(id);
+  if (!w || is_model_panel(id)) return;
+  w->hide();
+}
+
+// Prints the whole panel window, scaled to fit the page with its proportions kept.
+void QtPanels::print_panel(PanelId id) {
+  QWidget* w = panel(id);
+  if (!w) return;
+  QWidget* window = w->window();
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setPageOrientation(QPageLayout::Landscape);
+  QPrintDialog dialog(&printer, window);
+  dialog.setWindowTitle(QStringLiteral("Print"));
+  if (dialog.exec() != QDialog::Accepted) return;
+  const QPixmap picture = window->grab();
+  QPainter painter(&printer);
+  const QRect page = painter.viewport();
+  const QSize size = picture.size().scaled(page.size(), Qt::KeepAspectRatio);
+  painter.drawPixmap(QRect(page.topLeft(), size), picture);
+}
+
+}  // namespace kv::qt

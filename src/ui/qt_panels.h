@@ -1,0 +1,94 @@
+// The panels of the desktop program as the core sees them: every control name maps to one
+// widget, every panel name to a window or a page of the model area. Right clicks and
+// commits of every registered control are reported through one callback.
+#pragma once
+
+#include <QObject>
+#include <array>
+#include <functional>
+
+#include "ui_port/ui_port.h"
+
+class QAction;
+class QLabel;
+class QStackedWidget;
+class QWidget;
+
+namespace kv::qt {
+
+// How a control shows its value and which user action commits it.
+enum class ControlKind {
+  Number,    // NumberField: Enter, or leaving the field after an edit
+  Display,   // read-only NumberField: never commits
+  Integer,   // QSpinBox: a new value (arrows, or typed and Enter / leaving)
+  Choice,    // QComboBox whose items carry integer values: an item chosen
+  Switch,    // QCheckBox, 1 on and 0 off: a toggle
+  Text,      // TextField: Enter, or leaving the field after an edit
+  TextShow,  // read-only TextField: never commits
+  Label,     // QLabel: never commits
+  Button,    // QPushButton: a press
+  TextBox,   // QPlainTextEdit to which lines are appended: never commits
+};
+
+class QtPanels final : public QObject, public Panels {
+ public:
+  explicit QtPanels(QObject* parent = nullptr);
+
+  // Registration, done once while the window is built.
+  void add(Ctl control, QWidget* widget, ControlKind kind, QLabel* label = nullptr);
+  void add_panel(PanelId panel, QWidget* widget);
+  void set_model_area(QStackedWidget* area) { model_area_ = area; }
+  void add_menu_item(MenuItem item, QAction* action);
+
+  // Receives (control, EVENT_RIGHT_CLICK or EVENT_COMMIT).
+  std::function<void(Ctl, int)> on_event;
+
+  QWidget* widget(Ctl control) const;
+  ControlKind kind(Ctl control) const;
+  QWidget* panel(PanelId panel) const;
+  QAction* menu_item(MenuItem item) const;
+  // The model panel in front of the model area.
+  QWidget* front_model_panel() const;
+
+  double get_number(Ctl control) const override;
+  void set_number(Ctl control, double value) override;
+  int get_int(Ctl control) const override;
+  void set_int(Ctl control, int value) override;
+  std::string get_text(Ctl control) const override;
+  void set_text(Ctl control, std::string_view text) override;
+  void append_line(Ctl control, std::string_view line) override;
+  void set_dimmed(Ctl control, bool dimmed) override;
+  void set_visible(Ctl control, bool visible) override;
+  void set_menu_dimmed(MenuItem item, bool dimmed) override;
+  void show_panel(PanelId panel) override;
+  void hide_panel(PanelId panel) override;
+  void print_panel(PanelId panel) override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  struct Entry {
+    QWidget* widget = nullptr;
+    ControlKind kind = ControlKind::Label;
+    QLabel* label = nullptr;
+    int raw_choice = 0;  // value of a selector set to a number none of its items carries
+  };
+  static constexpr std::size_t kControls = static_cast<std::size_t>(Ctl::Count);
+  static constexpr std::size_t kPanels = static_cast<std::size_t>(PanelId::FitProgress) + 1;
+  static constexpr std::size_t kMenuItems = static_cast<std::size_t>(MenuItem::WoodhullSimplex) + 1;
+
+  const Entry& entry(Ctl control) const { return controls_[static_cast<std::size_t>(control)]; }
+  Entry& entry(Ctl control) { return controls_[static_cast<std::size_t>(control)]; }
+  void connect_commit(Ctl control, QWidget* widget, ControlKind kind);
+  void watch_right_clicks(QWidget* widget);
+  void report(Ctl control, int event);
+  bool is_model_panel(PanelId panel) const;
+
+  std::array<Entry, kControls> controls_{};
+  std::array<QWidget*, kPanels> panels_{};
+  std::array<QAction*, kMenuItems> menu_items_{};
+  QStackedWidget* model_area_ = nullptr;
+};
+
+}  // namespace kv::qt

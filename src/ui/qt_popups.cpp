@@ -1,0 +1,76 @@
+#include "ui/qt_popups.h"
+
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+
+namespace kv::qt {
+namespace {
+
+QString to_qstring(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+bool is_pattern(const QString& text) { return text.contains('*') || text.contains('?'); }
+
+}  // namespace
+
+QStringList name_filters(std::string_view patterns) {
+  QStringList filters;
+  for (const QString& pattern : to_qstring(patterns).split(';', Qt::SkipEmptyParts)) {
+    const QString trimmed = pattern.trimmed();
+    if (!trimmed.isEmpty()) filters << QStringLiteral("%1 (%1)").arg(trimmed);
+  }
+  filters << QStringLiteral("All files (*)");
+  return filters;
+}
+
+void QtPopups::message(std::string_view title, std::string_view text) {
+  QMessageBox box(QMessageBox::NoIcon, to_qstring(title), to_qstring(text), QMessageBox::Ok,
+                  parent_);
+  box.exec();
+}
+
+bool QtPopups::confirm(std::string_view title, std::string_view text) {
+  QMessageBox box(QMessageBox::Question, to_qstring(title), to_qstring(text),
+                  QMessageBox::Yes | QMessageBox::No, parent_);
+  box.setDefaultButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
+}
+
+// The default pattern picks the filter shown first; a default without wildcards is a file
+// name offered in the name box.
+std::optional<std::string> QtPopups::select_file(const FileDialogRequest& request) {
+  QFileDialog dialog(parent_, to_qstring(request.title), to_qstring(request.start_directory));
+  dialog.setAcceptMode(request.is_save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(request.is_save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  QStringList filters = name_filters(request.patterns);
+  const QString preferred = to_qstring(request.default_pattern).trimmed();
+  if (is_pattern(preferred)) {
+    const QString filter = QStringLiteral("%1 (%1)").arg(preferred);
+    if (!filters.contains(filter)) filters.prepend(filter);
+    dialog.setNameFilters(filters);
+    dialog.selectNameFilter(filter);
+  } else {
+    dialog.setNameFilters(filters);
+    if (!preferred.isEmpty()) dialog.selectFile(preferred);
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    return std::nullopt;
+  }
+  return dialog.selectedFiles().constFirst().toStdString();
+}
+
+std::optional<std::string> QtPopups::prompt(std::string_view title, std::string_view message,
+                                            int max_length) {
+  QInputDialog dialog(parent_);
+  dialog.setWindowTitle(to_qstring(title));
+  dialog.setLabelText(to_qstring(message));
+  dialog.setInputMode(QInputDialog::TextInput);
+  if (auto* edit = dialog.findChild<QLineEdit*>()) edit->setMaxLength(std::max(0, max_length));
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.textValue().left(std::max(0, max_length)).toStdString();
+}
+
+}  // namespace kv::qt

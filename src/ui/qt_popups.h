@@ -1,0 +1,31 @@
+// Message, confirmation, file-selection and prompt popups as Qt dialogs.
+#pragma once
+
+#include <QStringList>
+
+#include "ui_port/ui_port.h"
+
+class QWidget;
+
+namespace kv::qt {
+
+class QtPopups final : public Popups {
+ public:
+  // parent: the window the dialogs are centred on and modal to.
+  explicit QtPopups(QWidget* parent) : parent_(parent) {}
+
+  void message(std::string_view title, std::string_view text) override;
+  bool confirm(std::string_view title, std::string_view text) override;
+  std::optional<std::string> select_file(const FileDialogRequest& request) override;
+  std::optional<std::string> prompt(std::string_view title, std::string_view message,
+                                    int max_length) override;
+
+ private:
+  QWidget* parent_;
+};
+
+// The name filters of a file dialog for a pattern list such as "*.def;*.par;param*.*": one
+// filter per pattern, then one for every file.
+QStringList name_filters(std::string_view patterns);
+
+}  // namespace kv::qt
