@@ -28,6 +28,7 @@ struct RunValues {
   double cation_in_M = 0.1, anion_in_M = 0.1, cation_out_M = 0.1, anion_out_M = 0.1;
   double initial_V = -0.1, final_V = 0.1, step_V = 0.01;
   bool is_iv_mode = true;
+  long newton_iterations = 200;
   int num_charge_points = 11;
   std::string charge_file = "charge";
 };
@@ -52,7 +53,7 @@ std::string run_file_text(const RunValues& v) {
   } else {
     std::snprintf(line[4], 200, "%le %le 1.0e0\n", v.initial_V, v.initial_V);
   }
-  std::snprintf(line[5], 200, "%le %ld\n", 1e-10, 200L);
+  std::snprintf(line[5], 200, "%le %ld\n", 1e-10, v.newton_iterations);
   std::snprintf(line[6], 200, "%d '%s'\n", v.num_charge_points, v.charge_file.c_str());
   std::snprintf(line[7], 200, "'%s.%d' '%s.%d' '%s.%d'\n", "ivfile", 1, "pxfile", 1, "cxfile", 1);
   std::string text;
@@ -202,6 +203,25 @@ TEST(DopnpProgram, ChargeCountDifferingFromTheFileIsNotedOnly) {
   EXPECT_EQ(outcome.status, 0);
   EXPECT_NE(outcome.error_text.find("charge holds 11"), std::string::npos) << outcome.error_text;
   EXPECT_EQ(table_of("ivfile.1").size(), 21u);
+}
+
+TEST(DopnpProgram, VoltagesWithoutConvergedSolutionAreNamedAndLeftOut) {
+  ScratchDir dir;
+  RunValues values;
+  values.newton_iterations = 1;  // too few for any charged pore
+  values.initial_V = -0.01;
+  values.final_V = 0.01;
+  write_file("run.1", run_file_text(values));
+  write_file("charge", charge_file_text(-4.0));
+  write_file("pxfile.1", "stale profile of an earlier run\n");
+  const Outcome outcome = run_dopnp();
+  EXPECT_NE(outcome.status, 0);
+  for (const char* voltage : {"-1.000000e+01 mV", "0.000000e+00 mV", "1.000000e+01 mV"}) {
+    EXPECT_NE(outcome.error_text.find(voltage), std::string::npos) << outcome.error_text;
+  }
+  for (const char* name : {"ivfile.1", "pxfile.1", "cxfile.1"}) {
+    EXPECT_FALSE(std::filesystem::exists(name)) << name;
+  }
 }
 
 TEST(DopnpProgram, BadInputLeavesNoResultFiles) {
