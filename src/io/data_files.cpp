@@ -75,9 +75,13 @@ LineKind scan_data_line(std::string_view line, int columns, LineValues& values) 
   return LineKind::Point;
 }
 
+// Files hold volts; the store holds millivolts in single precision.
+float millivolts(float volts) {
+  return static_cast<float>(static_cast<double>(volts) * kMillivoltsPerVolt);
+}
+
 void store_point(MeasuredStore& s, std::uint8_t type, std::size_t n, const LineValues& v) {
-  // Files hold volts; the store holds millivolts in single precision.
-  s.data_voltage[n] = static_cast<float>(static_cast<double>(v[0]) * kMillivoltsPerVolt);
+  s.data_voltage[n] = millivolts(v[0]);
   switch (type) {
     case RAW_WOOD:
       s.data_current[n] = v[1];
@@ -109,18 +113,15 @@ std::string bracketed(std::string_view message, const std::string& path) {
 
 // The float of volts whose reading (volts x 1000 in single precision) gives back these
 // millivolts, where one exists; otherwise the nearest.
-float volts_reading_back_as(float millivolts) {
-  const auto read_back = [](float volts) {
-    return static_cast<float>(static_cast<double>(volts) * kMillivoltsPerVolt);
-  };
-  const float nearest = static_cast<float>(static_cast<double>(millivolts) / kMillivoltsPerVolt);
-  if (read_back(nearest) == millivolts) return nearest;
+float volts_reading_back_as(float target_mV) {
+  const float nearest = static_cast<float>(static_cast<double>(target_mV) / kMillivoltsPerVolt);
+  if (millivolts(nearest) == target_mV) return nearest;
   float below = nearest, above = nearest;
   for (int step = 0; step < 4; ++step) {
     below = std::nextafter(below, -std::numeric_limits<float>::infinity());
-    if (read_back(below) == millivolts) return below;
+    if (millivolts(below) == target_mV) return below;
     above = std::nextafter(above, std::numeric_limits<float>::infinity());
-    if (read_back(above) == millivolts) return above;
+    if (millivolts(above) == target_mV) return above;
   }
   return nearest;
 }
@@ -154,7 +155,8 @@ void import_iv_text(ModelState& s, Ui& ui, std::string_view content, const std::
     if (!line) break;
     const LineKind kind = scan_data_line(*line, columns, values);
     if (kind == LineKind::NoNumber) break;
-    if (kind != LineKind::Point) continue;
+    // A voltage beyond single precision once in millivolts is no usable point either.
+    if (kind != LineKind::Point || !std::isfinite(millivolts(values[0]))) continue;
     store_point(s, type, n, values);
     s.RAWDATATYPE = type;
     ++n;

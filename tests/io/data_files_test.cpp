@@ -145,6 +145,7 @@ TEST_F(DataFileTest, WhichLinesArePoints) {
       {"too few values", "0.5", 10},
       {"not a finite value", "0.5, nan", 10},
       {"beyond single precision", "0.5, 1e50", 10},
+      {"millivolts beyond single precision", "-6e36, 1.0", 10},
       {"extra columns are ignored", "0.5, 3.0, 9, 9", 11},
       {"a long line is one line", "0.5, 3.0" + std::string(480, ' ') + "7.0, 8.0", 11},
       {"a number of 500 digits", std::string(500, '1') + ", 2.0", 10},
