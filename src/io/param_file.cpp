@@ -24,8 +24,10 @@ constexpr int kBarrierLimitRows = 9;
 class ParamWriter {
  public:
   void text(std::string_view line) { out_ += line; }
+  // A name is one line: a line break inside it would shift every later line of the file.
   void name(const NameText& name) {
-    out_ += textio::up_to_nul(name.view());
+    const std::string_view text = textio::up_to_nul(name.view());
+    out_ += text.substr(0, text.find_first_of("\r\n"));
     out_ += '\n';
   }
   void numbers(std::initializer_list<double> values) {

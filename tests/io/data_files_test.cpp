@@ -44,16 +44,17 @@ std::string ramp_file(const std::string& header, int n, int values) {
 TEST_F(DataFileTest, ReadsAWoodhullFile) {
   std::string text = "WOODHULL\n-0.1, -5.2, -2.6\n";
   for (int i = 1; i < 21; ++i) text += std::to_string(-0.1 + 0.01 * i) + ",\t-1.0,  -0.5\n";
-  write_file("wood.iv", text);
-  import("wood.iv");
+  const std::string name = std::string(200, 'w') + ".iv";
+  write_file(name, text);
+  import(name);
   EXPECT_EQ(state->RAWDATATYPE, RAW_WOOD);
   EXPECT_EQ(state->RAWDATAIV, 1);
   EXPECT_EQ(state->num_data_points, 21);
   EXPECT_FLOAT_EQ(state->data_voltage[0], -100.0f);
   EXPECT_FLOAT_EQ(state->data_current[0], -5.2f);
   EXPECT_FLOAT_EQ(state->data_blocked_current[0], -2.6f);
-  EXPECT_EQ(state->data_filename, "wood.iv");
-  EXPECT_EQ(mui.panels.get_text(Ctl::MainDataFileName), "wood.iv");
+  EXPECT_EQ(state->data_filename, name);
+  EXPECT_EQ(mui.panels.get_text(Ctl::MainDataFileName), name);
   EXPECT_TRUE(mui.console.text().empty());
 }
 

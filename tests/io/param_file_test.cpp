@@ -163,6 +163,7 @@ TEST_F(ParamFileTest, WritesTheFixedLayoutOf286Lines) {
   state->list(1).charge_file = "wall.prf";
   state->list(1).fit_iv_file = "kcl.iv";
   state->use_paramlist[1] = 1;
+  state->GHK_ion3_name = "Cl-\nsecond line";
   save_param_file(*state, mui.console, "p.def");
   const std::vector<std::string> lines = lines_of(read_file("p.def"));
   ASSERT_EQ(lines.size(), 286u);
@@ -174,6 +175,7 @@ TEST_F(ParamFileTest, WritesTheFixedLayoutOf286Lines) {
   EXPECT_EQ(lines[38], "0.000000e+00 0.000000e+00");
   EXPECT_EQ(lines[44], "[ PNP Step Values ]");
   EXPECT_EQ(lines[49], "[ GHK Model Parameters ]");
+  EXPECT_EQ(lines[60], "Cl-");
   EXPECT_EQ(lines[66], "[ Woodhull Model Parameters ]");
   EXPECT_EQ(lines[67], "Na+");
   EXPECT_EQ(lines[68], "spermine4+");
