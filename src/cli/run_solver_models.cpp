@@ -1,0 +1,171 @@
+// `kestrevane-cli run barrier|woodhull|pnp`: the three models computed by the outside solver
+// programs, run as their run buttons do after the model switch, with the lists chosen on the
+// command line taking part.
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/run_command.h"
+#include "commands/main_panel.h"
+#include "graph/views.h"
+#include "io/barrier_files.h"
+#include "io/pnp_files.h"
+#include "models/reversal.h"
+#include "panels/bindings.h"
+#include "solvers/barrier_run.h"
+#include "solvers/pnp_run.h"
+#include "solvers/woodhull_run.h"
+
+namespace kv::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+json optional_number(std::optional<double> value) {
+  if (value && std::isfinite(*value)) return *value;
+  return nullptr;
+}
+
+json column(const SimArray& values, int n) {
+  return std::vector<double>(values.begin(), values.begin() + n);
+}
+
+bool is_used(const ModelState& s, int k) {
+  return s.use_paramlist[static_cast<std::size_t>(k)] != 0;
+}
+
+// The lists given with -l take part instead of those of the parameter file; then the model is
+// switched to as the model selector does, which shows the first list in use on its panel.
+bool prepare(Session& session, const RunOptions& options, int model) {
+  ModelState& s = session.state();
+  if (!options.lists.empty()) {
+    s.use_paramlist.fill(0);
+    for (int k : options.lists) s.use_paramlist[static_cast<std::size_t>(k)] = 1;
+    s.current_parameter = first_used_fitlist(s);
+    update_param_panel(s, session.panels());
+  }
+  if (model != WOODHULL_MODEL) {
+    bool any_used = false;
+    for (int k = 1; k <= kNumParamLists; ++k) any_used = any_used || is_used(s, k);
+    if (!any_used) {
+      print_error("no parameter list takes part: choose lists with -l");
+      return false;
+    }
+  }
+  session.panels().set_int(Ctl::MainModel, model);
+  FxnModelMode(s, session.ui());
+  return true;
+}
+
+// A run produced a result when it raised no popup and its last result file is there.
+bool has_result(Session& session, int popups_before, const std::string& result_file) {
+  if (session.popups().message_count() != popups_before) return false;
+  if (!fs::exists(result_file)) {
+    print_error("the solver left no result in " + result_file);
+    return false;
+  }
+  return true;
+}
+
+int run_barrier(Session& session, const RunOptions& options, json&, std::optional<double>& vrev) {
+  if (options.profile) {
+    print_error("--profile is for the PNP model only");
+    return kExitUsage;
+  }
+  if (!prepare(session, options, BARRIER_MODEL)) return kExitFailure;
+  ModelState& s = session.state();
+  ProcessSolverRunner runner;
+  const int popups_before = session.popups().message_count();
+  button_run_barrier(s, session.ui(), runner);
+  if (!has_result(session, popups_before, kBarrierResultFile)) return kExitFailure;
+  vrev = zero_crossing(s.x.data(), s.current.data(), s.barrier_num_iv_pts);
+  if (options.flux) update_barrier_flux_graph(s, session.ui());
+  return kExitOk;
+}
+
+int run_woodhull(Session& session, const RunOptions& options, json& report,
+                 std::optional<double>& vrev) {
+  if (options.flux || options.profile) {
+    print_error("the Woodhull model has current-voltage curves only");
+    return kExitUsage;
+  }
+  if (!prepare(session, options, WOODHULL_MODEL)) return kExitFailure;
+  ModelState& s = session.state();
+  ProcessSolverRunner runner;
+  const int popups_before = session.popups().message_count();
+  button_barrier_woodhull_iv(s, session.ui(), runner);
+  if (!has_result(session, popups_before, kBarrierResultFile)) return kExitFailure;
+  if (std::isfinite(s.woodhull_vrev)) vrev = s.woodhull_vrev;  // mV
+  report["vrev_blocked_mV"] =
+      optional_number(zero_crossing(s.x.data(), s.blocked_current.data(), s.woodhull_num_iv_pts));
+  return kExitOk;
+}
+
+// Each used list's own results, read from its result files.
+json pnp_lists_report(const ModelState& s, bool iv_mode) {
+  json lists = json::array();
+  for (int k = 1; k <= kNumParamLists; ++k) {
+    if (!is_used(s, k)) continue;
+    const ParamList& l = s.list(k);
+    json entry{{"list", k}};
+    if (iv_mode) {
+      const auto iv = read_pnp_iv_results(pnp_result_file_name(l.iv_result_name.view(), k));
+      const int n = iv ? iv->n : 0;
+      entry["points"] = n;
+      entry["x_mV"] = iv ? column(iv->x, n) : json::array();
+      entry["current_pA"] = iv ? column(iv->value1, n) : json::array();
+      entry["vrev_mV"] =
+          iv ? optional_number(zero_crossing(iv->x.data(), iv->value1.data(), n)) : json(nullptr);
+    } else {
+      const auto px = read_pnp_potential_profile(pnp_result_file_name(l.px_result_name.view(), k));
+      const auto cx =
+          read_pnp_concentration_profile(pnp_result_file_name(l.cx_result_name.view(), k));
+      const int n = px ? px->n : 0;
+      entry["points"] = n;
+      entry["position_A"] = px ? column(px->x, n) : json::array();
+      entry["potential_mV"] = px ? column(px->value1, n) : json::array();
+      if (cx) {
+        entry["concentration_position_A"] = column(cx->x, cx->n);
+        entry["cation_M"] = column(cx->value1, cx->n);
+        entry["anion_M"] = column(cx->value2, cx->n);
+      }
+    }
+    lists.push_back(entry);
+  }
+  return lists;
+}
+
+int run_pnp(Session& session, const RunOptions& options, json& report,
+            std::optional<double>& vrev) {
+  if (options.flux && options.profile) {
+    print_error("--flux needs the current-voltage mode: leave out --profile");
+    return kExitUsage;
+  }
+  ModelState& s = session.state();
+  const bool iv_mode = !options.profile;
+  session.panels().set_int(Ctl::ParamIvMode, iv_mode ? 1 : 0);
+  if (!prepare(session, options, PNP_MODEL)) return kExitFailure;
+  ProcessSolverRunner runner;
+  const int popups_before = session.popups().message_count();
+  button_run_pnp(s, session.ui(), runner);
+  for (int k = 1; k <= kNumParamLists; ++k) {
+    if (!is_used(s, k)) continue;
+    const ParamList& l = s.list(k);
+    const std::string file =
+        pnp_result_file_name(iv_mode ? l.iv_result_name.view() : l.px_result_name.view(), k);
+    if (!has_result(session, popups_before, file)) return kExitFailure;
+  }
+  if (iv_mode) vrev = zero_crossing(s.x.data(), s.current.data(), s.pnp_num_iv_pts);
+  if (options.flux) update_pnp_flux_graph(s, session.ui());
+  report["lists"] = pnp_lists_report(s, iv_mode);
+  return kExitOk;
+}
+
+const bool barrier_registered = register_run_model("barrier", run_barrier);
+const bool woodhull_registered = register_run_model("woodhull", run_woodhull);
+const bool pnp_registered = register_run_model("pnp", run_pnp);
+
+}  // namespace
+}  // namespace kv::cli
