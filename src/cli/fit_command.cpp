@@ -1,0 +1,220 @@
+// `kestrevane-cli fit -d DATAFILE`: fits the Woodhull block parameters to a measured curve with
+// blocked currents, as the fit command and Run of the desktop program do, and reports the
+// result word, the evaluation count, the sum of squares and every fitted parameter.
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "cli/cli_session.h"
+#include "cli/figure_option.h"
+#include "commands/main_panel.h"
+#include "fit/fit_commands.h"
+#include "io/data_files.h"
+#include "panels/bindings.h"
+#include "panels/fit_limits.h"
+#include "solvers/woodhull_run.h"
+
+namespace kv::cli {
+namespace {
+
+struct FitOptions {
+  std::string data_file;
+  std::optional<std::string> param_file;
+  std::optional<std::string> block;
+  std::optional<double> kd, kd2, zdelta, z, delta, scale;  // seeds
+  std::vector<std::string> limits;                         // NAME=LOW,HIGH
+  std::optional<int> iterations;
+  std::optional<double> tolerance;
+  std::optional<std::uint32_t> rng_seed;
+  bool run_model = false;
+  std::optional<std::string> export_file;
+  std::optional<std::string> plot_file;
+  bool json = false;
+};
+
+struct LimitPair {
+  double ModelState::*low;
+  double ModelState::*high;
+};
+
+const std::map<std::string, LimitPair>& limit_pairs() {
+  static const std::map<std::string, LimitPair> pairs = {
+      {"kd", {&ModelState::woodhull_kdzero_min, &ModelState::woodhull_kdzero_max}},
+      {"kd2", {&ModelState::woodhull_kdzero2_min, &ModelState::woodhull_kdzero2_max}},
+      {"zdelta", {&ModelState::woodhull_zdelta_min, &ModelState::woodhull_zdelta_max}},
+      {"z", {&ModelState::woodhull_z_min, &ModelState::woodhull_z_max}},
+      {"delta", {&ModelState::woodhull_delta_min, &ModelState::woodhull_delta_max}},
+      {"scale", {&ModelState::woodhull_scale_min, &ModelState::woodhull_scale_max}},
+  };
+  return pairs;
+}
+
+// "NAME=LOW,HIGH" into the Woodhull limit variables; false when the text is not of that form.
+bool apply_limit(ModelState& s, const std::string& text) {
+  const auto equals = text.find('=');
+  const auto comma = text.find(',', equals == std::string::npos ? 0 : equals);
+  if (equals == std::string::npos || comma == std::string::npos) return false;
+  const auto pair = limit_pairs().find(text.substr(0, equals));
+  if (pair == limit_pairs().end()) return false;
+  try {
+    std::size_t used_low = 0, used_high = 0;
+    const std::string low_text = text.substr(equals + 1, comma - equals - 1);
+    const std::string high_text = text.substr(comma + 1);
+    const double low = std::stod(low_text, &used_low);
+    const double high = std::stod(high_text, &used_high);
+    if (used_low != low_text.size() || used_high != high_text.size()) return false;
+    s.*(pair->second.low) = low;
+    s.*(pair->second.high) = high;
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
+int block_code(const std::string& name) {
+  if (name == "internal") return INTERNAL_BLOCK;
+  if (name == "permeant") return PERMEANT_BLOCK;
+  return EXTERNAL_BLOCK;
+}
+
+// Voltage (V), measured and model blocked current (pA) of every fit point.
+bool write_fitted_curve(const ModelState& s, const std::string& path) {
+  std::FILE* out = std::fopen(path.c_str(), "w");
+  if (!out) return false;
+  std::fprintf(out, "voltage_V,measured_blocked_pA,model_blocked_pA\n");
+  for (int i = 0; i < s.numfitpts; ++i) {
+    const auto at = static_cast<std::size_t>(i);
+    std::fprintf(out, "%le,%le,%le\n", s.fitarray[0][at] / 1000.0, s.fitarray[1][at],
+                 s.fitarray[2][at]);
+  }
+  return std::fclose(out) == 0;
+}
+
+// Seeds given on the command line replace those the fit command took from the model state.
+void override_seeds(const FitOptions& o, Panels& p) {
+  const std::pair<const std::optional<double>&, Ctl> seeds[] = {
+      {o.kd, Ctl::FitKd}, {o.kd2, Ctl::FitKd2},     {o.zdelta, Ctl::FitZDelta},
+      {o.z, Ctl::FitZ},   {o.delta, Ctl::FitDelta}, {o.scale, Ctl::FitScale},
+  };
+  for (const auto& [value, field] : seeds) {
+    if (value) p.set_number(field, *value);
+  }
+}
+
+int fit(const FitOptions& o) {
+  Session session(o.json);
+  ModelState& state = session.state();
+  Ui& ui = session.ui();
+  Panels& panels = session.panels();
+  if (!session.load_parameters(o.param_file)) return kExitFailure;
+
+  for (const std::string& limit : o.limits) {
+    if (!apply_limit(state, limit)) {
+      print_error(
+          "--limit takes NAME=LOW,HIGH with NAME one of kd, kd2, zdelta, z, delta, scale: " +
+          limit);
+      return kExitUsage;
+    }
+  }
+  if (o.block) state.woodhull_internal_external = block_code(*o.block);
+  SetWoodhullValues(state, panels);
+  update_fit_panel(state, panels);
+
+  import_iv_curve(state, ui, o.data_file);
+  if (state.RAWDATAIV == 0) {
+    print_error("no measured curve could be read from " + o.data_file);
+    return kExitFailure;
+  }
+  if (state.RAWDATATYPE != RAW_WOOD && state.RAWDATATYPE != RAW_MULTWOOD) {
+    print_error(o.data_file + " holds no blocked currents: the fit needs a WOOD or MULTWOOD curve");
+    return kExitFailure;
+  }
+
+  if (o.run_model) {
+    state.MODEL = WOODHULL_MODEL;
+    // A result file left by an earlier run must not pass for this run's.
+    std::error_code ignored;
+    std::filesystem::remove("othe1.dat", ignored);
+    ProcessSolverRunner solvers;
+    button_barrier_woodhull_iv(state, ui, solvers);
+    if (!std::filesystem::exists("othe1.dat")) {
+      print_error("the Woodhull model run gave no unblocked curve (othe1.dat)");
+      return kExitFailure;
+    }
+  }
+
+  if (o.iterations) panels.set_int(Ctl::FitIterations, *o.iterations);
+  if (o.tolerance) panels.set_number(Ctl::FitTolerance, *o.tolerance);
+  if (!main_woodhull_simplex(state, ui, BuildMainPanel)) return kExitFailure;
+  override_seeds(o, panels);
+
+  const std::optional<FitResult> result = run_woodhull_fit(state, ui, o.rng_seed);
+  if (!result) return kExitFailure;
+  if (o.export_file && !write_fitted_curve(state, *o.export_file)) {
+    print_error("cannot write " + *o.export_file);
+    return kExitFailure;
+  }
+  if (o.plot_file && !write_main_graph_figure(session, *o.plot_file)) return kExitFailure;
+
+  nlohmann::ordered_json report;
+  report["result"] = std::string(result_word(*result));
+  report["evaluations"] = panels.get_int(Ctl::FitEvaluations);
+  report["sum_of_squares"] = panels.get_number(Ctl::FitSumOfSquares);
+  report["kd"] = panels.get_number(Ctl::FitKd);
+  report["zdelta"] = panels.get_number(Ctl::FitZDelta);
+  report["scale"] = panels.get_number(Ctl::FitScale);
+  if (state.woodhull_internal_external == PERMEANT_BLOCK) {
+    report["kd2"] = panels.get_number(Ctl::FitKd2);
+    report["z"] = panels.get_number(Ctl::FitZ);
+    report["delta"] = panels.get_number(Ctl::FitDelta);
+  }
+  if (o.json) {
+    std::cout << report.dump(2) << '\n';
+  } else {
+    for (const auto& [name, value] : report.items()) {
+      std::cout << name << ": " << (value.is_string() ? value.get<std::string>() : value.dump())
+                << '\n';
+    }
+  }
+  return kExitOk;
+}
+
+std::function<int()> setup_fit(CLI::App& sub) {
+  auto o = std::make_shared<FitOptions>();
+  sub.add_option("-d,--data", o->data_file,
+                 "Measured curve with blocked currents (WOOD or MULTWOOD)")
+      ->required();
+  sub.add_option("-p,--params", o->param_file,
+                 "Parameter file (default: param.def in the working directory)");
+  sub.add_option("--block", o->block, "Side of block")
+      ->check(CLI::IsMember({"internal", "external", "permeant"}));
+  sub.add_option("--kd", o->kd, "Seed of Kd at 0 mV (M)");
+  sub.add_option("--kd2", o->kd2, "Seed of the permeant blocker's Kd2 (M)");
+  sub.add_option("--zdelta", o->zdelta, "Seed of z*delta (internal block: z*(1-delta))");
+  sub.add_option("--z", o->z, "Seed of the blocker valence z (permeant block)");
+  sub.add_option("--delta", o->delta, "Seed of the site position delta (permeant block)");
+  sub.add_option("--scale", o->scale, "Seed of the scale factor");
+  sub.add_option("--limit", o->limits,
+                 "Limits of a parameter, NAME=LOW,HIGH (kd, kd2, zdelta, z, delta, scale)");
+  sub.add_option("--iterations", o->iterations, "Cap on the evaluation count");
+  // A tolerance of 0 or less never accepts convergence: a flat objective would run for ever.
+  sub.add_option("--tolerance", o->tolerance, "Convergence tolerance")->check(CLI::PositiveNumber);
+  sub.add_option("--rng-seed", o->rng_seed, "Seed of the random first simplex (default: clock)");
+  sub.add_flag("--run-model", o->run_model,
+               "Run the Woodhull model first, for the reversal potential of its unblocked curve");
+  sub.add_option("-e,--export", o->export_file,
+                 "Write voltage, measured and model blocked current of every fit point");
+  sub.add_option("--plot", o->plot_file, "Write the main graph as an SVG figure");
+  sub.add_flag("--json", o->json, "Print a JSON report on standard output");
+  return [o]() { return fit(*o); };
+}
+
+const bool fit_registered = register_subcommand(
+    "fit", "Fit the Woodhull block parameters to a measured curve with blocked currents",
+    setup_fit);
+
+}  // namespace
+}  // namespace kv::cli

@@ -1,0 +1,126 @@
+// `kestrevane-cli fit`: a fit from the command line, its report and its refusals.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "cli_runner.h"
+#include "test_support.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::run_cli;
+
+// A "WOOD" file of external block, Kd(0) 1e-4 M, z delta 0.8, 1e-4 M blocker, on an ohmic
+// current reversing at 0 mV, 21 voltages from -100 to +100 mV (written in volts).
+void write_external_block(const std::string& path) {
+  constexpr double kF = 96485.0, kR = 8.315, kT = 296.0;
+  std::string text = "WOOD\n";
+  for (int i = 0; i < 21; ++i) {
+    const double v_mV = -100.0 + 10.0 * i;
+    const double current_pA = 2.0 * v_mV;
+    // Woodhull: f = 1 / (1 + [B]o / (Kd(0) exp(z delta F V / RT))).
+    const double kd = 1e-4 * std::exp(0.8 * kF * v_mV / (1000.0 * kR * kT));
+    char line[96];
+    std::snprintf(line, sizeof line, "%.6f,%.9e,%.9e\n", v_mV / 1000.0, current_pA,
+                  current_pA / (1.0 + 1e-4 / kd));
+    text += line;
+  }
+  testing::write_file(path, text);
+}
+
+constexpr const char* kLimits = "--limit kd=1e-7,1e-2 --limit zdelta=0,3 --limit scale=0.1,10";
+
+TEST(CliFit, ExternalBlockFromSeedsOffByThreeRecoversKdAndZDelta) {
+  testing::ScratchDir dir;
+  write_external_block("block.iv");
+  const auto result = run_cli(std::string("fit -d block.iv --block external --kd 3e-4 ") +
+                              "--zdelta 2.4 " + kLimits + " --rng-seed 11 -e fitted.csv --json");
+  ASSERT_EQ(result.status, 0) << result.out;
+  const auto report = nlohmann::json::parse(result.out);
+  EXPECT_EQ(report["result"], "Converge");
+  EXPECT_GT(report["evaluations"].get<int>(), 1);
+  EXPECT_TRUE(testing::near_rel(report["kd"].get<double>(), 1e-4, 0.01));
+  EXPECT_TRUE(testing::near_rel(report["zdelta"].get<double>(), 0.8, 0.01));
+  EXPECT_TRUE(testing::near_rel(report["scale"].get<double>(), 1.0, 0.01));
+  EXPECT_FALSE(report.contains("kd2"));
+
+  const std::string fitted = testing::read_file("fitted.csv");
+  EXPECT_EQ(std::count(fitted.begin(), fitted.end(), '\n'), 22);  // header and 21 points
+  EXPECT_EQ(fitted.substr(fitted.find('\n') + 1, 14), "-1.000000e-01,");
+
+  // The same seed of the generator gives the same fit.
+  const auto again = run_cli(std::string("fit -d block.iv --block external --kd 3e-4 ") +
+                             "--zdelta 2.4 " + kLimits + " --rng-seed 11 --json");
+  EXPECT_EQ(nlohmann::json::parse(again.out), report);
+}
+
+TEST(CliFit, PermeantReportNamesAllFiveParameters) {
+  testing::ScratchDir dir;
+  write_external_block("block.iv");
+  const auto result =
+      run_cli(std::string("fit -d block.iv --block permeant --iterations 20 --rng-seed 2 ") +
+              "--limit kd=1e-6,1e-2 --limit kd2=1e-3,10 --limit z=0.5,4 --limit delta=0,1 " +
+              "--limit scale=0.1,10 --json");
+  ASSERT_EQ(result.status, 0) << result.out;
+  const auto report = nlohmann::json::parse(result.out);
+  for (const char* key :
+       {"result", "evaluations", "sum_of_squares", "kd", "zdelta", "scale", "kd2", "z", "delta"}) {
+    EXPECT_TRUE(report.contains(key)) << key;
+  }
+  EXPECT_DOUBLE_EQ(report["zdelta"].get<double>(),
+                   report["z"].get<double>() * report["delta"].get<double>());
+}
+
+TEST(CliFit, Refusals) {
+  testing::ScratchDir dir;
+  write_external_block("block.iv");
+  testing::write_file("unblocked.iv", "MVPA\n-0.1,1\n-0.05,2\n0,3\n0.05,4\n0.1,5\n");
+  std::string many = "WOOD\n";
+  for (int i = 0; i < 501; ++i) many += std::to_string(-0.1 + 0.0004 * i) + ",1,0.5\n";
+  testing::write_file("many.iv", many);
+  struct Case {
+    std::string args;
+    int status;
+  };
+  const Case cases[] = {
+      {"fit -d missing.iv", 1},
+      {"fit -d unblocked.iv", 1},
+      {"fit -d many.iv", 1},
+      {"fit", 2},
+      {"fit -d block.iv --block sideways", 2},
+      {"fit -d block.iv --limit kd=1e-6", 2},
+      {"fit -d block.iv --limit charge=0,1", 2},
+      {"fit -d block.iv --tolerance 0", 2},
+  };
+  for (const Case& c : cases) {
+    const auto result = run_cli(c.args);
+    EXPECT_EQ(result.status, c.status) << c.args;
+    EXPECT_EQ(result.out.find("result"), std::string::npos) << c.args;
+  }
+}
+
+TEST(CliFit, RunModelTakesTheReversalPotentialOfTheSimulatedCurve) {
+  if (!fs::exists(fs::path(KV_BIN_DIR) / "s3noftv2")) GTEST_SKIP() << "barrier solver not built";
+  testing::ScratchDir dir;
+  for (const char* name : {"param.def", "spermine_block.iv"}) {
+    fs::copy_file(fs::path(KV_EXAMPLES_DIR) / name, name);
+  }
+  const auto with_model = run_cli("fit -d spermine_block.iv --rng-seed 1 --run-model --json");
+  ASSERT_EQ(with_model.status, 0) << with_model.out;
+  EXPECT_TRUE(fs::exists("othe1.dat"));
+  const auto without = run_cli("fit -d spermine_block.iv --rng-seed 1 --json");
+  ASSERT_EQ(without.status, 0);
+  // Without the run the point at 0 mV is taken for the reversal potential and predicted as 0.
+  EXPECT_LT(nlohmann::json::parse(with_model.out)["sum_of_squares"].get<double>(),
+            nlohmann::json::parse(without.out)["sum_of_squares"].get<double>());
+}
+
+}  // namespace
+}  // namespace kv
