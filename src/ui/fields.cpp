@@ -13,6 +13,10 @@ QString format_number(double value) {
   return QString::number(value, 'g', 6);
 }
 
+int preferred_field_width(const QLineEdit& field) {
+  return field.fontMetrics().horizontalAdvance(QStringLiteral("-1.23456e-05")) + 14;
+}
+
 NumberField::NumberField(QWidget* parent) : QLineEdit(parent) {
   auto* validator = new QDoubleValidator(this);
   validator->setNotation(QDoubleValidator::ScientificNotation);
@@ -27,6 +31,10 @@ double NumberField::value() const {
   bool ok = false;
   const double typed = QLocale::c().toDouble(text().trimmed(), &ok);
   return ok ? typed : value_;
+}
+
+QSize NumberField::sizeHint() const {
+  return {preferred_field_width(*this), QLineEdit::sizeHint().height()};
 }
 
 void NumberField::setValue(double value) {
@@ -44,6 +52,10 @@ void NumberField::focusOutEvent(QFocusEvent* event) {
 }
 
 TextField::TextField(QWidget* parent) : QLineEdit(parent) {}
+
+QSize TextField::sizeHint() const {
+  return {preferred_field_width(*this), QLineEdit::sizeHint().height()};
+}
 
 QString TextField::storedText() const { return text() == shown_ ? stored_ : text(); }
 

@@ -3,9 +3,13 @@
 #pragma once
 
 #include <QLineEdit>
+#include <QSize>
 #include <QString>
 
 namespace kv::qt {
+
+// The width a field asks for: room for a number such as -1.23456e-05.
+int preferred_field_width(const QLineEdit& field);
 
 // The text a number field shows: integers as they are, everything else with six
 // significant digits, switching to exponent form for very small or large magnitudes.
@@ -18,6 +22,7 @@ class NumberField final : public QLineEdit {
   explicit NumberField(QWidget* parent = nullptr);
   double value() const;
   void setValue(double value);
+  QSize sizeHint() const override;
 
  protected:
   void focusOutEvent(QFocusEvent* event) override;
@@ -34,6 +39,7 @@ class TextField final : public QLineEdit {
   explicit TextField(QWidget* parent = nullptr);
   QString storedText() const;
   void setStoredText(const QString& text);
+  QSize sizeHint() const override;
 
  private:
   QString stored_;

@@ -110,6 +110,8 @@ QWidget* MainWindow::build_main_panel() {
 QWidget* MainWindow::build_left_column(QWidget* parent) {
   QtPanels& p = *panels_;
   auto* column = new QWidget(parent);
+  // The fields keep their natural width; every spare pixel goes to the graphs.
+  column->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
   auto* layout = new QVBoxLayout(column);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(4);
@@ -158,7 +160,7 @@ QWidget* MainWindow::build_left_column(QWidget* parent) {
   run_row->addWidget(button(p, Ctl::MainRunGhk, QStringLiteral("GHK"), run));
   layout->addWidget(run);
 
-  auto* show = new QGroupBox(QStringLiteral("Show"), column);
+  auto* show = new QGroupBox(QStringLiteral("Show and tools"), column);
   auto* show_grid = tight_grid(show);
   show_grid->addWidget(button(p, Ctl::MainShowIv, QStringLiteral("I-V curve"), show), 0, 0);
   show_grid->addWidget(button(p, Ctl::MainShowFlux, QStringLiteral("Flux-V curve"), show), 0, 1);
@@ -166,6 +168,10 @@ QWidget* MainWindow::build_left_column(QWidget* parent) {
   show_grid->addWidget(button(p, Ctl::MainPnpCond, QStringLiteral("Conductance"), show), 1, 0);
   show_grid->addWidget(button(p, Ctl::MainPnpPx, QStringLiteral("Potential profile"), show), 1, 1);
   show_grid->addWidget(button(p, Ctl::MainPnpCx, QStringLiteral("Conc. profile"), show), 1, 2);
+  show_grid->addWidget(button(p, Ctl::MainMorePnpParams, QStringLiteral("PNP params\u2026"), show),
+                       2, 0);
+  show_grid->addWidget(button(p, Ctl::MainGraphCharge, QStringLiteral("Charge graph"), show), 2, 1);
+  show_grid->addWidget(button(p, Ctl::MainHelp, QStringLiteral("Help"), show), 2, 2);
   layout->addWidget(show);
   return column;
 }
@@ -227,10 +233,6 @@ QWidget* MainWindow::build_right_column(QWidget* parent) {
   data_row->addWidget(button(p, Ctl::MainExportData, QStringLiteral("Export curve\u2026"), data));
   data_row->addWidget(button(p, Ctl::MainLastCurve, QStringLiteral("Previous curve"), data));
   data_row->addStretch(1);
-  data_row->addWidget(
-      button(p, Ctl::MainMorePnpParams, QStringLiteral("PNP parameters\u2026"), data));
-  data_row->addWidget(button(p, Ctl::MainGraphCharge, QStringLiteral("Charge graph"), data));
-  data_row->addWidget(button(p, Ctl::MainHelp, QStringLiteral("Help"), data));
   layout->addWidget(data);
   return column;
 }
