@@ -207,6 +207,7 @@ FitResult simplex(ModelState& s, Ui& ui, FitProblem& problem) {
           }
           s.fracresidual = relative_spread(s, hi, lo);
         }
+        // The stop-at-convergence switch ends the run here, reported like a passed cap.
         if (is_switch_on(ui, Ctl::ProgressStopAtConvergence)) {
           ui.console.print("stopswitch set");
           break;
