@@ -111,13 +111,20 @@ int main(int argc, char** argv) {
   kv::qt::MainWindow window(*state);
   window.start_up();
 
+  // A normal window of 1366 x 768 where the screen has room for it; on a smaller screen
+  // the window fills the screen.
+  const QSize preferred(1366, 768);
   const QRect available = window.screen()->availableGeometry();
-  window.resize(available.size().boundedTo(QSize(1366, 768)));
+  window.resize(available.size().boundedTo(preferred));
   window.move(available.topLeft());
   std::unique_ptr<FirstPaintWatcher> watcher;
   if (parser.isSet(exit_after_expose) || parser.isSet(screenshot)) {
     watcher = std::make_unique<FirstPaintWatcher>(window, clock, parser.value(screenshot));
   }
-  window.show();
+  if (available.width() <= preferred.width() || available.height() <= preferred.height()) {
+    window.showMaximized();
+  } else {
+    window.show();
+  }
   return QApplication::exec();
 }

@@ -84,6 +84,7 @@ void MainWindow::control_event(Ctl control, int event) {
 void MainWindow::run_menu_command(MenuItem item) {
   if (kv::menu_command(state_, *ui_, item) == MenuOutcome::Quit) {
     quitting_ = true;
+    state_.STOPFIT = 1;  // a fit running underneath this command ends at its next iteration
     QCoreApplication::exit(0);
   }
 }
