@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -349,21 +350,30 @@ void QtPanels::hide_panel(PanelId id) {
   w->hide();
 }
 
-// Prints the whole panel window, scaled to fit the page with its proportions kept.
+// Prints the whole panel window on the printer the user picks.
 void QtPanels::print_panel(PanelId id) {
   QWidget* w = panel(id);
   if (!w) return;
-  QWidget* window = w->window();
   QPrinter printer(QPrinter::HighResolution);
   printer.setPageOrientation(QPageLayout::Landscape);
-  QPrintDialog dialog(&printer, window);
-  dialog.setWindowTitle(QStringLiteral("Print"));
+  QPrintDialog dialog(&printer, w->window());
   if (dialog.exec() != QDialog::Accepted) return;
-  const QPixmap picture = window->grab();
-  QPainter painter(&printer);
+  if (!render_panel(id, printer)) {
+    QMessageBox::warning(w->window(), QStringLiteral("Print"),
+                         QStringLiteral("The printer could not be started."));
+  }
+}
+
+bool QtPanels::render_panel(PanelId id, QPrinter& printer) const {
+  QWidget* w = panel(id);
+  if (!w) return false;
+  const QPixmap picture = w->window()->grab();
+  QPainter painter;
+  if (!painter.begin(&printer)) return false;
   const QRect page = painter.viewport();
   const QSize size = picture.size().scaled(page.size(), Qt::KeepAspectRatio);
   painter.drawPixmap(QRect(page.topLeft(), size), picture);
+  return painter.end();
 }
 
 }  // namespace kv::qt

@@ -11,6 +11,7 @@
 
 class QAction;
 class QLabel;
+class QPrinter;
 class QStackedWidget;
 class QWidget;
 
@@ -63,6 +64,9 @@ class QtPanels final : public QObject, public Panels {
   void show_panel(PanelId panel) override;
   void hide_panel(PanelId panel) override;
   void print_panel(PanelId panel) override;
+  // Draws the window of the panel onto a page of the printer, scaled to fit with its
+  // proportions kept; false when the printer cannot be started.
+  bool render_panel(PanelId panel, QPrinter& printer) const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

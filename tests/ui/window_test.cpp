@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -211,6 +212,16 @@ TEST_F(WindowTest, MenusReachTheCoreAndQuitAsksFirst) {
 
   popups_.confirm_answers = {true};
   EXPECT_TRUE(window_->close());
+}
+
+// Printing draws the whole main window onto the page; here the printer writes a PDF file.
+TEST_F(WindowTest, PrintingDrawsTheMainWindowOntoThePage) {
+  start();
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString((dir_.path() / "main.pdf").string()));
+  ASSERT_TRUE(window_->panels().render_panel(PanelId::Main, printer));
+  EXPECT_GT(std::filesystem::file_size(dir_.path() / "main.pdf"), 10000u);
 }
 
 }  // namespace
