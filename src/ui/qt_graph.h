@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QString>
+#include <utility>
 #include <vector>
 
 #include "ui_port/ui_port.h"

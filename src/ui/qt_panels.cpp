@@ -15,8 +15,10 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "ui/fields.h"
 
@@ -37,7 +39,7 @@ int round_to_int(double value) {
   return static_cast<int>(std::lround(clamped));
 }
 
-// The registered control that contains widget, if any.
+// The registered control that holds this widget (itself or an ancestor), if any.
 std::optional<Ctl> control_of(const QObject* object) {
   for (; object != nullptr; object = object->parent()) {
     const QVariant value = object->property(kControlProperty);
