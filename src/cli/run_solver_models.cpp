@@ -97,7 +97,7 @@ int run_woodhull(Session& session, const RunOptions& options, json& report,
   const int popups_before = session.popups().message_count();
   button_barrier_woodhull_iv(s, session.ui(), runner);
   if (!has_result(session, popups_before, kBarrierResultFile)) return kExitFailure;
-  if (std::isfinite(s.woodhull_vrev)) vrev = s.woodhull_vrev;  // mV
+  vrev = zero_crossing(s.x.data(), s.current.data(), s.woodhull_num_iv_pts);
   report["vrev_blocked_mV"] =
       optional_number(zero_crossing(s.x.data(), s.blocked_current.data(), s.woodhull_num_iv_pts));
   return kExitOk;

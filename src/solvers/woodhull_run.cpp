@@ -2,7 +2,6 @@
 #include "solvers/woodhull_run.h"
 
 #include <cmath>
-#include <limits>
 
 #include "graph/view_helpers.h"
 #include "graph/views.h"
@@ -110,16 +109,17 @@ void button_barrier_woodhull_iv(ModelState& s, Ui& ui, SolverRunner& runner) {
   s.woodhull_num_iv_pts = n;
 
   ui.main_graph.delete_plots(true);
-  // Without a crossing the new curve has no reversal potential; an older value must not
-  // single out one of its points.
-  s.woodhull_vrev = GetVReversal(s, ui, n).value_or(std::numeric_limits<double>::quiet_NaN());
+  // A curve without a crossing leaves woodhull_vrev as it was; that older value belongs to
+  // another curve and must not single out one of this curve's points.
+  const std::optional<double> vrev = GetVReversal(s, ui, n);
+  if (vrev) s.woodhull_vrev = *vrev;  // mV
 
   const bool is_block_mode = s.woodhull_internal_external != PERMEANT_BLOCK;
   for (int i = 0; i < n; ++i) {
     const auto j = static_cast<std::size_t>(i);
     const double v = s.x[j];  // mV
     s.blocked_current[j] =
-        v == s.woodhull_vrev ? 0.0 : woodhull::unblocked_fraction(s, v) * s.current[j];
+        v == vrev ? 0.0 : woodhull::unblocked_fraction(s, v) * s.current[j];
     if (is_block_mode) s.woodhull_G[j] = woodhull::binding_free_energy(s, v);  // kcal/mol
   }
 

@@ -287,7 +287,7 @@ TEST_F(WoodhullRun, PermeantBlockKeepsTheFreeEnergyAndACurveWithoutCrossingZeroe
   button_barrier_woodhull_iv(*s, ui, runner);
 
   EXPECT_EQ(s->woodhull_G[1], 42.0);
-  EXPECT_TRUE(std::isnan(s->woodhull_vrev));
+  EXPECT_EQ(s->woodhull_vrev, 50.0);
   EXPECT_NE(s->blocked_current[3], 0.0);
 }
 
