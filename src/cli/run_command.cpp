@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "cli/figure_option.h"
+#include "commands/main_panel.h"
 #include "commands/run_ghk.h"
 #include "graph/views.h"
 #include "io/data_files.h"
@@ -21,7 +22,9 @@ std::map<std::string, RunModel>& run_models() {
 int run_ghk(Session& session, const RunOptions& options, nlohmann::json&,
             std::optional<double>& vrev) {
   ModelState& state = session.state();
-  state.MODEL = GHK_MODEL;
+  // Switch to the model as the model selector does, so the views carry its axis names.
+  session.panels().set_int(Ctl::MainModel, GHK_MODEL);
+  FxnModelMode(state, session.ui());
   const int popups_before = session.popups().message_count();
   button_run_ghk(state, session.ui());
   if (session.popups().message_count() != popups_before) return kExitFailure;
@@ -114,6 +117,13 @@ std::function<int()> setup_run(CLI::App& sub) {
       report["vrev_mV"] = vrev ? nlohmann::json(*vrev) : nlohmann::json(nullptr);
       report["curve"] = curve_json(state);
       std::cout << report.dump(2) << '\n';
+    } else {
+      std::cout << *model << ": " << state.num_simulated_pts << " points, reversal potential ";
+      if (vrev) {
+        std::cout << *vrev << " mV\n";
+      } else {
+        std::cout << "none\n";
+      }
     }
     return kExitOk;
   };
