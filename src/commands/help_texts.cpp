@@ -51,6 +51,14 @@ constexpr std::string_view kZDeltaMinMax =
     "The minimum of maximum valence*delta limits for the fitting algorithms.";
 constexpr std::string_view kScaleMinMax =
     "The minimum of maximum scaling factor limits for the fitting algorithms.";
+constexpr std::string_view kPnpCationInternal =
+    "Concentration of monovalent cation on the intracellular side of channel (M).";
+constexpr std::string_view kPnpCationExternal =
+    "Concentration of monovalent cation on the extracellular side of channel (M).";
+constexpr std::string_view kPnpAnionInternal =
+    "Concentration of monovalent anion on the intracellular side of channel (M).";
+constexpr std::string_view kPnpAnionExternal =
+    "Concentration of monovalent anion on the extracellular side of channel (M).";
 constexpr std::string_view kLoadData =
     "Load raw data IV or Flux-V curve (in gray) from 2-4 column comma delimited ASCII file (V,pA "
     "or V,1e6 ion/s, 1e6 ions/s, 1e6 ions/s)\nfor comparison to simulated current- of "
@@ -211,14 +219,10 @@ constexpr HelpEntry kHelp[] = {
     {Ctl::PnpHeight3, "Step charge-3 amplitude (e-)."},
     {Ctl::PnpRadius, "The radius of the channel pore in Angstroms."},
     {Ctl::PnpLength, "The transmembrane length of the channel pore in Angstroms."},
-    {Ctl::PnpCationInternalConc,
-     "Concentration of monovalent cation on the intracellular side of channel (M)."},
-    {Ctl::PnpCationExternalConc,
-     "Concentration of monovalent cation on the extracellular side of channel (M)."},
-    {Ctl::PnpAnionInternalConc,
-     "Concentration of monovalent anion on the intracellular side of channel (M)."},
-    {Ctl::PnpAnionExternalConc,
-     "Concentration of monovalent anion on the extracellular side of channel (M)."},
+    {Ctl::PnpCationInternalConc, kPnpCationInternal},
+    {Ctl::PnpCationExternalConc, kPnpCationExternal},
+    {Ctl::PnpAnionInternalConc, kPnpAnionInternal},
+    {Ctl::PnpAnionExternalConc, kPnpAnionExternal},
     {Ctl::PnpInitialVoltage, kInitVoltage},
     {Ctl::PnpFinalVoltage, kFinalVoltage},
     {Ctl::PnpVoltageStep, kVoltageStep},
@@ -250,7 +254,12 @@ constexpr HelpEntry kHelp[] = {
     {Ctl::GhkFinalVoltage, kFinalVoltage},
     {Ctl::GhkVoltageStep, kVoltageStep},
 
-    // Additional PNP parameters panel: the voltage fields of the current list
+    // Additional PNP parameters panel: the concentration and voltage fields of the current
+    // list, which the PNP panel shows as well
+    {Ctl::ParamCationInternalConc, kPnpCationInternal},
+    {Ctl::ParamCationExternalConc, kPnpCationExternal},
+    {Ctl::ParamAnionInternalConc, kPnpAnionInternal},
+    {Ctl::ParamAnionExternalConc, kPnpAnionExternal},
     {Ctl::ParamInitialVoltage, kInitVoltage},
     {Ctl::ParamFinalVoltage, kFinalVoltage},
     {Ctl::ParamVoltageStep, kVoltageStep},

@@ -1,6 +1,7 @@
 // Right clicks: every documented control shows its text in a "? Help" popup and changes
 // nothing; the texts are the program's own, byte for byte.
 #include <string_view>
+#include <utility>
 
 #include "shell_fixture.h"
 
@@ -9,15 +10,15 @@ namespace {
 
 // Controls that document themselves nowhere: labels, the charge-graph button, the list-number
 // field and close controls, the I-V/profile switch (which acts on every event), the additional
-// PNP panel's own settings, the PNP and barrier fit limits and the fit-progress switches.
+// PNP panel's own settings, the PNP and barrier fit limits and the fit-progress switches. The
+// additional PNP panel's concentration and voltage fields are the PNP panel's list fields and
+// document themselves as those do.
 bool has_no_help(Ctl c) {
   const int i = static_cast<int>(c);
   const auto in = [i](Ctl first, Ctl last) {
     return i >= static_cast<int>(first) && i <= static_cast<int>(last);
   };
-  if (c == Ctl::ParamInitialVoltage || c == Ctl::ParamFinalVoltage || c == Ctl::ParamVoltageStep) {
-    return false;
-  }
+  if (in(Ctl::ParamCationInternalConc, Ctl::ParamVoltageStep)) return false;
   return in(Ctl::MainLabelExit, Ctl::MainProfileLabel1) || c == Ctl::MainGraphCharge ||
          in(Ctl::ParamListNumber, Ctl::ParamClose) || in(Ctl::LimPnpLow1, Ctl::LimClose) ||
          in(Ctl::ProgressPrintSwitch, Ctl::ProgressStopAtConvergence);
@@ -28,6 +29,24 @@ TEST(HelpText, EveryControlButTheUndocumentedOnesHasAText) {
     const Ctl c = control_at(i);
     EXPECT_EQ(help_text(c).empty(), has_no_help(c)) << "control " << i;
   }
+}
+
+TEST(HelpText, AdditionalPnpPanelListFieldsShowThePnpPanelTexts) {
+  const std::pair<Ctl, Ctl> same_field[] = {
+      {Ctl::ParamCationInternalConc, Ctl::PnpCationInternalConc},
+      {Ctl::ParamCationExternalConc, Ctl::PnpCationExternalConc},
+      {Ctl::ParamAnionInternalConc, Ctl::PnpAnionInternalConc},
+      {Ctl::ParamAnionExternalConc, Ctl::PnpAnionExternalConc},
+      {Ctl::ParamInitialVoltage, Ctl::PnpInitialVoltage},
+      {Ctl::ParamFinalVoltage, Ctl::PnpFinalVoltage},
+      {Ctl::ParamVoltageStep, Ctl::PnpVoltageStep},
+  };
+  for (const auto& [additional, pnp] : same_field) {
+    EXPECT_FALSE(help_text(additional).empty()) << static_cast<int>(additional);
+    EXPECT_EQ(help_text(additional), help_text(pnp)) << static_cast<int>(additional);
+  }
+  EXPECT_EQ(help_text(Ctl::ParamAnionExternalConc),
+            "Concentration of monovalent anion on the extracellular side of channel (M).");
 }
 
 TEST(HelpText, TextsAreKeptByteForByte) {
