@@ -24,6 +24,37 @@ TEST_F(BindingsTest, SaveStoresTheAdditionalPanelValueNotTheBarrierEdit) {
   EXPECT_DOUBLE_EQ(s->list(1).ion1_internal_conc, 0.1);
 }
 
+// Variables that several panels show end with the value of the panel copied last: the
+// additional PNP panel over the PNP and fit panels, the GHK panel over the Woodhull panel.
+TEST_F(BindingsTest, StoringThePanelsKeepsTheValueOfThePanelCopiedLast) {
+  s->MODEL = PNP_MODEL;
+  p.set_int(Ctl::FitIterations, 100);
+  p.set_int(Ctl::ParamNumIterations, 250);
+  p.set_number(Ctl::WoodInitialVoltage, -0.20);  // V, list 1
+  p.set_number(Ctl::GhkInitialVoltage, -0.15);   // V, list 1
+  p.set_number(Ctl::PnpInitialVoltage, -0.12);   // V, current list
+  p.set_number(Ctl::ParamInitialVoltage, -0.10);
+  p.set_number(Ctl::PnpCationInternalConc, 0.1);  // M, current list
+  p.set_number(Ctl::ParamCationInternalConc, 0.2);
+  p.set_number(Ctl::PnpRadius, 5.0);  // Angstrom, PNP panel only
+
+  const struct {
+    int list;
+    double list1_initial_V;
+  } cases[] = {{3, -0.15}, {1, -0.10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.list);
+    p.set_int(Ctl::ParamListNumber, c.list);
+    update_param_array(*s, p);
+    EXPECT_EQ(s->current_parameter, c.list);
+    EXPECT_EQ(s->numiterations, 250);
+    EXPECT_DOUBLE_EQ(s->list(1).initial_voltage, c.list1_initial_V);
+    EXPECT_DOUBLE_EQ(s->list(c.list).initial_voltage, -0.10);
+    EXPECT_DOUBLE_EQ(s->list(c.list).ion1_internal_conc, 0.2);
+    EXPECT_DOUBLE_EQ(s->list(c.list).pore_radius, 5.0);
+  }
+}
+
 TEST_F(BindingsTest, ListSwitchStoresTheListLeftAndShowsTheNewOne) {
   s->MODEL = PNP_MODEL;
   s->list(2).pore_radius = 4.0;
