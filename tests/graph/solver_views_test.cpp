@@ -217,6 +217,7 @@ TEST_F(SolverViews, PnpPoreViewsDrawOpenCirclesPerListAndEndSilently) {
   write_file("pxfile.2", "0.0 0.0\n25.0 -50.0\n");
   write_file("cxfile.1", "0.0 0.15 0.14\n25.0 0.3 0.01\n");
   s->DATATYPE = CURVE_CURRENT;
+  mui.panels.set_text(Ctl::MainLabelExit, "+EXIT");  // left by the last current view
 
   update_pnp_px_graph(*s, ui);
   EXPECT_EQ(mui.main_graph.title(),
@@ -234,9 +235,11 @@ TEST_F(SolverViews, PnpPoreViewsDrawOpenCirclesPerListAndEndSilently) {
   EXPECT_EQ(shapes(mui.main_graph),
             (std::vector<Shape>{circles(colors::red), circles(colors::blue)}));
 
-  update_pnp_cond_graph(*s, ui);
+  update_pnp_cond_graph(*s, ui);  // after a profile view: the x-axis is voltage again
   EXPECT_EQ(mui.main_graph.title(), "Chord Conductances from PNP");
+  EXPECT_EQ(mui.main_graph.x_name(), "Voltage, mV");
   EXPECT_EQ(mui.main_graph.y_name(), "Conductance (pS)");
+  EXPECT_EQ(mui.panels.get_text(Ctl::MainLabelExit), "+EXIT");
   EXPECT_EQ(shapes(mui.main_graph), (std::vector<Shape>{circles(colors::black)}));
 
   EXPECT_TRUE(mui.console.text().empty());
