@@ -64,6 +64,7 @@ TEST_F(ExamplesTest, TheMeasuredCurvesHaveTheirTypes) {
     EXPECT_EQ(state->num_data_points, c.points) << c.name;
     EXPECT_FLOAT_EQ(state->data_voltage[0], -100.0f) << c.name;
   }
+  EXPECT_TRUE(mui.console.text().empty()) << mui.console.text();
 }
 
 TEST_F(ExamplesTest, TheSodiumCurveReversesAtTheNernstPotential) {
