@@ -195,8 +195,12 @@ FitResult simplex(ModelState& s, Ui& ui, FitProblem& problem) {
     s.fracresidual = relative_spread(s, hi, lo);
     ui.events.process_pending();
 
+    // A simplex whose vertices are all not-a-number ties at the worst value: no trial can beat
+    // it, and no minimum was found, so the run ends without reporting convergence.
+    const bool is_frozen_at_worst = y(lo) >= kWorstSumOfSquares;
+    if (s.fracresidual < s.fractolerance && is_frozen_at_worst) done = true;
     // Convergence is accepted only if probing the best vertex finds no lower neighbour.
-    if (s.fracresidual < s.fractolerance) {
+    if (s.fracresidual < s.fractolerance && !is_frozen_at_worst) {
       for (int j = 1; j <= s.nvar; ++j) localsearch(s, problem, lo, j, 2.0f);
       s.fracresidual = relative_spread(s, hi, lo);
       if (s.fracresidual < s.fractolerance) {

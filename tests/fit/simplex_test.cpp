@@ -324,5 +324,22 @@ TEST(Simplex, ObjectiveThatOverflowsIsAvoidedInsteadOfFreezingTheSimplex) {
   EXPECT_NEAR(best[1], 2.0, 1e-4);
 }
 
+TEST(Simplex, ObjectiveThatIsNeverANumberDoesNotConverge) {
+  auto s = testing::fresh_state();
+  MemoryUi mui;
+  Ui ui = mui.ui();
+  s->fractolerance = 1e-6;
+  s->numiterations = 200;
+  // Every vertex counts as the worst value: they all tie, no trial can move them, and the tie
+  // is no minimum found.
+  FunctionProblem problem(*s, {1.0, 1.0}, -20.0, 20.0, [](const std::vector<double>&) {
+    return std::numeric_limits<double>::quiet_NaN();
+  });
+  EXPECT_EQ(run(*s, ui, problem), FitResult::MaxIterations);
+  EXPECT_EQ(mui.panels.lines(Ctl::FitResultBox), std::vector<std::string>{"Max iterations"});
+  EXPECT_FALSE(s->CONVERGE);
+  EXPECT_LT(problem.evaluations, 50) << "the run ends in its first iteration";
+}
+
 }  // namespace
 }  // namespace kv
