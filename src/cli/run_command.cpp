@@ -120,7 +120,7 @@ std::function<int()> setup_run(CLI::App& sub) {
     } else {
       std::cout << *model << ": " << state.num_simulated_pts << " points, reversal potential ";
       if (vrev) {
-        std::cout << *vrev << " mV\n";
+        std::cout << *vrev + 0.0 << " mV\n";  // + 0.0 shows a negative zero as 0
       } else {
         std::cout << "none\n";
       }
