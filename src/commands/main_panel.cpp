@@ -80,6 +80,8 @@ void BuildMainPanel(ModelState& state, Ui& ui) {
   set_enabled(panels, Ctl::MainPnpCx, pnp_profile);
   set_enabled(panels, Ctl::MainList, model == BARRIER_MODEL || is_pnp);
   panels.set_visible(Ctl::MainPoreVoltage, model == WOODHULL_MODEL || model == BARRIER_MODEL);
+  // Only the Woodhull model has a blocked current, and with it a second reversal potential.
+  panels.set_visible(Ctl::MainVrevBlocked, model == WOODHULL_MODEL);
   set_direction_labels(panels, !pnp_profile);
   panels.set_text(Ctl::MainProfileLabel0, is_pnp ? "Intracellular" : "Extracellular");
   panels.set_text(Ctl::MainProfileLabel1, is_pnp ? "Extracellular" : "Intracellular");
