@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "commands/dispatch.h"
+#include "ui/figure_export.h"
 #include "ui/panel_layout.h"
 
 namespace kv::qt {
@@ -254,6 +255,18 @@ void MainWindow::build_menus() {
   add(file, MenuItem::ImportIv, QStringLiteral("&Import I-V curve\u2026"));
   add(file, MenuItem::ExportIvCurve, QStringLiteral("&Export I-V curve\u2026"));
   add(file, MenuItem::ChargeSave, QStringLiteral("Save &charge profile\u2026"));
+  file->addSeparator();
+  const auto add_figure = [this, file](const QString& text, QtGraph& graph, const char* title) {
+    QAction* action = file->addAction(text);
+    connect(action, &QAction::triggered, this, [this, &graph, title] {
+      save_graph_figure(graph, *popups_, state_.proj_dir.str(), title);
+    });
+    return action;
+  };
+  save_main_graph_ = add_figure(QStringLiteral("Save current-voltage graph..."), main_graph_,
+                                "Name of current-voltage graph picture (PNG, SVG or PDF)");
+  save_profile_graph_ = add_figure(QStringLiteral("Save profile graph..."), profile_graph_,
+                                   "Name of profile graph picture (PNG, SVG or PDF)");
   file->addSeparator();
   add(file, MenuItem::Print, QStringLiteral("&Print\u2026"), QKeySequence::Print);
   file->addSeparator();

@@ -13,6 +13,7 @@
 #include "ui/qt_panels.h"
 #include "ui/qt_popups.h"
 
+class QAction;
 class QStackedWidget;
 
 namespace kv::qt {
@@ -39,6 +40,11 @@ class MainWindow final : public QMainWindow {
   // Runs a menu command; a confirmed Quit ends the event loop.
   void run_menu_command(MenuItem item);
 
+  // File menu commands of the desktop program alone: save the current-voltage graph or the
+  // profile graph as a PNG, SVG or PDF picture.
+  QAction* save_main_graph_action() const { return save_main_graph_; }
+  QAction* save_profile_graph_action() const { return save_profile_graph_; }
+
  protected:
   // Closing the window asks the same confirmation as the Quit command.
   void closeEvent(QCloseEvent* event) override;
@@ -60,6 +66,8 @@ class MainWindow final : public QMainWindow {
   QtEventPump events_;
   std::unique_ptr<Ui> ui_;
   QStackedWidget* model_area_ = nullptr;
+  QAction* save_main_graph_ = nullptr;
+  QAction* save_profile_graph_ = nullptr;
   bool quitting_ = false;
 };
 

@@ -3,15 +3,19 @@
 
 #include <qcustomplot.h>
 
+#include <QSvgGenerator>
 #include <QTimer>
 #include <cmath>
 
 namespace kv::qt {
 namespace {
 
-constexpr double kMarkerSize = 6.0;  // px, filled and open markers
-constexpr double kPointSize = 3.0;   // px, point plots
-constexpr double kMargin = 0.05;     // fraction of the data span left free at each end
+constexpr double kMarkerSize = 6.0;    // px, filled and open markers
+constexpr double kPointSize = 3.0;     // px, point plots
+constexpr double kMargin = 0.05;       // fraction of the data span left free at each end
+constexpr int kMinFigureWidth = 640;   // px
+constexpr int kMinFigureHeight = 400;  // px
+constexpr double kPngScale = 2.0;      // device pixels per graph pixel: sharp in print
 
 QColor to_qcolor(Rgb c) { return QColor(c.r, c.g, c.b); }
 QString to_qstring(std::string_view text) {
@@ -186,6 +190,29 @@ void QtGraph::fit_axes() {
   }
   if (found_x && !x_locked_) plot_->xAxis->setRange(padded(x_range));
   if (found_y && !y_locked_) plot_->yAxis->setRange(padded(y_range));
+}
+
+bool QtGraph::save_figure(const QString& path, FigureFormat format) {
+  if (needs_fit_) fit_axes();
+  const QSize size = plot_->size().expandedTo(QSize(kMinFigureWidth, kMinFigureHeight));
+  switch (format) {
+    case FigureFormat::Png:
+      return plot_->savePng(path, size.width(), size.height(), kPngScale);
+    case FigureFormat::Pdf:
+      return plot_->savePdf(path, size.width(), size.height());
+    case FigureFormat::Svg: {
+      QSvgGenerator svg;
+      svg.setFileName(path);
+      svg.setSize(size);
+      svg.setViewBox(QRect(QPoint(0, 0), size));
+      svg.setTitle(title_->text());
+      QCPPainter painter;
+      if (!painter.begin(&svg)) return false;
+      plot_->toPainter(&painter, size.width(), size.height());
+      return painter.end();
+    }
+  }
+  return false;
 }
 
 std::vector<DrawnPlot> QtGraph::drawn_plots() const {

@@ -15,6 +15,8 @@ class QWidget;
 
 namespace kv::qt {
 
+enum class FigureFormat { Png, Svg, Pdf };
+
 // What one plot on the graph looks like, read back from the plotting widget (tests).
 struct DrawnPlot {
   std::vector<double> x, y;
@@ -47,6 +49,10 @@ class QtGraph final : public Graph {
   // Fits the unlocked axes to the plots and repaints now (the graph otherwise does both
   // once the pending events are processed).
   void redraw_now();
+
+  // Writes the graph as it is drawn into a picture file; false when the file cannot be
+  // written. The picture has the graph's size on screen, at least 640 x 400 px.
+  bool save_figure(const QString& path, FigureFormat format);
 
   // Test accessors: the plots as the plotting widget holds them, the title and the ranges.
   std::vector<DrawnPlot> drawn_plots() const;

@@ -14,6 +14,28 @@ QString to_qstring(std::string_view text) {
 
 bool is_pattern(const QString& text) { return text.contains('*') || text.contains('?'); }
 
+// The suffix a filter of a single "*.ext" pattern stands for ("ext"); empty for any other.
+QString suffix_of_filter(const QString& filter) {
+  const qsizetype open = filter.lastIndexOf('(');
+  const qsizetype close = filter.lastIndexOf(')');
+  const QString pattern =
+      open >= 0 && close > open ? filter.mid(open + 1, close - open - 1).trimmed() : filter;
+  if (!pattern.startsWith(QStringLiteral("*."))) return {};
+  const QString suffix = pattern.mid(2);
+  return suffix.isEmpty() || is_pattern(suffix) || suffix.contains(' ') ? QString() : suffix;
+}
+
+// A file dialog whose save mode gives a name typed without a suffix the suffix of the file
+// type shown when the user accepts.
+class FileDialog final : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+  void accept() override {
+    if (acceptMode() == AcceptSave) setDefaultSuffix(suffix_of_filter(selectedNameFilter()));
+    QFileDialog::accept();
+  }
+};
+
 }  // namespace
 
 QStringList name_filters(std::string_view patterns) {
@@ -42,7 +64,7 @@ bool QtPopups::confirm(std::string_view title, std::string_view text) {
 // The default pattern picks the filter shown first; a default without wildcards is a file
 // name offered in the name box.
 std::optional<std::string> QtPopups::select_file(const FileDialogRequest& request) {
-  QFileDialog dialog(parent_, to_qstring(request.title), to_qstring(request.start_directory));
+  FileDialog dialog(parent_, to_qstring(request.title), to_qstring(request.start_directory));
   dialog.setAcceptMode(request.is_save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(request.is_save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   QStringList filters = name_filters(request.patterns);

@@ -87,6 +87,35 @@ TEST(QtPopups, FileDialogStartsWhereAskedWithTheDefaultPatternChosen) {
   EXPECT_FALSE(popups.select_file(request).has_value());
 }
 
+// A name typed without a suffix in a save dialog takes the suffix of the file type chosen.
+TEST(QtPopups, SaveDialogAddsTheSuffixOfTheChosenFileType) {
+  kv::testing::ScratchDir dir;
+  QtPopups popups(nullptr);
+  const FileDialogRequest request{dir.path().string(), "*.png", "*.png;*.svg;*.pdf",
+                                  "Name of profile graph picture (PNG, SVG or PDF)", true};
+  const struct {
+    const char* filter;
+    const char* typed;
+    const char* expected;
+  } cases[] = {{"*.svg (*.svg)", "fig", "fig.svg"},
+               {"*.png (*.png)", "fig", "fig.png"},
+               {"*.png (*.png)", "fig.pdf", "fig.pdf"},
+               {"All files (*)", "fig", "fig"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    when_dialog_opens([&](QWidget* w) {
+      auto* dialog = qobject_cast<QFileDialog*>(w);
+      ASSERT_NE(dialog, nullptr);
+      dialog->selectNameFilter(c.filter);
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(name, nullptr);
+      name->setText(c.typed);
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    EXPECT_EQ(popups.select_file(request), (dir.path() / c.expected).string());
+  }
+}
+
 TEST(QtPopups, PromptLimitsTheAnswerToItsLength) {
   QtPopups popups(nullptr);
   int max_length = 0;
