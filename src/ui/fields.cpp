@@ -13,6 +13,16 @@ QString format_number(double value) {
   return QString::number(value, 'g', 6);
 }
 
+QString format_number(double value, int decimals) {
+  if (!std::isfinite(value)) return format_number(value);
+  QString text = QString::number(value, 'f', decimals);
+  if (text.contains('.')) {
+    while (text.endsWith('0')) text.chop(1);
+    if (text.endsWith('.')) text.chop(1);
+  }
+  return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+}
+
 int preferred_field_width(const QLineEdit& field) {
   return field.fontMetrics().horizontalAdvance(QStringLiteral("-1.23456e-05")) + 14;
 }
@@ -39,7 +49,7 @@ QSize NumberField::sizeHint() const {
 
 void NumberField::setValue(double value) {
   value_ = value;
-  shown_ = format_number(value);
+  shown_ = decimals_ < 0 ? format_number(value) : format_number(value, decimals_);
   setText(shown_);
   setCursorPosition(0);
 }

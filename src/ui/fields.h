@@ -15,6 +15,10 @@ int preferred_field_width(const QLineEdit& field);
 // significant digits, switching to exponent form for very small or large magnitudes.
 QString format_number(double value);
 
+// The text of a number rounded to `decimals` places: trailing zeros dropped, and a value
+// that rounds to zero shown as "0" (a reversal potential of -1.3e-14 mV reads as 0).
+QString format_number(double value, int decimals);
+
 // Holds a double. Until the user edits the text, value() returns exactly what setValue()
 // stored, so a value passes through the panel without losing digits.
 class NumberField final : public QLineEdit {
@@ -22,6 +26,8 @@ class NumberField final : public QLineEdit {
   explicit NumberField(QWidget* parent = nullptr);
   double value() const;
   void setValue(double value);
+  // Shows values rounded to this many decimal places; value() still returns them exactly.
+  void setShownDecimals(int decimals) { decimals_ = decimals; }
   QSize sizeHint() const override;
 
  protected:
@@ -30,6 +36,7 @@ class NumberField final : public QLineEdit {
  private:
   double value_ = 0.0;
   QString shown_;
+  int decimals_ = -1;  // below 0: six significant digits
 };
 
 // Holds a text. Texts a line edit cannot show (line ends) are shown simplified; text()

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "commands/dispatch.h"
+#include "ui/fields.h"
 #include "ui/figure_export.h"
 #include "ui/panel_layout.h"
 
@@ -197,6 +198,10 @@ QWidget* MainWindow::build_right_column(QWidget* parent) {
   labelled(QStringLiteral("Data file"), Ctl::MainDataFileName, ControlKind::TextShow, 3);
   labelled(QStringLiteral("Vrev (mV)"), Ctl::MainVrev, ControlKind::Display, 1);
   labelled(QStringLiteral("blocked"), Ctl::MainVrevBlocked, ControlKind::Display, 1);
+  // A reversal potential is read to the microvolt.
+  for (const Ctl vrev : {Ctl::MainVrev, Ctl::MainVrevBlocked}) {
+    static_cast<NumberField*>(p.widget(vrev))->setShownDecimals(3);
+  }
   layout->addWidget(info);
 
   // The direction labels sit beside the current axis: outward at the top, inward below.

@@ -280,6 +280,11 @@ void QtPanels::set_text(Ctl control, std::string_view text) {
       auto* field = static_cast<TextField*>(e.widget);
       const QSignalBlocker quiet(field);
       field->setStoredText(value);
+      // A shown path keeps its end, the file name, in view; the tip holds all of it.
+      if (e.kind == ControlKind::TextShow) {
+        field->setCursorPosition(static_cast<int>(field->text().size()));
+        field->setToolTip(field->text());
+      }
       return;
     }
     case ControlKind::Label:
