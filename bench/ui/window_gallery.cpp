@@ -79,6 +79,9 @@ int main(int argc, char** argv) {
     if (scene.then_show != kv::Ctl::Count) panels.on_event(scene.then_show, kv::EVENT_COMMIT);
     QTest::qWait(200);
     window.grab().save(pictures.filePath(QString::fromLatin1(scene.picture)));
+    // The current-voltage graph as the figure export writes it.
+    const QString figure = QString::fromLatin1(scene.picture).replace(".png", "-figure.png");
+    window.main_graph().save_figure(pictures.filePath(figure), kv::qt::FigureFormat::Png);
     for (const kv::PopupMessage& m : popups.messages()) {
       std::printf("%s: popup \"%s\": %s\n", scene.picture, m.title.c_str(), m.text.c_str());
     }
