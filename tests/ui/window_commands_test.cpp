@@ -81,7 +81,8 @@ TEST_F(WindowCommands, WoodhullChannelCountRescalesTheDrawnCurvesWithoutARun) {
   const std::vector<double> blocked = line_values(main_plots(), dark_blue);
   ASSERT_FALSE(current.empty());
   ASSERT_FALSE(blocked.empty());
-  std::remove("othe1.dat");  // a second run could not read its result
+  // Without the solver's result file the rescaled curves can only come from the stores.
+  std::remove("othe1.dat");
 
   enter(Ctl::WoodNumChannels, "10");
   EXPECT_EQ(state->woodhull_num_channels, 10);
