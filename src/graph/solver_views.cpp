@@ -92,15 +92,8 @@ void update_barrier_iv_graph(ModelState& s, Ui& ui) {
                       "Error opening barrier results file; barrier model may not have been run.");
     return;
   }
-  keep_previous_curve(s, KeepForm::Current);
-  const int n = results->n;
-  for (int i = 0; i < n; ++i) {
-    const auto j = static_cast<std::size_t>(i);
-    s.x[j] = results->x[j];                                      // mV
-    s.current[j] = s.barrier_num_channels * results->value1[j];  // pA, macroscopic
-  }
-  s.num_simulated_pts = s.barrier_num_iv_pts = n;
-  s.DATATYPE = CURVE_CURRENT;
+  // Macroscopic current: one channel's current times the number of channels.
+  s.barrier_num_iv_pts = store_current_results(s, *results, s.barrier_num_channels, CURVE_CURRENT);
 
   ui.main_graph.delete_plots(true);
   plot_simulated_curve(ui.main_graph, s.x, s.current, s.barrier_num_iv_pts, colors::black,
@@ -119,19 +112,11 @@ void update_barrier_flux_graph(ModelState& s, Ui& ui) {
                       "Error opening barrier results file; barrier model may not have been run.");
     return;
   }
-  keep_previous_curve(s, KeepForm::Flux);
   const int n = results->n;
   // Fluxes of one channel: the number of channels is not applied.
   ion_current_to_flux(results->value1, n, s.barrier_valence1, 1, ui.console);
   ion_current_to_flux(results->value2, n, s.barrier_valence2, 2, ui.console);
-  for (int i = 0; i < n; ++i) {
-    const auto j = static_cast<std::size_t>(i);
-    s.x[j] = results->x[j];
-    s.flux1[j] = results->value1[j];
-    s.flux2[j] = results->value2[j];
-  }
-  s.num_simulated_pts = s.barrier_num_iv_pts = n;
-  s.DATATYPE = CURVE_FLUX2;
+  s.barrier_num_iv_pts = store_flux_results(s, *results);
 
   ui.main_graph.delete_plots(true);
   plot_simulated_curve(ui.main_graph, s.x, s.flux1, n, colors::red, sparse_markers(s, colors::red));
@@ -153,15 +138,8 @@ void update_pnp_iv_graph(ModelState& s, Ui& ui) {
       ui.console.print("Error opening " + *file + " for read.\n");
       return;
     }
-    keep_previous_curve(s, KeepForm::Current);
-    const int n = results->n;
-    for (int i = 0; i < n; ++i) {
-      const auto j = static_cast<std::size_t>(i);
-      s.x[j] = results->x[j];             // mV
-      s.current[j] = results->value1[j];  // pA, one channel
-    }
-    s.num_simulated_pts = s.pnp_num_iv_pts = n;
-    s.DATATYPE = CURVE_CURRENT;
+    // Single-channel current: the PNP pore is one channel.
+    const int n = s.pnp_num_iv_pts = store_current_results(s, *results, 1.0, CURVE_CURRENT);
     plot_simulated_curve(ui.main_graph, s.x, s.current, n, colors::black,
                          sparse_markers(s, colors::black));
     update_rawdata_graph(s, ui);
@@ -183,16 +161,7 @@ void update_pnp_flux_graph(ModelState& s, Ui& ui) {
       ui.console.print("Error opening " + *file + " for read.\n");
       return;
     }
-    keep_previous_curve(s, KeepForm::Flux);
-    const int n = results->n;
-    for (int i = 0; i < n; ++i) {
-      const auto j = static_cast<std::size_t>(i);
-      s.x[j] = results->x[j];
-      s.flux1[j] = results->value1[j];  // million ions/s
-      s.flux2[j] = results->value2[j];
-    }
-    s.num_simulated_pts = s.pnp_num_iv_pts = n;
-    s.DATATYPE = CURVE_FLUX2;
+    const int n = s.pnp_num_iv_pts = store_flux_results(s, *results);
     plot_simulated_curve(ui.main_graph, s.x, s.flux1, n, colors::red,
                          sparse_markers(s, colors::red));
     plot_simulated_curve(ui.main_graph, s.x, s.flux2, n, colors::blue,

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "io/number_text.h"
+#include "state/curve_rules.h"
 
 namespace kv {
 
@@ -124,6 +125,32 @@ std::optional<ResultPoints> read_barrier_ion_currents() {
   if (!n) return std::nullopt;
   points.n = *n;
   return points;
+}
+
+int store_current_results(ModelState& s, const ResultPoints& results, double scale,
+                          std::uint8_t type) {
+  keep_previous_curve(s, KeepForm::Current);
+  const int n = results.n;
+  for (std::size_t j = 0; j < static_cast<std::size_t>(n); ++j) {
+    s.x[j] = results.x[j];                     // mV
+    s.current[j] = scale * results.value1[j];  // pA
+  }
+  s.num_simulated_pts = n;
+  s.DATATYPE = type;
+  return n;
+}
+
+int store_flux_results(ModelState& s, const ResultPoints& results) {
+  keep_previous_curve(s, KeepForm::Flux);
+  const int n = results.n;
+  for (std::size_t j = 0; j < static_cast<std::size_t>(n); ++j) {
+    s.x[j] = results.x[j];           // mV
+    s.flux1[j] = results.value1[j];  // million ions/s
+    s.flux2[j] = results.value2[j];
+  }
+  s.num_simulated_pts = n;
+  s.DATATYPE = CURVE_FLUX2;
+  return n;
 }
 
 }  // namespace kv

@@ -3,6 +3,7 @@
 // file othe1.dat.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "io/solver_file_text.h"
@@ -28,6 +29,14 @@ struct ResultPoints {
   SimArray value2{};
   int n = 0;
 };
+
+// Replace the simulated curve with read results, keeping the previous curve first (current or
+// flux form): x with value1 times `scale` as the current of curve type `type`, or x with value1
+// and value2 as the fluxes of two ions. Each sets num_simulated_pts and DATATYPE and returns the
+// number of points, for the caller's own model count.
+int store_current_results(ModelState& state, const ResultPoints& results, double scale,
+                          std::uint8_t type);
+int store_flux_results(ModelState& state, const ResultPoints& results);
 
 // othe1.dat as a current-voltage curve: x = voltage (mV), value1 = net current of one channel
 // (pA). Nothing when the file cannot be opened.

@@ -97,16 +97,9 @@ void button_barrier_woodhull_iv(ModelState& s, Ui& ui, SolverRunner& runner) {
     ui.console.print(std::string("Error opening ") + kBarrierResultFile + " for read.\n");
     return;
   }
-  keep_previous_curve(s, KeepForm::Current);
-  const int n = results->n;
-  for (int i = 0; i < n; ++i) {
-    const auto j = static_cast<std::size_t>(i);
-    s.x[j] = results->x[j];                                       // mV
-    s.current[j] = s.woodhull_num_channels * results->value1[j];  // pA, macroscopic
-  }
-  s.DATATYPE = CURVE_WOODHULL;
-  s.num_simulated_pts = n;
-  s.woodhull_num_iv_pts = n;
+  // Macroscopic unblocked current: one channel's current times the number of channels.
+  const int n = s.woodhull_num_iv_pts =
+      store_current_results(s, *results, s.woodhull_num_channels, CURVE_WOODHULL);
 
   ui.main_graph.delete_plots(true);
   // A curve without a crossing leaves woodhull_vrev as it was; that older value belongs to
@@ -118,8 +111,7 @@ void button_barrier_woodhull_iv(ModelState& s, Ui& ui, SolverRunner& runner) {
   for (int i = 0; i < n; ++i) {
     const auto j = static_cast<std::size_t>(i);
     const double v = s.x[j];  // mV
-    s.blocked_current[j] =
-        v == vrev ? 0.0 : woodhull::unblocked_fraction(s, v) * s.current[j];
+    s.blocked_current[j] = v == vrev ? 0.0 : woodhull::unblocked_fraction(s, v) * s.current[j];
     if (is_block_mode) s.woodhull_G[j] = woodhull::binding_free_energy(s, v);  // kcal/mol
   }
 
