@@ -2,7 +2,6 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,9 +23,8 @@ struct RunOptions {
 // Runs a model on a loaded session. Fills `report` with the fields particular to the model
 // (the common ones — model, points, datatype, vrev_mV — are added by the run command) and
 // returns the exit status. `vrev_mV` is set by the model into `vrev`.
-using RunModel =
-    std::function<int(Session& session, const RunOptions& options, nlohmann::json& report,
-                      std::optional<double>& vrev)>;
+using RunModel = std::function<int(Session& session, const RunOptions& options,
+                                   nlohmann::json& report, std::optional<double>& vrev)>;
 
 // Makes a model available to `run`; call from a namespace-scope initialiser in the model's file.
 bool register_run_model(std::string name, RunModel run);

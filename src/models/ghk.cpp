@@ -33,12 +33,10 @@ void compute_curve(ModelState& s) {
       {s.GHK_ion1_valence, p1 * s.GHK_ion1_valence * s.GHK_ion1_valence * kFaraday * kFOverRT,
        s.GHK_ion1_internal_conc, s.GHK_ion1_external_conc},
       {s.GHK_ion2_valence,
-       p1 * s.GHK_ion2_permeability * s.GHK_ion2_valence * s.GHK_ion2_valence * kFaraday *
-           kFOverRT,
+       p1 * s.GHK_ion2_permeability * s.GHK_ion2_valence * s.GHK_ion2_valence * kFaraday * kFOverRT,
        s.GHK_ion2_internal_conc, s.GHK_ion2_external_conc},
       {s.GHK_ion3_valence,
-       p1 * s.GHK_ion3_permeability * s.GHK_ion3_valence * s.GHK_ion3_valence * kFaraday *
-           kFOverRT,
+       p1 * s.GHK_ion3_permeability * s.GHK_ion3_valence * s.GHK_ion3_valence * kFaraday * kFOverRT,
        s.GHK_ion3_internal_conc, s.GHK_ion3_external_conc},
   }};
 
@@ -58,7 +56,9 @@ void compute_curve(ModelState& s) {
                    kCurrentScale / density;
     }
     s.current[n] = current[2] + current[1] + current[0];
-    const auto flux = [](double i_pA, double z) { return z == 0.0 ? 0.0 : i_pA / (z * kElementaryCharge); };
+    const auto flux = [](double i_pA, double z) {
+      return z == 0.0 ? 0.0 : i_pA / (z * kElementaryCharge);
+    };
     s.flux1[n] = flux(current[0], ions[0].z);
     s.flux2[n] = flux(current[1], ions[1].z);
     s.flux3[n] = flux(current[2], ions[2].z);

@@ -8,10 +8,10 @@
 
 namespace kv::ghk {
 
-inline constexpr double kFaraday = 96480.0;         // C/mol
-inline constexpr double kFOverRT = 39.17858;        // 1/V, R = 8.315, T = 296.16 K
+inline constexpr double kFaraday = 96480.0;   // C/mol
+inline constexpr double kFOverRT = 39.17858;  // 1/V, R = 8.315, T = 296.16 K
 inline constexpr double kCurrentScale = 1000.0;
-inline constexpr double kElementaryCharge = 0.1602; // 1e-19 C: pA / (z 0.1602) = 1e6 ions/s
+inline constexpr double kElementaryCharge = 0.1602;  // 1e-19 C: pA / (z 0.1602) = 1e6 ions/s
 inline constexpr double kStartThreshold_V = 0.001;
 inline constexpr double kZeroGuard_V = 0.0001;
 

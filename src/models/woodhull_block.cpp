@@ -10,8 +10,8 @@ double one_side_kd(double kd_zero_M, double side_sign, double zd, double v_mV,
          std::exp(kFaraday * side_sign * zd * v_mV / (1000.0 * kGasConstant * temperature_K));
 }
 
-double one_side_unblocked_fraction(double kd_zero_M, double side_sign, double zd,
-                                   double blocker_M, double v_mV, double temperature_K) {
+double one_side_unblocked_fraction(double kd_zero_M, double side_sign, double zd, double blocker_M,
+                                   double v_mV, double temperature_K) {
   const double kd = one_side_kd(kd_zero_M, side_sign, zd, v_mV, temperature_K);
   if (kd == 0.0) return blocker_M == 0.0 ? 1.0 : 0.0;
   return 1.0 / (1.0 + blocker_M / kd);

@@ -7,9 +7,9 @@
 
 namespace kv::woodhull {
 
-inline constexpr double kFaraday = 96485.0;        // C/mol
-inline constexpr double kGasConstant = 8.315;      // J/(mol K)
-inline constexpr double kTwoGasConstant = 16.63;   // 2R, J/(mol K)
+inline constexpr double kFaraday = 96485.0;       // C/mol
+inline constexpr double kGasConstant = 8.315;     // J/(mol K)
+inline constexpr double kTwoGasConstant = 16.63;  // 2R, J/(mol K)
 inline constexpr double kLnToKcalPerMol = 0.588152;
 
 // Block from one side. side_sign is +1 for external block, -1 for internal block; zd is z*delta
@@ -20,8 +20,8 @@ double one_side_kd(double kd_zero_M, double side_sign, double zd, double v_mV,
 
 // f = 1 / (1 + [B]/Kd(V)). A Kd of 0 binds without bound: f is 0 while blocker is present
 // and 1 without blocker.
-double one_side_unblocked_fraction(double kd_zero_M, double side_sign, double zd,
-                                   double blocker_M, double v_mV, double temperature_K);
+double one_side_unblocked_fraction(double kd_zero_M, double side_sign, double zd, double blocker_M,
+                                   double v_mV, double temperature_K);
 
 // Permeant blocker entering from both sides, K1 = k-1/k+1, K2 = b-2/b+1:
 // f = (Pb + Pc) / ([B]o + Pa + Pb + Pc). When the denominator vanishes no blocker can reach

@@ -25,14 +25,14 @@ struct SharedFieldControls {
   Ctl ion1_internal, ion2_internal, ion1_external, ion2_external;
   Ctl initial_voltage, final_voltage, voltage_step;
 };
-constexpr SharedFieldControls kBarrierShared{
-    Ctl::BarIon1InternalConc, Ctl::BarIon2InternalConc, Ctl::BarIon1ExternalConc,
-    Ctl::BarIon2ExternalConc, Ctl::BarInitialVoltage,   Ctl::BarFinalVoltage,
-    Ctl::BarVoltageStep};
-constexpr SharedFieldControls kPnpShared{
-    Ctl::PnpCationInternalConc, Ctl::PnpAnionInternalConc, Ctl::PnpCationExternalConc,
-    Ctl::PnpAnionExternalConc,  Ctl::PnpInitialVoltage,    Ctl::PnpFinalVoltage,
-    Ctl::PnpVoltageStep};
+constexpr SharedFieldControls kBarrierShared{Ctl::BarIon1InternalConc, Ctl::BarIon2InternalConc,
+                                             Ctl::BarIon1ExternalConc, Ctl::BarIon2ExternalConc,
+                                             Ctl::BarInitialVoltage,   Ctl::BarFinalVoltage,
+                                             Ctl::BarVoltageStep};
+constexpr SharedFieldControls kPnpShared{Ctl::PnpCationInternalConc, Ctl::PnpAnionInternalConc,
+                                         Ctl::PnpCationExternalConc, Ctl::PnpAnionExternalConc,
+                                         Ctl::PnpInitialVoltage,     Ctl::PnpFinalVoltage,
+                                         Ctl::PnpVoltageStep};
 constexpr SharedFieldControls kParamShared{
     Ctl::ParamCationInternalConc, Ctl::ParamAnionInternalConc, Ctl::ParamCationExternalConc,
     Ctl::ParamAnionExternalConc,  Ctl::ParamInitialVoltage,    Ctl::ParamFinalVoltage,
@@ -131,12 +131,9 @@ constexpr NumberBinding kBarrierNumbers[] = {
 };
 
 constexpr NumberBinding kPnpSteps[] = {
-    {Ctl::PnpBaseline, &ModelState::step_baseline},
-    {Ctl::PnpStartX1, &ModelState::step_startx1},
-    {Ctl::PnpEndX1, &ModelState::step_endx1},
-    {Ctl::PnpHeight1, &ModelState::step_height1},
-    {Ctl::PnpStartX2, &ModelState::step_startx2},
-    {Ctl::PnpEndX2, &ModelState::step_endx2},
+    {Ctl::PnpBaseline, &ModelState::step_baseline}, {Ctl::PnpStartX1, &ModelState::step_startx1},
+    {Ctl::PnpEndX1, &ModelState::step_endx1},       {Ctl::PnpHeight1, &ModelState::step_height1},
+    {Ctl::PnpStartX2, &ModelState::step_startx2},   {Ctl::PnpEndX2, &ModelState::step_endx2},
     {Ctl::PnpHeight2, &ModelState::step_height2},
 };
 

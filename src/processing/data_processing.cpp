@@ -26,8 +26,8 @@ void shell_sort_rows(const std::array<float*, K>& columns, int n) {
 }
 
 std::array<float*, 8> measured_columns(ModelState& s) {
-  return {s.data_voltage.data(),       s.data_current.data(),       s.data_blocked_current.data(),
-          s.data_flux1.data(),         s.data_flux2.data(),         s.data_flux3.data(),
+  return {s.data_voltage.data(),       s.data_current.data(),      s.data_blocked_current.data(),
+          s.data_flux1.data(),         s.data_flux2.data(),        s.data_flux3.data(),
           s.data_conc_internal.data(), s.data_conc_external.data()};
 }
 
@@ -85,7 +85,9 @@ void shellsort3(float* voltage, float* column2, float* column3, int n) {
   shell_sort_rows(std::array<float*, 3>{voltage, column2, column3}, n);
 }
 
-void sort_measured_points(ModelState& s) { shell_sort_rows(measured_columns(s), measured_count(s)); }
+void sort_measured_points(ModelState& s) {
+  shell_sort_rows(measured_columns(s), measured_count(s));
+}
 
 void gaussian_smooth_data(ModelState& s, int width) {
   const int n = measured_count(s);

@@ -16,10 +16,10 @@ inline constexpr int PERMEANT_BLOCK = 2;
 
 // Simulated and previous curve types (DATATYPE, LASTDATATYPE).
 inline constexpr std::uint8_t CURVE_NONE = 0;
-inline constexpr std::uint8_t CURVE_WOODHULL = 1;   // x, current, blocked_current
-inline constexpr std::uint8_t CURVE_CURRENT = 2;    // x, current
-inline constexpr std::uint8_t CURVE_FLUX2 = 3;      // x, flux1, flux2
-inline constexpr std::uint8_t CURVE_FLUX3 = 4;      // x, flux1, flux2, flux3
+inline constexpr std::uint8_t CURVE_WOODHULL = 1;  // x, current, blocked_current
+inline constexpr std::uint8_t CURVE_CURRENT = 2;   // x, current
+inline constexpr std::uint8_t CURVE_FLUX2 = 3;     // x, flux1, flux2
+inline constexpr std::uint8_t CURVE_FLUX3 = 4;     // x, flux1, flux2, flux3
 
 // Measured curve types (RAWDATATYPE), chosen by the file header.
 inline constexpr std::uint8_t RAW_NONE = 0;

@@ -13,9 +13,9 @@ using SimArray = std::array<double, kMaxSimulatedPoints>;
 using DataArray = std::array<float, kMaxDataPoints>;
 
 struct SimulatedStore {
-  SimArray x{};                // mV
-  SimArray current{};          // pA
-  SimArray blocked_current{};  // pA
+  SimArray x{};                        // mV
+  SimArray current{};                  // pA
+  SimArray blocked_current{};          // pA
   SimArray flux1{}, flux2{}, flux3{};  // million ions per second
   std::int32_t num_simulated_pts = 0;
   std::uint8_t DATATYPE = 0;
@@ -37,9 +37,9 @@ struct PreviousStore {
 };
 
 struct MeasuredStore {
-  DataArray data_voltage{};          // mV
-  DataArray data_current{};          // pA
-  DataArray data_blocked_current{};  // pA
+  DataArray data_voltage{};                              // mV
+  DataArray data_current{};                              // pA
+  DataArray data_blocked_current{};                      // pA
   DataArray data_flux1{}, data_flux2{}, data_flux3{};    // million ions per second
   DataArray data_conc_internal{}, data_conc_external{};  // M
   std::int32_t num_data_points = 0;

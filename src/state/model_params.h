@@ -14,7 +14,7 @@ struct SelectionState {
   std::int32_t MODEL = 4;  // 1 Woodhull, 2 barrier, 3 PNP, 4 GHK
   std::int32_t current_parameter = 1;
   std::array<std::int32_t, kNumParamLists + 1> use_paramlist{};  // elements 1..9 used
-  double temperature = 296.0;  // K
+  double temperature = 296.0;                                    // K
   std::uint8_t STOPFIT = 0;
   std::uint8_t FITLIMITS = 1;
   std::array<ParamList, kNumParamLists + 1> parameters{};  // records 1..9 used
@@ -40,9 +40,9 @@ struct WoodhullParams {
   NameText woodhull_permeant_ion_name{"Na+"};
   NameText woodhull_block_ion_name{"spermine4+"};
   double woodhull_z = 1.0;
-  double woodhull_delta = 0.5;   // electrical distance of the block site
-  double kdzero = 1e-05;         // M, Kd at 0 mV (permeant blocker: k-1/k+1)
-  double kdzero2 = 1e-05;        // permeant blocker: b-2/b+1
+  double woodhull_delta = 0.5;  // electrical distance of the block site
+  double kdzero = 1e-05;        // M, Kd at 0 mV (permeant blocker: k-1/k+1)
+  double kdzero2 = 1e-05;       // permeant blocker: b-2/b+1
   double woodhull_num_channels = 1.0;
   double woodhull_internal_conc = 0.0001;  // M, blocker inside
   double woodhull_external_conc = 0.0001;  // M, blocker outside
@@ -70,10 +70,10 @@ struct PnpSettings {
 };
 
 struct FileNames {
-  PathText paramfilename;   // parameter file last read
-  PathText param_filename;  // path chosen in the open and save parameter-file popups
-  PathText proj_dir;        // start directory of every file popup
-  PathText charge_filename; // path chosen in the charge-profile save popup
+  PathText paramfilename;    // parameter file last read
+  PathText param_filename;   // path chosen in the open and save parameter-file popups
+  PathText proj_dir;         // start directory of every file popup
+  PathText charge_filename;  // path chosen in the charge-profile save popup
 };
 
 }  // namespace kv

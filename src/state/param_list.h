@@ -8,9 +8,9 @@
 namespace kv {
 
 struct ParamList {
-  std::int32_t pnp_int1 = 0;   // PNP solver setting, first value of the run file
-  double pore_radius = 0.0;    // Å
-  double pore_length = 0.0;    // Å
+  std::int32_t pnp_int1 = 0;  // PNP solver setting, first value of the run file
+  double pore_radius = 0.0;   // Å
+  double pore_length = 0.0;   // Å
   double pnp_real1 = 0.0;
   double pnp_real2 = 0.0;
   double pnp_real3 = 0.0;

@@ -65,10 +65,7 @@ TEST(Cli, Failures) {
     int status;
   };
   const Case cases[] = {
-      {"run ghk -p missing.def", 1},
-      {"data missing.iv", 1},
-      {"run nosuchmodel", 2},
-      {"params", 2},
+      {"run ghk -p missing.def", 1}, {"data missing.iv", 1}, {"run nosuchmodel", 2}, {"params", 2},
       {"run ghk -l 0", 2},
   };
   for (const auto& c : cases) EXPECT_EQ(run_cli(c.args).status, c.status) << c.args;

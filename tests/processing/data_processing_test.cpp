@@ -26,7 +26,9 @@ TEST(GaussianSmoothData, WindowCases) {
   };
   const float spike = 64.0f / 2.75f;
   const Case cases[] = {
-      {"one centre fills every point", 7, {0, 0, 0, 64, 0, 0, 0},
+      {"one centre fills every point",
+       7,
+       {0, 0, 0, 64, 0, 0, 0},
        {spike, spike, spike, spike, spike, spike, spike}},
       {"ends take the nearest centre", 3, {1, 2, 3, 4, 5}, {2, 2, 3, 4, 4}},
       {"fewer points than the window leave the column", 7, {1, 5, 2, 8, 3, 9}, {1, 5, 2, 8, 3, 9}},
@@ -101,8 +103,11 @@ TEST(ThinMeasuredPoints, KeepsEveryNthPoint) {
     int interval;
     std::vector<float> kept;
   };
-  const Case cases[] = {{5, {0, 5}}, {3, {0, 3, 6, 9}}, {1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
-                        {0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}}, {-2, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}}};
+  const Case cases[] = {{5, {0, 5}},
+                        {3, {0, 3, 6, 9}},
+                        {1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+                        {0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+                        {-2, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}}};
   for (const auto& c : cases) {
     auto s = testing::fresh_state();
     load_currents(*s, std::vector<float>(10, 1.0f));

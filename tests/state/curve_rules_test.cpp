@@ -84,9 +84,9 @@ TEST(CurveRules, KindCheck) {
     std::uint8_t raw, sim;
     bool incompatible;
   };
-  const Case cases[] = {{RAW_WOOD, CURVE_FLUX2, true},    {RAW_MVPA, CURVE_FLUX3, true},
-                        {RAW_FLX3, CURVE_CURRENT, true},  {RAW_FLX4, CURVE_WOODHULL, true},
-                        {RAW_WOOD, CURVE_CURRENT, false}, {RAW_FLX3, CURVE_FLUX3, false},
+  const Case cases[] = {{RAW_WOOD, CURVE_FLUX2, true},      {RAW_MVPA, CURVE_FLUX3, true},
+                        {RAW_FLX3, CURVE_CURRENT, true},    {RAW_FLX4, CURVE_WOODHULL, true},
+                        {RAW_WOOD, CURVE_CURRENT, false},   {RAW_FLX3, CURVE_FLUX3, false},
                         {RAW_MULTWOOD, CURVE_FLUX2, false}, {RAW_FLX4, CURVE_NONE, false}};
   for (const auto& c : cases) {
     EXPECT_EQ(is_incompatible_kind(c.raw, c.sim), c.incompatible)

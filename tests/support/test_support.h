@@ -23,8 +23,8 @@ inline ::testing::AssertionResult near_rel(double actual, double expected, doubl
                                            double floor = 1e-300) {
   const double scale = std::max(std::abs(expected), floor);
   if (std::abs(actual - expected) <= rel * scale) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "actual " << actual << " expected " << expected
-                                       << " relative tolerance " << rel;
+  return ::testing::AssertionFailure()
+         << "actual " << actual << " expected " << expected << " relative tolerance " << rel;
 }
 
 // A fresh directory under the system's temporary folder that the test works in; the previous
