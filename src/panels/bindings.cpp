@@ -101,6 +101,10 @@ constexpr NumberBinding kWoodhullNumbers[] = {
     {Ctl::WoodValence, &ModelState::barrier_valence1},
     {Ctl::WoodExternalPermeantConc, &ModelState::woodhull_external_permeant_conc},
     {Ctl::WoodInternalPermeantConc, &ModelState::woodhull_internal_permeant_conc},
+};
+
+// The Woodhull fit limits, fields of the fit-limits panel that travel with the Woodhull values.
+constexpr NumberBinding kWoodhullLimits[] = {
     {Ctl::LimKdZeroMin, &ModelState::woodhull_kdzero_min},
     {Ctl::LimKdZeroMax, &ModelState::woodhull_kdzero_max},
     {Ctl::LimKdZero2Min, &ModelState::woodhull_kdzero2_min},
@@ -155,10 +159,14 @@ void SetGHKValues(const ModelState& s, Panels& p) {
   set_ramp(s.list(1), p, Ctl::GhkInitialVoltage, Ctl::GhkFinalVoltage, Ctl::GhkVoltageStep);
 }
 
+void GetWoodhullLimits(ModelState& s, const Panels& p) { get_numbers(s, p, kWoodhullLimits); }
+void SetWoodhullLimits(const ModelState& s, Panels& p) { set_numbers(s, p, kWoodhullLimits); }
+
 void GetWoodhullValues(ModelState& s, Panels& p) {
   s.woodhull_permeant_ion_name = p.get_text(Ctl::WoodPermeantName);
   s.woodhull_block_ion_name = p.get_text(Ctl::WoodBlockName);
   get_numbers(s, p, kWoodhullNumbers);
+  GetWoodhullLimits(s, p);
   s.woodhull_internal_external = p.get_int(Ctl::WoodBlockSide);
   get_ramp(s.list(1), p, Ctl::WoodInitialVoltage, Ctl::WoodFinalVoltage, Ctl::WoodVoltageStep);
 }
@@ -167,6 +175,7 @@ void SetWoodhullValues(const ModelState& s, Panels& p) {
   p.set_text(Ctl::WoodPermeantName, s.woodhull_permeant_ion_name.view());
   p.set_text(Ctl::WoodBlockName, s.woodhull_block_ion_name.view());
   set_numbers(s, p, kWoodhullNumbers);
+  SetWoodhullLimits(s, p);
   p.set_int(Ctl::WoodBlockSide, s.woodhull_internal_external);
   set_ramp(s.list(1), p, Ctl::WoodInitialVoltage, Ctl::WoodFinalVoltage, Ctl::WoodVoltageStep);
   p.set_number(Ctl::WoodZDelta, s.woodhull_delta * s.woodhull_z);

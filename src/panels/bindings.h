@@ -10,6 +10,10 @@ namespace kv {
 void GetGHKValues(ModelState& state, Panels& panels);
 void SetGHKValues(const ModelState& state, Panels& panels);
 
+// The twelve Woodhull fit limits and their fields on the fit-limits panel.
+void GetWoodhullLimits(ModelState& state, const Panels& panels);
+void SetWoodhullLimits(const ModelState& state, Panels& panels);
+
 void GetWoodhullValues(ModelState& state, Panels& panels);
 void SetWoodhullValues(const ModelState& state, Panels& panels);
 

@@ -2,31 +2,13 @@
 
 #include <cstddef>
 
+#include "panels/bindings.h"
+
 namespace kv {
 namespace {
 
 constexpr int kPnpLimitPairs = 8;
 constexpr int kBarrierLimitPairs = 9;
-
-struct LimitBinding {
-  Ctl control;
-  double ModelState::*member;
-};
-
-constexpr LimitBinding kWoodhullLimits[] = {
-    {Ctl::LimKdZeroMin, &ModelState::woodhull_kdzero_min},
-    {Ctl::LimKdZeroMax, &ModelState::woodhull_kdzero_max},
-    {Ctl::LimKdZero2Min, &ModelState::woodhull_kdzero2_min},
-    {Ctl::LimKdZero2Max, &ModelState::woodhull_kdzero2_max},
-    {Ctl::LimZDeltaMin, &ModelState::woodhull_zdelta_min},
-    {Ctl::LimZDeltaMax, &ModelState::woodhull_zdelta_max},
-    {Ctl::LimZMin, &ModelState::woodhull_z_min},
-    {Ctl::LimZMax, &ModelState::woodhull_z_max},
-    {Ctl::LimDeltaMin, &ModelState::woodhull_delta_min},
-    {Ctl::LimDeltaMax, &ModelState::woodhull_delta_max},
-    {Ctl::LimScaleMin, &ModelState::woodhull_scale_min},
-    {Ctl::LimScaleMax, &ModelState::woodhull_scale_max},
-};
 
 void set_pair_dimmed(Panels& panels, Ctl low, Ctl high, bool dimmed) {
   panels.set_dimmed(low, dimmed);
@@ -36,7 +18,7 @@ void set_pair_dimmed(Panels& panels, Ctl low, Ctl high, bool dimmed) {
 }  // namespace
 
 void update_fit_panel(const ModelState& s, Panels& panels) {
-  for (const auto& b : kWoodhullLimits) panels.set_number(b.control, s.*b.member);
+  SetWoodhullLimits(s, panels);
   for (int k = 1; k <= kPnpLimitPairs; ++k) {
     const auto& row = s.fitlimits_pnp[static_cast<std::size_t>(k)];
     panels.set_number(pnp_limit_control(k, false), row[0]);
