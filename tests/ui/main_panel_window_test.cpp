@@ -1,0 +1,190 @@
+// The main panel as the user meets it in the window: start-up with the example parameters,
+// the buttons, labels and profile graph of each model, the list switch and the graph-kind check.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QSpinBox>
+
+#include "window_fixture.h"
+
+namespace kv::qt {
+namespace {
+
+class MainPanelWindow : public StartedWindow {
+ protected:
+  // Picks the item of a selector that carries `value` as a user does from the keyboard, by
+  // typing the first character of its text (no two items of a selector share it).
+  void choose(Ctl control, int value) {
+    auto* combo = qobject_cast<QComboBox*>(widget(control));
+    ASSERT_NE(combo, nullptr);
+    ASSERT_TRUE(combo->isEnabled()) << static_cast<int>(control);
+    const int index = combo->findData(value);
+    ASSERT_GE(index, 0);
+    combo->view()->keyboardSearch({});  // a fresh search, not the continuation of the last one
+    QTest::keyClicks(combo, combo->itemText(index).left(1));
+    ASSERT_EQ(combo->currentIndex(), index);
+  }
+
+  // Opens the additional PNP parameters panel and sets its I-V/profile switch with the space
+  // bar, the way a keyboard user toggles a check box.
+  void set_iv_mode(bool iv_mode) {
+    if (!window->panels().panel(PanelId::PnpParams)->isVisible()) press(Ctl::MainMorePnpParams);
+    auto* box = qobject_cast<QCheckBox*>(widget(Ctl::ParamIvMode));
+    ASSERT_NE(box, nullptr);
+    if (box->isChecked() != iv_mode) QTest::keyClick(box, Qt::Key_Space);
+    ASSERT_EQ(box->isChecked(), iv_mode);
+  }
+
+  // Types a list number into the list field of the additional PNP parameters panel.
+  void type_list_number(int list) {
+    if (!window->panels().panel(PanelId::PnpParams)->isVisible()) press(Ctl::MainMorePnpParams);
+    auto* spin = qobject_cast<QSpinBox*>(widget(Ctl::ParamListNumber));
+    ASSERT_NE(spin, nullptr);
+    spin->setFocus();
+    spin->selectAll();
+    QTest::keyClicks(spin, QString::number(list));
+    QTest::keyClick(spin, Qt::Key_Return);
+  }
+
+  QString label_text(Ctl control) {
+    auto* label = qobject_cast<QLabel*>(widget(control));
+    return label ? label->text() : QStringLiteral("<not a label>");
+  }
+  QString list_shown() { return qobject_cast<QComboBox*>(widget(Ctl::MainList))->currentText(); }
+  double field(Ctl control) { return window->panels().get_number(control); }
+};
+
+TEST_F(MainPanelWindow, StartUpWithTheExampleShowsItsGhkValuesOnListOne) {
+  start({"param.def"});
+  QtPanels& panels = window->panels();
+  EXPECT_EQ(panels.front_model_panel(), panels.panel(PanelId::Ghk));
+  EXPECT_EQ(panels.get_int(Ctl::MainModel), GHK_MODEL);
+  EXPECT_EQ(list_shown(), "1");
+  EXPECT_EQ(state->current_parameter, 1);
+
+  EXPECT_EQ(panels.get_text(Ctl::GhkIon1Name), "Na+");
+  EXPECT_EQ(panels.get_text(Ctl::GhkIon2Name), "K+");
+  EXPECT_EQ(panels.get_text(Ctl::GhkIon3Name), "Cl-");
+  const std::pair<Ctl, double> numbers[] = {
+      {Ctl::GhkValence1, 1.0},        {Ctl::GhkValence2, 1.0},        {Ctl::GhkValence3, -1.0},
+      {Ctl::GhkPermeability1, 1e-6},  {Ctl::GhkPermeability2, 1.1},   {Ctl::GhkPermeability3, 0.05},
+      {Ctl::GhkInternalConc1, 0.01},  {Ctl::GhkInternalConc2, 0.14},  {Ctl::GhkInternalConc3, 0.01},
+      {Ctl::GhkExternalConc1, 0.14},  {Ctl::GhkExternalConc2, 0.005}, {Ctl::GhkExternalConc3, 0.12},
+      {Ctl::GhkInitialVoltage, -0.1}, {Ctl::GhkFinalVoltage, 0.1},    {Ctl::GhkVoltageStep, 0.01},
+  };
+  for (const auto& [control, value] : numbers) {
+    EXPECT_DOUBLE_EQ(field(control), value) << static_cast<int>(control);
+  }
+}
+
+// Every column of the main-panel table, reached by choosing the model in its selector. The
+// rows alternate models so that every choice is a real change of the selector.
+TEST_F(MainPanelWindow, EachModelBuildsItsColumnOnTheWidgets) {
+  // The buttons and the list selector whose enabled state follows the model, in table order.
+  const Ctl controls[] = {Ctl::MainRunWoodhull, Ctl::MainRunBarrier, Ctl::MainRunPnp,
+                          Ctl::MainRunGhk,      Ctl::MainShowIv,     Ctl::MainShowFlux,
+                          Ctl::MainShowDg,      Ctl::MainPnpCond,    Ctl::MainPnpPx,
+                          Ctl::MainPnpCx,       Ctl::MainList};
+  const struct {
+    int model;
+    bool iv_mode;
+    const char* enabled;  // E enabled, D dimmed, in the order of `controls`
+    bool pore_voltage_visible;
+    const char* exit_label;
+    const char* enter_label;
+    const char* profile_label0;
+    const char* profile_label1;
+    const char* profile_title;
+  } columns[] = {
+      {WOODHULL_MODEL, true, "EDDDEDEDDDD", true, "+EXIT", "+ENTER", "Extracellular",
+       "Intracellular", "Permeant Barriers (Red); Block Position (Blue)"},
+      {PNP_MODEL, true, "DDEDEEDEDDE", false, "+EXIT", "+ENTER", "Intracellular", "Extracellular",
+       "Intra-Pore Surface Charge vs Distance "},
+      {BARRIER_MODEL, true, "DEDDEEDDDDE", true, "+EXIT", "+ENTER", "Extracellular",
+       "Intracellular", "Barrier Positions:  Red=Ion-1 Blue=Ion-2"},
+      {PNP_MODEL, false, "DDEDDDDDEEE", false, "", "", "Intracellular", "Extracellular",
+       "Intra-Pore Surface Charge vs Distance "},
+      {GHK_MODEL, true, "DDDEEEDDDDD", false, "+EXIT", "+ENTER", "Extracellular", "Intracellular",
+       "Gradients (Red=Ion1, Blue=Ion2, Green=Ion3)"},
+  };
+  start({"param.def"});
+  for (const auto& column : columns) {
+    SCOPED_TRACE(::testing::Message() << "model " << column.model << " iv " << column.iv_mode);
+    set_iv_mode(column.iv_mode);
+    choose(Ctl::MainModel, column.model);
+    window->profile_graph().redraw_now();
+
+    std::string enabled;
+    for (const Ctl c : controls) enabled += widget(c)->isEnabled() ? 'E' : 'D';
+    EXPECT_EQ(enabled, column.enabled);
+    EXPECT_EQ(widget(Ctl::MainPoreVoltage)->isVisible(), column.pore_voltage_visible);
+    EXPECT_EQ(label_text(Ctl::MainLabelExit), column.exit_label);
+    EXPECT_EQ(label_text(Ctl::MainLabelEnter), column.enter_label);
+    EXPECT_EQ(label_text(Ctl::MainProfileLabel0), column.profile_label0);
+    EXPECT_EQ(label_text(Ctl::MainProfileLabel1), column.profile_label1);
+    EXPECT_EQ(window->profile_graph().title(), column.profile_title);
+    EXPECT_EQ(state->MODEL, column.model);
+  }
+}
+
+// The barrier panel's concentrations are refreshed only by a model switch or a file load:
+// after a list switch they still show the list that was left, while the PNP panel shows the
+// new one.
+TEST_F(MainPanelWindow, BarrierListSwitchLeavesTheBarrierConcentrations) {
+  start({"param.def"});
+  choose(Ctl::MainModel, BARRIER_MODEL);
+  const Ctl barrier_concs[] = {Ctl::BarIon1InternalConc, Ctl::BarIon2InternalConc,
+                               Ctl::BarIon1ExternalConc, Ctl::BarIon2ExternalConc};
+  std::vector<double> before;
+  for (const Ctl c : barrier_concs) before.push_back(field(c));
+  ASSERT_NE(state->list(2).ion1_internal_conc, before[0]) << "the example's lists 1 and 2 differ";
+
+  choose(Ctl::MainList, 2);
+  EXPECT_EQ(state->current_parameter, 2);
+  EXPECT_EQ(list_shown(), "2");
+  EXPECT_DOUBLE_EQ(field(Ctl::PnpCationInternalConc), state->list(2).ion1_internal_conc);
+  EXPECT_DOUBLE_EQ(field(Ctl::PnpAnionExternalConc), state->list(2).ion2_external_conc);
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    EXPECT_DOUBLE_EQ(field(barrier_concs[i]), before[i]) << static_cast<int>(barrier_concs[i]);
+  }
+}
+
+// In the Woodhull model the main list selector is dimmed; the list field of the additional
+// PNP parameters panel still switches lists, and list 1 comes back whatever was typed.
+TEST_F(MainPanelWindow, WoodhullListSwitchShowsListOneAgain) {
+  start({"param.def"});
+  choose(Ctl::MainModel, WOODHULL_MODEL);
+  EXPECT_FALSE(widget(Ctl::MainList)->isEnabled());
+
+  type_list_number(2);
+  EXPECT_EQ(state->current_parameter, 1);
+  EXPECT_EQ(window->panels().get_int(Ctl::ParamListNumber), 1);
+  EXPECT_EQ(list_shown(), "1");
+  EXPECT_DOUBLE_EQ(field(Ctl::PnpCationInternalConc), state->list(1).ion1_internal_conc);
+  EXPECT_DOUBLE_EQ(field(Ctl::ParamCationInternalConc), state->list(1).ion1_internal_conc);
+  EXPECT_NE(state->list(1).ion1_internal_conc, state->list(2).ion1_internal_conc);
+}
+
+// A measured flux curve does not belong on the current curve of a GHK run: the import is
+// refused with the graph-kind message and nothing grey is drawn.
+TEST_F(MainPanelWindow, FluxDataOverAGhkCurrentCurveIsAGraphError) {
+  start({"param.def", "kcl_flux.iv"});
+  press(Ctl::MainRunGhk);
+  ASSERT_TRUE(popups.messages().empty());
+  menu_with_file(MenuItem::ImportIv, in_dir("kcl_flux.iv"));
+  EXPECT_EQ(state->RAWDATATYPE, RAW_FLX3);
+  ASSERT_FALSE(popups.messages().empty());
+  EXPECT_EQ(popups.messages().back().title, "! Graph Error");
+  EXPECT_EQ(popups.messages().back().text,
+            " Raw data type loaded for comparison doe not match simulated data type");
+  const QColor grey(160, 160, 160);
+  for (const DrawnPlot& plot : window->main_graph().drawn_plots()) {
+    EXPECT_FALSE(plot.has_line ? plot.line_color == grey : plot.marker_pen == grey);
+  }
+}
+
+}  // namespace
+}  // namespace kv::qt
