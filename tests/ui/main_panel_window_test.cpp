@@ -130,6 +130,24 @@ TEST_F(MainPanelWindow, EachModelBuildsItsColumnOnTheWidgets) {
   }
 }
 
+// The I-V/profile switch acts whatever the model: in the GHK model it changes the PNP buttons
+// and the direction labels until the main panel is built again.
+TEST_F(MainPanelWindow, ProfileSwitchActsInTheGhkModelUntilTheNextBuild) {
+  start({"param.def"});
+  set_iv_mode(false);
+  EXPECT_FALSE(widget(Ctl::MainShowIv)->isEnabled());
+  EXPECT_FALSE(widget(Ctl::MainPnpCond)->isEnabled());
+  EXPECT_TRUE(widget(Ctl::MainPnpPx)->isEnabled());
+  EXPECT_FALSE(widget(Ctl::PnpFinalVoltage)->isEnabled());
+  EXPECT_EQ(label_text(Ctl::MainLabelExit), "");
+
+  choose(Ctl::MainModel, BARRIER_MODEL);
+  choose(Ctl::MainModel, GHK_MODEL);
+  EXPECT_TRUE(widget(Ctl::MainShowIv)->isEnabled());
+  EXPECT_FALSE(widget(Ctl::MainPnpPx)->isEnabled());
+  EXPECT_EQ(label_text(Ctl::MainLabelExit), "+EXIT");
+}
+
 // The barrier panel's concentrations are refreshed only by a model switch or a file load:
 // after a list switch they still show the list that was left, while the PNP panel shows the
 // new one.
