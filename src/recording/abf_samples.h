@@ -1,0 +1,53 @@
+// What ABF 1 and ABF 2 share once their headers are read: the layout of the data section and
+// the conversion of its integers to the channels' units.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "recording/byte_view.h"
+#include "recording/recording.h"
+
+namespace kv::rec {
+
+// value = raw * factor + shift, in the channel's unit; float data are stored in that unit.
+struct AdcScaling {
+  double factor = 1.0;
+  double shift = 0.0;
+};
+
+// The gain chain of one input channel, from the digitiser range to the user's unit.
+struct AdcGains {
+  double adc_range_V = 10.0;
+  std::int32_t adc_resolution = 32768;
+  double instrument_scale_factor = 1.0;  // V per unit
+  double signal_gain = 1.0;
+  double programmable_gain = 1.0;
+  double telegraph_gain = 1.0;
+  double instrument_offset = 0.0;
+  double signal_offset = 0.0;
+};
+
+AdcScaling adc_scaling(const AdcGains& gains, const std::string& path, int channel);
+
+struct AbfDataLayout {
+  std::uint64_t offset = 0;        // first byte of the first sample
+  std::uint64_t sample_count = 0;  // all channels together
+  int bytes_per_sample = 2;        // 2: int16, 4: float
+  bool is_gap_free = false;
+  std::int64_t samples_per_episode = 0;  // all channels together
+  std::int64_t episodes = 0;
+};
+
+// Checks the layout against the file and the channel count, then fills samples,
+// sweep_count, samples_per_sweep, is_gap_free and pre_sweep_samples.
+void read_abf_samples(const ByteView& file, const AbfDataLayout& layout,
+                      const std::vector<AdcScaling>& scaling, Recording& recording);
+
+// Files larger than this are refused before any reading: far beyond any single recording.
+inline constexpr std::uint64_t kMaxRecordingBytes = 1ull << 30;
+
+// Epoch rows of a table, without the Off rows; fails on durations no sweep can hold.
+void check_epochs(const std::string& path, const CommandWaveform& command);
+
+}  // namespace kv::rec

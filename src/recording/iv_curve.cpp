@@ -1,0 +1,350 @@
+#include "recording/iv_curve.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "recording/command_waveform.h"
+#include "recording/units.h"
+#include "state/capacities.h"
+
+namespace kv::rec {
+namespace {
+
+constexpr double kTimeTolerance = 1e-9;  // in samples: a window edge on a sample counts
+
+std::string ms_text(double ms) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%g", ms);
+  return buffer;
+}
+
+std::string window_text(const TimeWindow& w) {
+  return ms_text(w.start_ms) + "-" + ms_text(w.end_ms) + " ms";
+}
+
+struct SampleRange {
+  std::size_t begin = 0, end = 0;
+};
+
+SampleRange samples_of(const Recording& rec, const TimeWindow& w, const char* what) {
+  const double duration = rec.sweep_duration_ms();
+  if (!std::isfinite(w.start_ms) || !std::isfinite(w.end_ms) || !(w.end_ms > w.start_ms)) {
+    fail(rec.path, std::string("the ") + what + " " + window_text(w) + " must end after it starts");
+  }
+  if (w.start_ms < 0.0 || w.end_ms > duration + rec.sample_interval_ms * kTimeTolerance) {
+    fail(rec.path, std::string("the ") + what + " " + window_text(w) +
+                       " lies outside the sweep, which lasts " + ms_text(duration) + " ms");
+  }
+  const double dt = rec.sample_interval_ms;
+  SampleRange r;
+  r.begin = static_cast<std::size_t>(std::ceil(w.start_ms / dt - kTimeTolerance));
+  r.end = std::min(rec.samples_per_sweep,
+                   static_cast<std::size_t>(std::ceil(w.end_ms / dt - kTimeTolerance)));
+  if (r.end <= r.begin) {
+    fail(rec.path, std::string("the ") + what + " " + window_text(w) +
+                       " holds no sample (samples are " + ms_text(dt) + " ms apart)");
+  }
+  return r;
+}
+
+double mean(std::span<const float> trace, SampleRange r) {
+  double sum = 0.0;
+  for (std::size_t i = r.begin; i < r.end; ++i) sum += trace[i];
+  return sum / static_cast<double>(r.end - r.begin);
+}
+
+// The span holding sample i, or nothing before the first and after the last epoch.
+const EpochSpan* span_at(const SweepCommand& s, std::size_t i) {
+  for (const EpochSpan& span : s.spans) {
+    if (i >= span.start && i < span.end) return &span;
+  }
+  return nullptr;
+}
+
+struct Conversion {
+  double to_pA = 1.0;
+  double to_mV = 1.0;
+};
+
+Conversion check_voltage_clamp(const Recording& rec, int channel, int command) {
+  if (channel < 0 || static_cast<std::size_t>(channel) >= rec.channels.size()) {
+    fail(rec.path, "there is no channel " + std::to_string(channel) + "; the recording has " +
+                       std::to_string(rec.channels.size()) + " (numbered from 0)");
+  }
+  const Channel& ch = rec.channels[static_cast<std::size_t>(channel)];
+  if (command < 0) {
+    fail(rec.path, rec.format.starts_with("ATF")
+                       ? "an ATF file holds no command waveform, so the command voltage of its "
+                         "sweeps is unknown; open the ABF file it was exported from"
+                       : "no command channel is driven by an epoch table, so the command "
+                         "voltage of the sweeps is unknown");
+  }
+  const CommandWaveform& cmd = rec.commands[static_cast<std::size_t>(command)];
+  if (to_picoamperes(cmd.unit)) {
+    fail(rec.path, "this is a current-clamp recording: its command (" + cmd.name +
+                       ") is a current in " + cmd.unit + ", so it gives no current-voltage curve");
+  }
+  Conversion c;
+  const std::optional<double> mV = to_millivolts(cmd.unit);
+  if (!mV) {
+    fail(rec.path, "the command " + cmd.name + " is in \"" + cmd.unit + "\", not a voltage");
+  }
+  const std::optional<double> pA = to_picoamperes(ch.unit);
+  if (!pA) {
+    fail(rec.path, "channel " + std::to_string(channel) + " (" + ch.name + ") records " +
+                       (ch.unit.empty() ? std::string("no unit") : ch.unit) + ", not a current");
+  }
+  c.to_pA = *pA;
+  c.to_mV = *mV;
+  return c;
+}
+
+// The epoch whose level steps from sweep to sweep, else the first step away from holding.
+const Epoch* stepping_epoch(const CommandWaveform& cmd) {
+  for (const Epoch& e : cmd.epochs) {
+    if (e.type == EpochType::Step && e.level_increment != 0.0) return &e;
+  }
+  for (const Epoch& e : cmd.epochs) {
+    if (e.type == EpochType::Step && e.init_level != cmd.holding_level) return &e;
+  }
+  return nullptr;
+}
+
+TimeWindow default_step_window(const Recording& rec, const CommandWaveform& cmd, int sweep) {
+  const Epoch* e = stepping_epoch(cmd);
+  if (e == nullptr) {
+    fail(rec.path, "the protocol has no step epoch to measure in; give the measurement window");
+  }
+  const SweepCommand s = sweep_command(rec, cmd, sweep);
+  for (const EpochSpan& span : s.spans) {
+    if (span.number != e->number || span.end <= span.start) continue;
+    // The second half of the step: the current has settled after the capacitive transient.
+    const double dt = rec.sample_interval_ms;
+    const double start = static_cast<double>(span.start + (span.end - span.start) / 2) * dt;
+    return {start, static_cast<double>(span.end) * dt};
+  }
+  fail(rec.path, "epoch " + epoch_name(e->number) + " lies beyond the end of the sweep");
+}
+
+std::vector<IvPoint> step_points(const Recording& rec, const IvOptions& o, const IvCurve& curve,
+                                 const Conversion& c, int& epoch) {
+  const CommandWaveform& cmd = rec.commands[static_cast<std::size_t>(curve.command)];
+  const SampleRange window = samples_of(rec, curve.window, "measurement window");
+  std::optional<SampleRange> baseline;
+  if (o.baseline) baseline = samples_of(rec, *o.baseline, "baseline window");
+  std::vector<IvPoint> points;
+  for (int sweep = curve.sweeps.first - 1; sweep < curve.sweeps.last; ++sweep) {
+    const SweepCommand s = sweep_command(rec, cmd, sweep);
+    const EpochSpan* first = span_at(s, window.begin);
+    const EpochSpan* last = span_at(s, window.end - 1);
+    if (first != last) {
+      fail(rec.path, "in sweep " + std::to_string(sweep + 1) + " the measurement window " +
+                         window_text(curve.window) +
+                         " crosses an epoch boundary; it must lie within one epoch");
+    }
+    double level =
+        s.spans.empty() || window.begin < s.spans.front().start ? s.level_before : s.level_after;
+    if (first != nullptr) {
+      if (first->type != EpochType::Step) {
+        fail(rec.path, "the measurement window " + window_text(curve.window) + " lies in epoch " +
+                           epoch_name(first->number) +
+                           ", which is not a step; a ramp is measured along the ramp");
+      }
+      level = first->level;
+      epoch = first->number;
+    }
+    const std::span<const float> trace = rec.trace(sweep, o.channel);
+    double current = mean(trace, window);
+    if (baseline) current -= mean(trace, *baseline);
+    points.push_back({level * c.to_mV, current * c.to_pA});
+  }
+  return points;
+}
+
+std::vector<IvPoint> ramp_points(const Recording& rec, const IvOptions& o, IvCurve& curve,
+                                 const Conversion& c) {
+  const CommandWaveform& cmd = rec.commands[static_cast<std::size_t>(curve.command)];
+  std::optional<SampleRange> window;
+  if (o.window) window = samples_of(rec, *o.window, "measurement window");
+  std::optional<SampleRange> baseline;
+  if (o.baseline) baseline = samples_of(rec, *o.baseline, "baseline window");
+
+  // The ramp measured: the one holding the window's start, else the first of the protocol.
+  const int first_sweep = curve.sweeps.first - 1;
+  const SweepCommand s0 = sweep_command(rec, cmd, first_sweep);
+  const EpochSpan* ramp = nullptr;
+  for (const EpochSpan& span : s0.spans) {
+    if (span.type != EpochType::Ramp) continue;
+    if (!window || (window->begin >= span.start && window->begin < span.end)) {
+      ramp = &span;
+      break;
+    }
+  }
+  if (ramp == nullptr) {
+    fail(rec.path, window ? "the measurement window " + window_text(*o.window) +
+                                " does not start in a ramp epoch"
+                          : std::string("the protocol has no ramp epoch"));
+  }
+  curve.epoch = ramp->number;
+  const double dt = rec.sample_interval_ms;
+  curve.window = {
+      static_cast<double>(window ? std::max(window->begin, ramp->start) : ramp->start) * dt,
+      static_cast<double>(window ? std::min(window->end, ramp->end) : ramp->end) * dt};
+
+  std::vector<IvPoint> points;
+  std::vector<double> sums;  // per sample, while every sweep repeats the same ramp
+  bool is_repeated = true;
+  int sweeps = 0;
+  for (int sweep = first_sweep; sweep < curve.sweeps.last; ++sweep) {
+    const SweepCommand s = sweep_command(rec, cmd, sweep);
+    const auto it = std::find_if(s.spans.begin(), s.spans.end(),
+                                 [&](const EpochSpan& e) { return e.number == curve.epoch; });
+    if (it == s.spans.end()) continue;
+    const EpochSpan& span = *it;
+    const std::size_t begin = window ? std::max(window->begin, span.start) : span.start;
+    const std::size_t end = window ? std::min(window->end, span.end) : span.end;
+    if (sweep > first_sweep &&
+        (span.start != ramp->start || span.end != ramp->end ||
+         span.start_level != ramp->start_level || span.level != ramp->level)) {
+      is_repeated = false;
+    }
+    const std::span<const float> trace = rec.trace(sweep, o.channel);
+    const double offset = baseline ? mean(trace, *baseline) : 0.0;
+    for (std::size_t i = begin; i < end; ++i) {
+      points.push_back({command_at(s, i) * c.to_mV, (trace[i] - offset) * c.to_pA});
+    }
+    ++sweeps;
+  }
+  if (points.empty()) {
+    fail(rec.path, "the ramp epoch " + epoch_name(curve.epoch) + " holds no sample");
+  }
+  if (is_repeated) {
+    // The same ramp in every sweep: average the sweeps sample by sample.
+    const std::size_t n = points.size() / static_cast<std::size_t>(sweeps);
+    std::vector<IvPoint> averaged(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      double sum = 0.0;
+      for (int k = 0; k < sweeps; ++k)
+        sum += points[static_cast<std::size_t>(k) * n + i].current_pA;
+      averaged[i] = {points[i].voltage_mV, sum / sweeps};
+    }
+    return averaged;
+  }
+  std::stable_sort(points.begin(), points.end(),
+                   [](const IvPoint& a, const IvPoint& b) { return a.voltage_mV < b.voltage_mV; });
+  return points;
+}
+
+}  // namespace
+
+std::string epoch_name(int number) {
+  if (number < 0) return "holding";
+  if (number < 26) return std::string(1, static_cast<char>('A' + number));
+  return std::to_string(number);
+}
+
+int command_for_channel(const Recording& rec, int channel) {
+  int driven = 0;
+  int same_number = -1, first = -1;
+  for (std::size_t k = 0; k < rec.commands.size(); ++k) {
+    if (!rec.commands[k].is_epoch_driven) continue;
+    ++driven;
+    if (first < 0) first = static_cast<int>(k);
+    if (rec.commands[k].dac == channel) same_number = static_cast<int>(k);
+  }
+  if (driven > 1 && same_number >= 0) return same_number;
+  if (rec.active_command >= 0 &&
+      rec.commands[static_cast<std::size_t>(rec.active_command)].is_epoch_driven) {
+    return rec.active_command;
+  }
+  return first;
+}
+
+IvCurve make_iv_curve(const Recording& rec, const IvOptions& o) {
+  IvCurve curve;
+  curve.command = command_for_channel(rec, o.channel);
+  const Conversion c = check_voltage_clamp(rec, o.channel, curve.command);
+  curve.current_unit = rec.channels[static_cast<std::size_t>(o.channel)].unit;
+  curve.command_unit = rec.commands[static_cast<std::size_t>(curve.command)].unit;
+  curve.sweeps = o.sweeps.value_or(SweepRange{1, rec.sweep_count});
+  if (curve.sweeps.first < 1 || curve.sweeps.last > rec.sweep_count ||
+      curve.sweeps.first > curve.sweeps.last) {
+    fail(rec.path, "sweeps " + std::to_string(curve.sweeps.first) + "-" +
+                       std::to_string(curve.sweeps.last) + " do not lie within the " +
+                       std::to_string(rec.sweep_count) + " sweeps of the recording");
+  }
+
+  std::vector<IvPoint> points;
+  if (o.is_ramp) {
+    points = ramp_points(rec, o, curve, c);
+  } else {
+    curve.window = o.window.value_or(default_step_window(
+        rec, rec.commands[static_cast<std::size_t>(curve.command)], curve.sweeps.first - 1));
+    points = step_points(rec, o, curve, c, curve.epoch);
+  }
+
+  if (o.leak) {
+    const VoltageRange r{std::min(o.leak->low_mV, o.leak->high_mV),
+                         std::max(o.leak->low_mV, o.leak->high_mV)};
+    curve.leak = fit_line(points, r);
+    if (!curve.leak) {
+      fail(rec.path, "fewer than two different voltages lie in the leak range " +
+                         ms_text(r.low_mV) + " to " + ms_text(r.high_mV) + " mV");
+    }
+    for (IvPoint& p : points) {
+      p.current_pA -= curve.leak->conductance_nS * p.voltage_mV + curve.leak->offset_pA;
+    }
+  }
+  curve.points = reduce_to(points, static_cast<std::size_t>(kMaxDataPoints));
+  return curve;
+}
+
+std::optional<LineFit> fit_line(const std::vector<IvPoint>& points,
+                                const std::optional<VoltageRange>& range) {
+  // Ordinary least squares, centred on the means for accuracy.
+  double sum_v = 0.0, sum_i = 0.0;
+  int n = 0;
+  const auto inside = [&](const IvPoint& p) {
+    return !range || (p.voltage_mV >= range->low_mV && p.voltage_mV <= range->high_mV);
+  };
+  for (const IvPoint& p : points) {
+    if (!inside(p)) continue;
+    sum_v += p.voltage_mV;
+    sum_i += p.current_pA;
+    ++n;
+  }
+  if (n < 2) return std::nullopt;
+  const double mean_v = sum_v / n, mean_i = sum_i / n;
+  double svv = 0.0, svi = 0.0;
+  for (const IvPoint& p : points) {
+    if (!inside(p)) continue;
+    svv += (p.voltage_mV - mean_v) * (p.voltage_mV - mean_v);
+    svi += (p.voltage_mV - mean_v) * (p.current_pA - mean_i);
+  }
+  if (!(svv > 0.0)) return std::nullopt;
+  LineFit fit;
+  fit.conductance_nS = svi / svv;
+  fit.offset_pA = mean_i - fit.conductance_nS * mean_v;
+  fit.points = n;
+  return fit;
+}
+
+std::vector<IvPoint> reduce_to(const std::vector<IvPoint>& points, std::size_t capacity) {
+  if (points.size() <= capacity || capacity == 0) return points;
+  const std::size_t block = (points.size() + capacity - 1) / capacity;
+  std::vector<IvPoint> out;
+  for (std::size_t start = 0; start < points.size(); start += block) {
+    const std::size_t end = std::min(points.size(), start + block);
+    IvPoint m;
+    for (std::size_t i = start; i < end; ++i) {
+      m.voltage_mV += points[i].voltage_mV;
+      m.current_pA += points[i].current_pA;
+    }
+    const auto count = static_cast<double>(end - start);
+    out.push_back({m.voltage_mV / count, m.current_pA / count});
+  }
+  return out;
+}
+
+}  // namespace kv::rec

@@ -1,0 +1,79 @@
+// Current-voltage curves from the sweeps of a voltage-clamp recording: one point per sweep
+// from a measurement window in a step epoch, or the current along a ramp epoch.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "recording/recording.h"
+
+namespace kv::rec {
+
+struct TimeWindow {
+  double start_ms = 0.0;  // from the first sample of the sweep
+  double end_ms = 0.0;
+};
+
+struct SweepRange {
+  int first = 1;  // numbered from 1, as acquisition programs show them
+  int last = 1;
+};
+
+struct VoltageRange {
+  double low_mV = 0.0;
+  double high_mV = 0.0;
+};
+
+struct IvOptions {
+  int channel = 0;
+  std::optional<TimeWindow> window;    // default: second half of the stepping epoch, or the ramp
+  std::optional<TimeWindow> baseline;  // its mean current is taken off each sweep
+  std::optional<SweepRange> sweeps;    // default: every sweep
+  bool is_ramp = false;
+  std::optional<VoltageRange> leak;  // fit a line to the current here and take it off
+};
+
+struct IvPoint {
+  double voltage_mV = 0.0;
+  double current_pA = 0.0;
+};
+
+// I = conductance_nS * V + offset_pA (pA / mV = nS).
+struct LineFit {
+  double conductance_nS = 0.0;
+  double offset_pA = 0.0;
+  int points = 0;
+};
+
+struct IvCurve {
+  std::vector<IvPoint> points;  // at most the measured store's capacity
+  int command = -1;             // index into Recording::commands
+  int epoch = -1;               // epoch number of the window or ramp; -1: the holding level
+  TimeWindow window;            // as used, defaults filled in
+  SweepRange sweeps;
+  std::optional<LineFit> leak;  // the leak line taken off
+  std::string current_unit;     // of the channel, before conversion to pA
+  std::string command_unit;     // of the command, before conversion to mV
+};
+
+// The waveform channel that drives the sweeps of an input channel: with several epoch-driven
+// commands, the one of the same number; otherwise the active one. -1 when there is none.
+int command_for_channel(const Recording& recording, int channel);
+
+// Fails with a message naming the file when the recording cannot give the curve asked for
+// (current clamp, no command waveform, a window outside the sweep or across epochs, ...).
+IvCurve make_iv_curve(const Recording& recording, const IvOptions& options);
+
+// Least-squares line through the points whose voltage lies in the range (every point without
+// a range); nothing when fewer than two distinct voltages fall in it.
+std::optional<LineFit> fit_line(const std::vector<IvPoint>& points,
+                                const std::optional<VoltageRange>& range = std::nullopt);
+
+// Block means of consecutive points, so that at most `capacity` remain.
+std::vector<IvPoint> reduce_to(const std::vector<IvPoint>& points, std::size_t capacity);
+
+// "A", "B", ... as acquisition programs name the rows of the epoch table.
+std::string epoch_name(int number);
+
+}  // namespace kv::rec

@@ -1,0 +1,229 @@
+// The ABF 1, ABF 2 and ATF readers against the real recordings and their header dumps, and
+// against damaged files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "recording/iv_curve.h"
+#include "recording/recording_file.h"
+#include "recording_paths.h"
+
+namespace kv::testing {
+namespace {
+
+using rec::Recording;
+
+const char* const kAbfFiles[] = {
+    "14o16001_vc_pair_step.abf", "171116sh_0013.abf", "18425108.abf",
+    "18425108_abf1.abf",         "model_vc_ramp.abf", "model_vc_step.abf"};
+
+class EveryAbfFile : public ::testing::TestWithParam<const char*> {};
+
+// Sizes, channels and command channels as the header dump of each file states them.
+TEST_P(EveryAbfFile, HeaderMatchesItsDump) {
+  const std::string name = GetParam();
+  const Recording r = rec::read_recording(recording_path(name));
+  const HeaderDump dump = read_header_dump(recording_path(name + "info"));
+
+  const int channels = static_cast<int>(dump.values.at("nADCNumChannels"));
+  ASSERT_EQ(r.channels.size(), static_cast<std::size_t>(channels));
+  EXPECT_EQ(r.sweep_count, dump.values.at("lActualEpisodes"));
+  EXPECT_EQ(r.samples_per_sweep, dump.values.at("lNumSamplesPerEpisode") / channels);
+  EXPECT_DOUBLE_EQ(r.sample_interval_ms, dump.values.at("fADCSequenceInterval") / 1000.0);
+  EXPECT_EQ(r.samples.size(), static_cast<std::size_t>(dump.values.at("lActualAcqLength")));
+  for (std::size_t c = 0; c < r.channels.size(); ++c) {
+    EXPECT_EQ(r.channels[c].name, dump.channels.at(c).name) << "channel " << c;
+    EXPECT_EQ(r.channels[c].unit, dump.channels.at(c).unit) << "channel " << c;
+  }
+  int compared = 0;
+  for (const rec::CommandWaveform& command : r.commands) {
+    SCOPED_TRACE("command channel " + std::to_string(command.dac));
+    const DumpedCommand& expected = dump.commands.at(command.dac);
+    if (expected.name.empty()) continue;  // the dump lists the channels in use only
+    ++compared;
+    EXPECT_EQ(command.name, expected.name);
+    EXPECT_EQ(command.unit, expected.unit);
+    EXPECT_FLOAT_EQ(command.holding_level, expected.holding_level);
+  }
+  EXPECT_GT(compared, 0);
+}
+
+// Every epoch table of the dump, row by row, for every command channel with a waveform.
+TEST_P(EveryAbfFile, EpochTablesMatchTheDump) {
+  const std::string name = GetParam();
+  const Recording r = rec::read_recording(recording_path(name));
+  const HeaderDump dump = read_header_dump(recording_path(name + "info"));
+  int tables = 0;
+  for (const auto& [dac, expected] : dump.commands) {
+    SCOPED_TRACE("command channel " + std::to_string(dac));
+    const auto found = std::find_if(r.commands.begin(), r.commands.end(),
+                                    [&](const rec::CommandWaveform& c) { return c.dac == dac; });
+    if (found == r.commands.end()) {
+      // ABF 1 describes four command channels and epochs for two; the dump lists eight.
+      EXPECT_TRUE(expected.epochs.empty());
+      continue;
+    }
+    if (expected.is_epoch_driven) {
+      EXPECT_TRUE(found->is_epoch_driven);
+      EXPECT_EQ(found->holds_last_level, expected.holds_last_level);
+    }
+    ASSERT_EQ(found->epochs.size(), expected.epochs.size());
+    for (std::size_t k = 0; k < expected.epochs.size(); ++k) {
+      const rec::Epoch& a = found->epochs[k];
+      const rec::Epoch& e = expected.epochs[k];
+      EXPECT_EQ(a.number, e.number);
+      EXPECT_EQ(a.type, e.type) << "epoch " << e.number;
+      EXPECT_NEAR(a.init_level, e.init_level, 5e-4) << "epoch " << e.number;
+      EXPECT_NEAR(a.level_increment, e.level_increment, 5e-4) << "epoch " << e.number;
+      EXPECT_EQ(a.init_duration, e.init_duration) << "epoch " << e.number;
+      EXPECT_EQ(a.duration_increment, e.duration_increment) << "epoch " << e.number;
+      EXPECT_EQ(a.pulse_period, e.pulse_period) << "epoch " << e.number;
+      EXPECT_EQ(a.pulse_width, e.pulse_width) << "epoch " << e.number;
+    }
+    tables += expected.epochs.empty() ? 0 : 1;
+  }
+  EXPECT_GT(tables, 0) << "the dump shows no epoch table at all";
+}
+
+INSTANTIATE_TEST_SUITE_P(Recordings, EveryAbfFile, ::testing::ValuesIn(kAbfFiles));
+
+// One least significant bit of a 16-bit channel: range / resolution / gain.
+double lsb(double range_V, double scale_factor) { return range_V / 32768.0 / scale_factor; }
+
+TEST(AbfVersions, SameRecordingGivesTheSameSamplesFromAbf1AndAbf2) {
+  const Recording v1 = rec::read_recording(recording_path("18425108_abf1.abf"));
+  const Recording v2 = rec::read_recording(recording_path("18425108.abf"));
+  EXPECT_EQ(v1.format, "ABF 1.84");
+  EXPECT_EQ(v2.format, "ABF 2.9");
+  ASSERT_EQ(v1.samples.size(), v2.samples.size());
+  ASSERT_EQ(v1.channels.size(), 2u);
+  // Imemb: 0.1 V/nA; 10_Vm: 0.01 V/mV (both headers agree).
+  const double step[] = {lsb(10.0, 0.1), lsb(10.0, 0.01)};
+  double worst_in_lsb = 0.0;
+  for (int c = 0; c < 2; ++c) {
+    const auto a = v1.trace(0, c);
+    const auto b = v2.trace(0, c);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      worst_in_lsb = std::max(worst_in_lsb, std::abs(a[i] - b[i]) / step[c]);
+    }
+  }
+  EXPECT_LE(worst_in_lsb, 1.0);
+}
+
+struct AbfAtfPair {
+  const char* abf;
+  const char* atf;
+};
+
+class AbfAndAtf : public ::testing::TestWithParam<AbfAtfPair> {};
+
+// The ATF prints at most six significant digits: half a unit of the sixth digit, and never
+// less than half a unit of the third decimal.
+TEST_P(AbfAndAtf, GiveTheSameSamplesWithinThePrintedPrecision) {
+  const Recording abf = rec::read_recording(recording_path(GetParam().abf));
+  const Recording atf = rec::read_recording(recording_path(GetParam().atf));
+  EXPECT_EQ(atf.format, "ATF 1.0");
+  ASSERT_EQ(atf.channels.size(), abf.channels.size());
+  EXPECT_EQ(atf.channels[0].name, abf.channels[0].name);
+  EXPECT_EQ(atf.channels[0].unit, abf.channels[0].unit);
+  ASSERT_EQ(atf.sweep_count, abf.sweep_count);
+  ASSERT_EQ(atf.samples_per_sweep, abf.samples_per_sweep);
+  EXPECT_NEAR(atf.sample_interval_ms, abf.sample_interval_ms, 1e-9);
+  for (std::size_t i = 0; i < abf.samples.size(); ++i) {
+    const double a = abf.samples[i], t = atf.samples[i];
+    const double printed = std::max(5e-4, 5e-6 * std::abs(a));
+    ASSERT_NEAR(t, a, printed * 1.0001) << "sample " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Recordings, AbfAndAtf,
+                         ::testing::Values(AbfAtfPair{"model_vc_step.abf", "model_vc_step.atf"},
+                                           AbfAtfPair{"model_vc_ramp.abf", "model_vc_ramp.atf"}));
+
+std::string error_of(const std::string& bytes, const std::string& name = "bad.abf") {
+  try {
+    rec::read_recording_bytes(bytes, name);
+  } catch (const rec::RecordingError& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
+void put_u32(std::string& bytes, std::size_t at, std::uint32_t value) {
+  for (int k = 0; k < 4; ++k)
+    bytes[at + static_cast<unsigned>(k)] = static_cast<char>(value >> (8 * k));
+}
+
+void put_i16(std::string& bytes, std::size_t at, std::int16_t value) {
+  const auto v = static_cast<std::uint16_t>(value);
+  bytes[at] = static_cast<char>(v & 0xff);
+  bytes[at + 1] = static_cast<char>(v >> 8);
+}
+
+// Each damage names the file and what is wrong; none crashes the reader.
+TEST(DamagedFiles, AreRefusedWithAMessageNamingFileAndFault) {
+  const std::string abf2 = file_bytes(recording_path("model_vc_step.abf"));
+  const std::string abf1 = file_bytes(recording_path("18425108_abf1.abf"));
+  const std::string atf = file_bytes(recording_path("model_vc_step.atf"));
+  ASSERT_FALSE(abf2.empty());
+
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* message;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"ABF 2 cut inside its data", abf2.substr(0, abf2.size() / 2),
+                   "the data section promises 200000 samples"});
+  cases.push_back({"ABF 2 cut inside its header", abf2.substr(0, 100), "past its end"});
+  cases.push_back({"ABF 1 cut inside its header", abf1.substr(0, 3000), "past its end"});
+  cases.push_back({"ABF 1 cut inside its data", abf1.substr(0, 200000),
+                   "the data section promises 500000 samples"});
+  std::string magic = abf2;
+  std::memcpy(magic.data(), "XBF2", 4);
+  cases.push_back({"wrong magic number", magic, "not an ABF or ATF recording"});
+  cases.push_back({"empty file", std::string(), "too short"});
+  std::string data_far = abf2;
+  put_u32(data_far, 76 + 16 * 10, 0x7fffffff);  // data section block index
+  cases.push_back({"data section past the end", data_far, "past its end"});
+  std::string adc_far = abf2;
+  put_u32(adc_far, 76 + 16 * 1, 0x00ffffff);  // input channel section block index
+  cases.push_back({"channel section past the end", adc_far, "input channel section"});
+  std::string many_channels = abf2;
+  put_u32(many_channels, 76 + 16 * 1 + 8, 1000000);
+  cases.push_back({"absurd channel count", many_channels, "absurd number of entries"});
+  std::string many_sweeps = abf2;
+  put_u32(many_sweeps, 12, 4000000000u);
+  cases.push_back({"more sweeps than data", many_sweeps, "sweeps"});
+  std::string abf1_channels = abf1;
+  put_i16(abf1_channels, 120, 400);
+  cases.push_back({"ABF 1 absurd channel count", abf1_channels, "input channels"});
+  std::string abf1_sweeps = abf1;
+  put_u32(abf1_sweeps, 16, 1000);
+  cases.push_back({"ABF 1 more sweeps than data", abf1_sweeps, "sweeps"});
+  cases.push_back({"ATF cut in its header", atf.substr(0, 60), "header records"});
+  std::string atf_row = atf.substr(0, 3000);
+  cases.push_back({"ATF cut inside a row", atf_row, "not a number"});
+  std::string atf_counts = atf;
+  atf_counts.replace(atf_counts.find("8\t21"), 4, "8\t99");
+  cases.push_back({"ATF column count unlike its titles", atf_counts, "column titles"});
+
+  for (const Case& c : cases) {
+    const std::string message = error_of(c.bytes);
+    EXPECT_TRUE(message.starts_with("bad.abf: ")) << c.what << ": " << message;
+    EXPECT_NE(message.find(c.message), std::string::npos) << c.what << ": " << message;
+  }
+}
+
+TEST(DamagedFiles, AMissingFileIsNamed) {
+  try {
+    rec::read_recording("/nonexistent/cell.abf");
+    FAIL() << "a missing file was read";
+  } catch (const rec::RecordingError& e) {
+    EXPECT_STREQ(e.what(), "/nonexistent/cell.abf: cannot open the file for reading");
+  }
+}
+
+}  // namespace
+}  // namespace kv::testing
