@@ -20,6 +20,7 @@
 #include "ui/fields.h"
 #include "ui/figure_export.h"
 #include "ui/panel_layout.h"
+#include "ui/recording_import_window.h"
 
 namespace kv::qt {
 namespace {
@@ -258,6 +259,8 @@ void MainWindow::build_menus() {
       QKeySequence::Save);
   file->addSeparator();
   add(file, MenuItem::ImportIv, QStringLiteral("&Import I-V curve\u2026"));
+  connect(file->addAction(QStringLiteral("Import &recording\u2026")), &QAction::triggered, this,
+          [this] { open_recording_import(state_, *ui_, this); });
   add(file, MenuItem::ExportIvCurve, QStringLiteral("&Export I-V curve\u2026"));
   add(file, MenuItem::ChargeSave, QStringLiteral("Save &charge profile\u2026"));
   file->addSeparator();

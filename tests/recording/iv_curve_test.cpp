@@ -151,7 +151,7 @@ TEST(ModelCell, RampAndStepGiveTheSameConductance) {
   const double step_conductance_nS = (mean_step - mean_holding) / (-80.0 - -70.0);
 
   EXPECT_GT(step_conductance_nS, 0.0);
-  EXPECT_TRUE(near_rel(ramp_fit->conductance_nS, step_conductance_nS, 0.05))
+  EXPECT_TRUE(near_rel(ramp_fit->conductance_nS, step_conductance_nS, 0.01))
       << "ramp " << ramp_fit->conductance_nS << " nS, step " << step_conductance_nS << " nS";
   // Straight: the points scatter about the line by noise only (a few pA).
   double residual2 = 0.0;

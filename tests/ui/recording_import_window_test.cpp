@@ -1,0 +1,95 @@
+// The recording import window: a recording opened, its measurement window dragged on the
+// sweeps, the preview following, refusals shown in the window, and OK filling the measured
+// store through File > Import recording.
+#include "ui/recording_import_window.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include "state/codes.h"
+#include "ui/trace_plot.h"
+#include "window_fixture.h"
+
+namespace kv::qt {
+namespace {
+
+std::string recording(const char* name) { return std::string(KV_RECORDINGS_DIR) + "/" + name; }
+
+class ImportWindow : public StartedWindow {};
+
+TEST_F(ImportWindow, DraggingTheWindowLineChangesTheCurve) {
+  start();
+  RecordingImportWindow import(*state, window->ui(), window.get());
+  import.show();
+  ASSERT_TRUE(import.open_recording(recording("14o16001_vc_pair_step.abf")));
+  ASSERT_TRUE(import.preview());
+  EXPECT_EQ(import.preview()->points.size(), 13u);
+  EXPECT_DOUBLE_EQ(import.preview()->points.front().voltage_mV, -110.0);
+  EXPECT_TRUE(import.ok_button()->isEnabled());
+
+  // Drag the window's start line into the next epoch: the window now crosses two epochs.
+  TracePlot* plot = import.current_plot();
+  const double start_ms = import.window_start()->value();
+  const QPoint from(static_cast<int>(std::lround(plot->to_pixel_x(start_ms))), plot->height() / 2);
+  const QPoint to(static_cast<int>(std::lround(plot->to_pixel_x(start_ms - 300.0))), from.y());
+  QTest::mousePress(plot, Qt::LeftButton, {}, from);
+  QMouseEvent move(QEvent::MouseMove, QPointF(to), plot->mapToGlobal(QPointF(to)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(plot, &move);
+  QTest::mouseRelease(plot, Qt::LeftButton, {}, to);
+  EXPECT_NEAR(import.window_start()->value(), start_ms - 300.0, 5.0);
+  EXPECT_FALSE(import.preview());
+  EXPECT_TRUE(import.status_text().contains("crosses an epoch boundary"));
+  EXPECT_FALSE(import.ok_button()->isEnabled());
+
+  import.window_start()->setValue(start_ms);
+  ASSERT_TRUE(import.preview());
+  import.first_sweep()->setValue(4);
+  EXPECT_EQ(import.preview()->points.size(), 10u);
+  EXPECT_DOUBLE_EQ(import.preview()->points.front().voltage_mV, -95.0);
+}
+
+TEST_F(ImportWindow, CurrentClampAndUnreadableFilesAreRefusedInTheWindow) {
+  start();
+  RecordingImportWindow import(*state, window->ui(), window.get());
+  ASSERT_TRUE(import.open_recording(recording("18425108.abf")));
+  EXPECT_FALSE(import.preview());
+  EXPECT_TRUE(import.status_text().contains("current-clamp")) << import.status_text().toStdString();
+  EXPECT_FALSE(import.ok_button()->isEnabled());
+
+  EXPECT_FALSE(import.open_recording(recording("README.md")));
+  EXPECT_TRUE(import.status_text().contains("not an ABF or ATF recording"));
+}
+
+TEST_F(ImportWindow, OkFromTheFileMenuPutsTheCurveIntoTheMeasuredStore) {
+  start();
+  QAction* action = nullptr;
+  for (QAction* menu : window->menuBar()->actions()) {
+    for (QAction* item : menu->menu() ? menu->menu()->actions() : QList<QAction*>{}) {
+      if (item->text() == QStringLiteral("Import &recording\u2026")) action = item;
+    }
+  }
+  ASSERT_NE(action, nullptr);
+  bool was_shown = false;
+  QTimer::singleShot(0, [&] {
+    auto* import = dynamic_cast<RecordingImportWindow*>(QApplication::activeModalWidget());
+    if (import == nullptr) return;
+    was_shown = true;
+    import->ramp_switch()->setChecked(true);
+    import->accept();
+  });
+  menu_with_file(action, recording("model_vc_ramp.abf"));
+  ASSERT_TRUE(was_shown);
+  EXPECT_EQ(state->RAWDATAIV, 1);
+  EXPECT_EQ(state->RAWDATATYPE, RAW_MVPA);
+  EXPECT_EQ(state->num_data_points, 1000);  // epoch A, a 1000-sample ramp, averaged over sweeps
+  EXPECT_EQ(state->data_filename.str(), recording("model_vc_ramp.abf"));
+  EXPECT_EQ(window->panels().get_text(Ctl::MainDataFileName), recording("model_vc_ramp.abf"));
+}
+
+}  // namespace
+}  // namespace kv::qt
