@@ -103,7 +103,6 @@ Recording read_abf1(const ByteView& f) {
     Channel channel;
     channel.name = f.text(442 + 10 * p, 10, "a channel name");
     channel.unit = f.text(602 + 8 * p, 8, "a channel unit");
-    rec.channels.push_back(channel);
     AdcGains g;
     g.adc_range_V = adc_range;
     g.adc_resolution = adc_resolution;
@@ -116,6 +115,9 @@ Recording read_abf1(const ByteView& f) {
       g.telegraph_gain = f.f32(4576 + 4 * p, "a telegraph gain");
     }
     scaling.push_back(data_format == 0 ? adc_scaling(g, path, k) : AdcScaling{});
+    channel.unit_per_step = data_format == 0 ? scaling.back().factor : 0.0;
+    channel.offset = data_format == 0 ? scaling.back().shift : 0.0;
+    rec.channels.push_back(channel);
   }
 
   for (int d = 0; d < kDacChannels; ++d) {

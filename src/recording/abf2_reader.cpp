@@ -143,11 +143,10 @@ Recording read_abf2(const ByteView& f) {
     channel.name = string_at(strings, f.i32(a + 74, "a channel name"));
     channel.unit = string_at(strings, f.i32(a + 78, "a channel unit"));
     if (channel.name.empty()) channel.name = "IN " + std::to_string(f.i16(a, "a channel number"));
+    scaling.push_back(data_format == 0 ? adc_scaling(g, path, static_cast<int>(k)) : AdcScaling{});
+    channel.unit_per_step = data_format == 0 ? scaling.back().factor : 0.0;
+    channel.offset = data_format == 0 ? scaling.back().shift : 0.0;
     rec.channels.push_back(channel);
-    if (data_format == 0)
-      scaling.push_back(adc_scaling(g, path, static_cast<int>(k)));
-    else
-      scaling.push_back({});
   }
 
   const SectionEntry dac = section(f, Dac, 46);

@@ -4,10 +4,6 @@
 
 namespace kv::rec {
 
-void fail(const std::string& path, const std::string& what) {
-  throw RecordingError(path + ": " + what);
-}
-
 void ByteView::require(std::uint64_t offset, std::uint64_t length, std::string_view what) const {
   if (offset > bytes_.size() || length > bytes_.size() - offset) {
     fail(path_, "the file is truncated or damaged: " + std::string(what) + " (bytes " +

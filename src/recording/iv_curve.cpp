@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
+#include <cstdio>
 
 #include "recording/command_waveform.h"
 #include "recording/units.h"

@@ -24,6 +24,9 @@ class RecordingError : public std::runtime_error {
 struct Channel {
   std::string name;
   std::string unit;  // as the file writes it: "pA", "mV", "nA", ...
+  // Integer samples: value = raw * unit_per_step + offset (in unit); 0 for float or text data.
+  double unit_per_step = 0.0;
+  double offset = 0.0;
 };
 
 enum class EpochType : std::int16_t {

@@ -114,6 +114,12 @@ void TracePlot::update_bounds() {
   const double pad = 0.05 * (y_max_ - y_min_);
   y_min_ -= pad;
   y_max_ += pad;
+  // Markers of points at the ends of the range stay whole inside the frame.
+  if (std::any_of(series_.begin(), series_.end(), [](const Series& s) { return s.is_scatter; })) {
+    const double x_pad = 0.03 * (x_max_ - x_min_);
+    x_min_ -= x_pad;
+    x_max_ += x_pad;
+  }
 }
 
 QRectF TracePlot::plot_area() const {

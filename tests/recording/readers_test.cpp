@@ -88,9 +88,6 @@ TEST_P(EveryAbfFile, EpochTablesMatchTheDump) {
 
 INSTANTIATE_TEST_SUITE_P(Recordings, EveryAbfFile, ::testing::ValuesIn(kAbfFiles));
 
-// One least significant bit of a 16-bit channel: range / resolution / gain.
-double lsb(double range_V, double scale_factor) { return range_V / 32768.0 / scale_factor; }
-
 TEST(AbfVersions, SameRecordingGivesTheSameSamplesFromAbf1AndAbf2) {
   const Recording v1 = rec::read_recording(recording_path("18425108_abf1.abf"));
   const Recording v2 = rec::read_recording(recording_path("18425108.abf"));
@@ -98,8 +95,13 @@ TEST(AbfVersions, SameRecordingGivesTheSameSamplesFromAbf1AndAbf2) {
   EXPECT_EQ(v2.format, "ABF 2.9");
   ASSERT_EQ(v1.samples.size(), v2.samples.size());
   ASSERT_EQ(v1.channels.size(), 2u);
-  // Imemb: 0.1 V/nA; 10_Vm: 0.01 V/mV (both headers agree).
-  const double step[] = {lsb(10.0, 0.1), lsb(10.0, 0.01)};
+  // One step of the 16-bit converter: 10 V / 32768 / (0.1 V/nA) and / (0.01 V/mV), with the
+  // gains stored in single precision.
+  const double step[] = {10.0 / 32768 / 0.1, 10.0 / 32768 / 0.01};
+  for (std::size_t c = 0; c < 2; ++c) {
+    EXPECT_NEAR(v1.channels[c].unit_per_step, step[c], 1e-6 * step[c]);
+    EXPECT_NEAR(v2.channels[c].unit_per_step, step[c], 1e-6 * step[c]);
+  }
   double worst_in_lsb = 0.0;
   for (int c = 0; c < 2; ++c) {
     const auto a = v1.trace(0, c);
@@ -140,6 +142,46 @@ TEST_P(AbfAndAtf, GiveTheSameSamplesWithinThePrintedPrecision) {
 INSTANTIATE_TEST_SUITE_P(Recordings, AbfAndAtf,
                          ::testing::Values(AbfAtfPair{"model_vc_step.abf", "model_vc_step.atf"},
                                            AbfAtfPair{"model_vc_ramp.abf", "model_vc_ramp.atf"}));
+
+void put_u32(std::string& bytes, std::size_t at, std::uint32_t value);
+void put_i16(std::string& bytes, std::size_t at, std::int16_t value);
+
+// ABF 2 layout of model_vc_step.abf: protocol section at block 1, data at block 13.
+constexpr std::size_t kModeOffset = 512;
+constexpr std::size_t kSamplesPerSweepOffset = 512 + 22;
+constexpr std::size_t kDataFormatOffset = 30;
+constexpr std::size_t kDataSectionEntry = 76 + 16 * 10;
+constexpr std::size_t kDataStart = 13 * 512;
+
+TEST(AbfLayouts, GapFreeRecordingIsOneSweepOfEverySample) {
+  const std::string episodic = file_bytes(recording_path("model_vc_step.abf"));
+  std::string gap_free = episodic;
+  put_i16(gap_free, kModeOffset, 3);
+  const Recording e = rec::read_recording_bytes(episodic, "episodic.abf");
+  const Recording g = rec::read_recording_bytes(gap_free, "gap-free.abf");
+  EXPECT_TRUE(g.is_gap_free);
+  EXPECT_EQ(g.sweep_count, 1);
+  EXPECT_EQ(g.samples_per_sweep, 200000u);
+  EXPECT_EQ(g.pre_sweep_samples, 0u);
+  EXPECT_EQ(g.samples, e.samples);  // the sweeps end to end
+}
+
+TEST(AbfLayouts, FloatSamplesAreReadAsTheyAreStored) {
+  std::string bytes = file_bytes(recording_path("model_vc_step.abf"));
+  put_i16(bytes, kDataFormatOffset, 1);
+  put_u32(bytes, kDataSectionEntry + 4, 4);       // bytes per sample
+  put_u32(bytes, kDataSectionEntry + 8, 100000);  // samples (low word of the 64-bit count)
+  put_u32(bytes, kSamplesPerSweepOffset, 5000);
+  const float first = -123.25f, second = 4.5e3f;
+  std::memcpy(bytes.data() + kDataStart, &first, 4);
+  std::memcpy(bytes.data() + kDataStart + 4, &second, 4);
+  const Recording r = rec::read_recording_bytes(bytes, "float.abf");
+  EXPECT_EQ(r.sweep_count, 20);
+  EXPECT_EQ(r.samples_per_sweep, 5000u);
+  EXPECT_EQ(r.trace(0, 0)[0], first);
+  EXPECT_EQ(r.trace(0, 0)[1], second);
+  EXPECT_EQ(r.channels[0].unit_per_step, 0.0);
+}
 
 std::string error_of(const std::string& bytes, const std::string& name = "bad.abf") {
   try {
