@@ -157,9 +157,11 @@ std::function<int()> setup_iv(CLI::App& sub) {
   sub.add_option("--leak", a->leak, "Subtract a line fitted to the current between these mV")
       ->type_name("V0,V1");
   sub.add_option("--blocked", a->blocked, "Recording with blocker, measured the same way")
-      ->type_name("RECORDING");
+      ->type_name("RECORDING")
+      ->allow_extra_args(false);
   sub.add_option("--conc", a->conc_M, "Blocker concentration of each --blocked recording")
-      ->type_name("M");
+      ->type_name("M")
+      ->allow_extra_args(false);
   sub.add_option("--blocker-side", a->side, "Side of the blocker for --conc")
       ->check(CLI::IsMember({"internal", "external"}));
   sub.add_option("-o,--output", a->out, "Write the curve as a measured-curve file");

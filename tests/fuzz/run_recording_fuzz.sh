@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the ABF and ATF reader fuzz targets with clang++ (libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs each for a bounded time on a corpus seeded from the
-# beginnings of the real recordings in shared/recordings (and small cuts of them, so that the
-# fuzzer starts from whole headers). Exit status 77 means clang++ or libFuzzer is missing.
+# real recordings in shared/recordings: whole where they are small enough (so that the curve
+# making is reached), otherwise their beginnings, and their headers alone. Exit status 77 means clang++ or libFuzzer is missing.
 # Usage: run_recording_fuzz.sh <source root> <work folder> [seconds per target]
 set -euo pipefail
 root=$1
@@ -40,9 +40,10 @@ for source in "$root"/src/recording/*.cpp; do
   objects+=("$object")
 done
 
-max_len=65536
 status=0
 for target in abf atf; do
+  # The smallest ABF recording (a ramp protocol, 247 KB) fits whole; text inputs stay short.
+  if [[ $target == abf ]]; then max_len=262144; else max_len=65536; fi
   clang++ "${flags[@]}" -fsanitize=fuzzer "$root/tests/fuzz/${target}_fuzz.cpp" "${objects[@]}" \
     -o "$work/${target}_fuzz"
   corpus="$work/corpus_$target"
