@@ -47,7 +47,7 @@ void read_abf_samples(const ByteView& file, const AbfDataLayout& layout,
 // Files larger than this are refused before any reading: far beyond any single recording.
 inline constexpr std::uint64_t kMaxRecordingBytes = 1ull << 30;
 
-// Epoch rows of a table, without the Off rows; fails on durations no sweep can hold.
+// Fails on epoch levels that are not numbers and durations no protocol can have.
 void check_epochs(const std::string& path, const CommandWaveform& command);
 
 }  // namespace kv::rec
