@@ -52,7 +52,8 @@ TEST(Cli, RunGhkComputesAtTheGivenTemperature) {
     const double v = x[i] / 1000.0;
     const double expected = ion_pA(1e-6, 1, 0.01, 0.14, v) + ion_pA(1.1e-6, 1, 0.14, 0.005, v) +
                             ion_pA(0.05e-6, -1, 0.01, 0.12, v);
-    EXPECT_TRUE(testing::near_rel(current[i], expected, 5e-4, 1e-4)) << x[i] << " mV";
+    // F = 96480 and R = 8.315 in the model: 5e-4 of the current, or of 0.1 pA near reversal.
+    EXPECT_TRUE(testing::near_rel(current[i], expected, 5e-4, 0.1)) << x[i] << " mV";
   }
   EXPECT_EQ(run_cli("run ghk --temperature -1").status, 2);
 }

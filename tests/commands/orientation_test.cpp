@@ -11,6 +11,7 @@
 #include "commands/dispatch.h"
 #include "commands/main_panel.h"
 #include "graph/views.h"
+#include "models/charge_profile.h"
 #include "models/woodhull_block.h"
 #include "panels/bindings.h"
 #include "solvers/pnp_run.h"
@@ -62,6 +63,7 @@ TEST_F(Orientation, GhkGradientRunsFromTheExtracellularToTheIntracellularConcent
 TEST_F(Orientation, BarrierProfileHasTheMembraneVoltageAtTheIntracellularEnd) {
   // A cation at -100 mV inside: its energy at the intracellular end is z F V = -2.305 kcal/mol.
   s->list(1).num_charge_points = 11;
+  redistribute_charge_x(*s);
   for (int model : {WOODHULL_MODEL, BARRIER_MODEL}) {
     s->barrier_valence1 = 1;
     s->barrier_pore_voltage = -0.1;  // V
@@ -96,12 +98,15 @@ TEST_F(Orientation, BlockSitePositionCountsFromTheExtracellularEnd) {
 
   // The bar of the block site stands at the grid point after delta, near the labelled end.
   s->list(1).num_charge_points = 11;
+  redistribute_charge_x(*s);
   s->woodhull_delta = 0.05;
   s->woodhull_barrier_ga1 = 4;
   SetWoodhullValues(*s, mui.panels);
   build(WOODHULL_MODEL);
   for (const RecordedPlot& p : mui.profile_graph.plots()) {
-    if (p.kind == Kind::Line && p.color == colors::dark_blue) EXPECT_EQ(p.x[0], 0.1);
+    if (p.kind == Kind::Line && p.color == colors::dark_blue) {
+      EXPECT_EQ(p.x[0], 0.1);
+    }
   }
 }
 
@@ -147,7 +152,11 @@ TEST_F(Orientation, PnpPoreHasTheMembraneVoltageAndTheWallChargeAtTheEndsTheyAre
   EXPECT_NEAR(potential.x.back(), 25.0, 1e-9);
   EXPECT_NEAR(potential.y.back(), -100.0, 1e-6);  // mV, intracellular bath
 
-  // The cations gather at the charged, extracellular third of the pore.
+  // Without a voltage the cations gather at the charged, extracellular third of the pore.
+  mui.panels.set_number(Ctl::PnpInitialVoltage, 0.0);
+  GetPNPValues(*s, mui.panels, 1);
+  SetPNPParamValues(*s, mui.panels);
+  button_run_pnp(*s, ui, runner);
   update_pnp_cx_graph(*s, ui);
   ASSERT_FALSE(mui.main_graph.plots().empty());
   const RecordedPlot cation = mui.main_graph.plots()[0];

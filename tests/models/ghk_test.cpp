@@ -90,8 +90,9 @@ double ghk_current_pA(double p, double z, double ci, double co, double v_V, doub
 }
 
 // The model's constants (F = 96480, R = 8.315) put F/RT 1.2e-4 below CODATA; the current,
-// which carries F and F/RT and F/RT again in its exponentials, moves by up to 5e-4.
-constexpr double kConstantsTolerance = 5e-4;
+// which carries F/RT in its factor and z V F/RT (up to 5 here) in its exponentials, moves by up
+// to 1e-3 over +-120 mV.
+constexpr double kConstantsTolerance = 1e-3;
 
 TEST(GhkCurve, TextbookCurrentPerChannel) {
   // P = 1e-6 cm/s, K+ 140 mM in, 5 mM out, 1 channel per square micron, +49.9 mV, 296.16 K:
@@ -125,10 +126,12 @@ TEST(GhkCurve, MatchesTheCurrentEquationAtEveryPoint) {
     const double na = ghk_current_pA(1e-6, 1, 0.01, 0.14, v, 2);
     const double k = ghk_current_pA(20e-6, 1, 0.14, 0.005, v, 2);
     const double cl = ghk_current_pA(0.5e-6, -1, 0.01, 0.12, v, 2);
-    EXPECT_TRUE(testing::near_rel(s->current[i], na + k + cl, kConstantsTolerance, 1e-3))
+    // Near a reversal potential a current is a small difference: there the tolerance is taken
+    // relative to 0.1 pA, the size of the ion currents.
+    EXPECT_TRUE(testing::near_rel(s->current[i], na + k + cl, kConstantsTolerance, 0.1))
         << "point " << i;
-    EXPECT_TRUE(testing::near_rel(s->flux1[i], na / 0.1602, kConstantsTolerance));
-    EXPECT_TRUE(testing::near_rel(s->flux3[i], cl / -0.1602, kConstantsTolerance));
+    EXPECT_TRUE(testing::near_rel(s->flux1[i], na / 0.1602, kConstantsTolerance, 0.1 / 0.1602));
+    EXPECT_TRUE(testing::near_rel(s->flux3[i], cl / -0.1602, kConstantsTolerance, 0.1 / 0.1602));
   }
 }
 
