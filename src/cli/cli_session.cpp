@@ -45,6 +45,11 @@ bool Session::load_parameters(const std::optional<std::string>& path) {
   return true;
 }
 
+void Session::set_temperature(double temperature_K) {
+  state_->temperature = temperature_K;
+  panels_.set_number(Ctl::MainTemperature, temperature_K);
+}
+
 namespace {
 
 struct Registration {

@@ -52,6 +52,9 @@ class Session {
   // on standard error) when an explicitly named file does not exist.
   bool load_parameters(const std::optional<std::string>& path);
 
+  // The main panel's temperature (K), which no parameter file holds.
+  void set_temperature(double temperature_K);
+
  private:
   std::unique_ptr<ModelState> state_;
   MemoryPanels panels_;

@@ -29,6 +29,7 @@ struct FitOptions {
   std::optional<int> iterations;
   std::optional<double> tolerance;
   std::optional<std::uint32_t> rng_seed;
+  std::optional<double> temperature_K;
   bool run_model = false;
   std::optional<std::string> export_file;
   std::optional<std::string> plot_file;
@@ -110,6 +111,7 @@ int fit(const FitOptions& o) {
   Ui& ui = session.ui();
   Panels& panels = session.panels();
   if (!session.load_parameters(o.param_file)) return kExitFailure;
+  if (o.temperature_K) session.set_temperature(*o.temperature_K);
 
   for (const std::string& limit : o.limits) {
     if (!apply_limit(state, limit)) {
@@ -163,6 +165,8 @@ int fit(const FitOptions& o) {
   report["result"] = std::string(result_word(*result));
   report["evaluations"] = panels.get_int(Ctl::FitEvaluations);
   report["sum_of_squares"] = panels.get_number(Ctl::FitSumOfSquares);
+  report["data_vrev_mV"] =
+      state.fit_vrev_mV ? nlohmann::json(*state.fit_vrev_mV) : nlohmann::json(nullptr);
   report["kd"] = panels.get_number(Ctl::FitKd);
   report["zdelta"] = panels.get_number(Ctl::FitZDelta);
   report["scale"] = panels.get_number(Ctl::FitScale);
@@ -203,8 +207,12 @@ std::function<int()> setup_fit(CLI::App& sub) {
   // A tolerance of 0 or less never accepts convergence: a flat objective would run for ever.
   sub.add_option("--tolerance", o->tolerance, "Convergence tolerance")->check(CLI::PositiveNumber);
   sub.add_option("--rng-seed", o->rng_seed, "Seed of the random first simplex (default: clock)");
+  sub.add_option("--temperature", o->temperature_K,
+                 "Temperature in K of the Woodhull block (default 296.0)")
+      ->check(CLI::PositiveNumber);
   sub.add_flag("--run-model", o->run_model,
-               "Run the Woodhull model first, for the reversal potential of its unblocked curve");
+               "Run the Woodhull model first; the fit does not depend on it, as it takes the "
+               "reversal potential of the measured unblocked current");
   sub.add_option("-e,--export", o->export_file,
                  "Write voltage, measured and model blocked current of every fit point");
   sub.add_option("--plot", o->plot_file, "Write the main graph as an SVG figure");

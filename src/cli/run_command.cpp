@@ -87,6 +87,9 @@ std::function<int()> setup_run(CLI::App& sub) {
   sub.add_option("-l,--lists", *lists, "Parameter lists that take part, e.g. 1,3");
   sub.add_option("-e,--export", options->export_file, "Export the simulated curve to this file");
   sub.add_option("--plot", options->plot_file, "Write the main graph as an SVG figure");
+  sub.add_option("--temperature", options->temperature_K,
+                 "Temperature in K of the GHK model and the Woodhull block (default 296.0)")
+      ->check(CLI::PositiveNumber);
   sub.add_flag("--flux", options->flux, "Flux-voltage curves instead of the current");
   sub.add_flag("--profile", options->profile, "PNP model in profile mode");
   sub.add_flag("--json", options->json, "Print a JSON report on standard output");
@@ -99,6 +102,7 @@ std::function<int()> setup_run(CLI::App& sub) {
     }
     Session session(options->json);
     if (!session.load_parameters(options->param_file)) return kExitFailure;
+    if (options->temperature_K) session.set_temperature(*options->temperature_K);
     nlohmann::json report;
     std::optional<double> vrev;
     const int status = run_models().at(*model)(session, *options, report, vrev);

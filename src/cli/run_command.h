@@ -15,6 +15,7 @@ struct RunOptions {
   std::vector<int> lists;  // lists that take part, overriding the use flags; empty: the file's
   std::optional<std::string> export_file;
   std::optional<std::string> plot_file;  // SVG figure of the main graph
+  std::optional<double> temperature_K;   // main panel's temperature; default 296.0 K
   bool flux = false;
   bool profile = false;
   bool json = false;

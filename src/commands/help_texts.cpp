@@ -80,13 +80,16 @@ constexpr HelpEntry kHelp[] = {
     {Ctl::MainParamFileName, "Name of parameter file that is currently loaded."},
     {Ctl::MainVrev, kVReversal},
     {Ctl::MainVrevBlocked, kVReversal},
-    {Ctl::MainTemperature, "Temperature in K."},
+    {Ctl::MainTemperature,
+     "Temperature in K. The GHK model, the Woodhull block and the kT axis compute at it.\nThe "
+     "barrier solver (and with it the Woodhull unblocked current) computes at its own fixed\n"
+     "temperature, the PNP solver at each list's own temperature setting."},
     {Ctl::MainPoreVoltage,
      "Barriers are displayed as Free Energy + delta*z*F*Vm in kT units (1kT =0.6 kcal/mol)"},
     {Ctl::MainRunGhk,
      "Run GHK model to calculate net current and ion flux through a hypothetical membrane "
      "with\nsome specified channel density. Current is single channel current given specified "
-     "permeability of ion1.\nTemperature is 23C"},
+     "permeability of ion1.\nTemperature is that of the main panel."},
     {Ctl::MainRunWoodhull,
      "Run 2-barrier 1-site model for a single permeant ion to calculate IV curve.\nApply "
      "Woodhull channel block to IV curve using parameters to left of screen."},
@@ -107,11 +110,11 @@ constexpr HelpEntry kHelp[] = {
      "(PNP),\ngreen=ion-3 (GHK only). Rerun model after parameter change."},
     {Ctl::MainShowDg,
      "Free Energy of binding as a function of voltage, calculated from Go=-RTln(Kd). "
-     "Temperature is 23C"},
+     "Temperature is that of the main panel."},
     {Ctl::MainPnpCond, "Show PNP calculated chord conductance at each voltage (pS)."},
     {Ctl::MainPnpPx,
      "Show calculated electric field strength (mV) within the pore as a function of distance "
-     "in A.  Inside is set to 0 mV for reference."},
+     "in A from the extracellular end.  Outside is set to 0 mV for reference."},
     {Ctl::MainPnpCx,
      "Show calculated ion concentration (M) within the pore as a function of distance in A "
      "(blue=anion, red=cation)."},
@@ -141,7 +144,7 @@ constexpr HelpEntry kHelp[] = {
     {Ctl::WoodBlockName, "Name of blocking ion (30 characters)"},
     {Ctl::WoodZ, "Effective valence or charge of blocking ion."},
     {Ctl::WoodDelta,
-     "Distance from intracellular (0.0) to extracellular (1.0) of permeant-blocking ion site"},
+     "Distance from extracellular (0.0) to intracellular (1.0) of permeant-blocking ion site"},
     {Ctl::WoodZDelta,
      "Displays the product of the blocking ion's valence and the fraction\nof the pore (i.e. "
      "electric field) felt at the blocking site"},
@@ -288,6 +291,11 @@ constexpr HelpEntry kHelp[] = {
     {Ctl::FitIterations, "The number of iterations to attempt before quitting simplex search."},
     {Ctl::FitEvaluations, "The number of iterations completed before convergence."},
     {Ctl::FitSumOfSquares, "The sum of the squared differences between theoretical and real data."},
+    {Ctl::FitDataVrev,
+     "Reversal potential (mV) of the measured unblocked current, found by interpolation when the "
+     "fit is chosen.\nThe model blocked current is 0 there. It comes from the measured curve, "
+     "never from a Woodhull run,\nso a fit gives the same result with or without a run before "
+     "it."},
     {Ctl::FitResultBox,
      "Did the simplex converge, or were the maximum number of iterations reached?"},
     {Ctl::FitScale,

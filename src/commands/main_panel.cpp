@@ -83,8 +83,10 @@ void BuildMainPanel(ModelState& state, Ui& ui) {
   // Only the Woodhull model has a blocked current, and with it a second reversal potential.
   panels.set_visible(Ctl::MainVrevBlocked, model == WOODHULL_MODEL);
   set_direction_labels(panels, !pnp_profile);
-  panels.set_text(Ctl::MainProfileLabel0, is_pnp ? "Intracellular" : "Extracellular");
-  panels.set_text(Ctl::MainProfileLabel1, is_pnp ? "Extracellular" : "Intracellular");
+  // Every model counts positions from the extracellular end (0) to the intracellular end (1);
+  // the PNP solver too holds the extracellular bath at position 0.
+  panels.set_text(Ctl::MainProfileLabel0, "Extracellular");
+  panels.set_text(Ctl::MainProfileLabel1, "Intracellular");
   if (is_pnp) {
     set_enabled(panels, Ctl::PnpFinalVoltage, iv_mode);
     set_enabled(panels, Ctl::PnpVoltageStep, iv_mode);

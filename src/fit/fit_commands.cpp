@@ -3,13 +3,22 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "fit/woodhull_fit.h"
+#include "models/reversal.h"
 #include "panels/bindings.h"
 
 namespace kv {
 namespace {
+
+std::string format_mV(double value_mV) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", value_mV);
+  return text;
+}
 
 bool has_blocked_currents(const ModelState& s) {
   return s.RAWDATATYPE == RAW_WOOD || s.RAWDATATYPE == RAW_MULTWOOD;
@@ -50,11 +59,17 @@ bool main_woodhull_simplex(ModelState& s, Ui& ui, const BuildMainPanelFn& build_
   p.show_panel(PanelId::FitResult);
 
   s.numfitpts = std::max(s.num_data_points, 0);
+  std::vector<double> unblocked_pA(static_cast<std::size_t>(s.numfitpts));
   for (int i = 0; i < s.numfitpts; ++i) {
     const auto at = static_cast<std::size_t>(i);
     s.fitarray[0][at] = s.data_voltage[at];
     s.fitarray[1][at] = s.data_blocked_current[at];
+    unblocked_pA[at] = s.data_current[at];
   }
+  // The model scales the measured unblocked current, so the reversal potential it holds at 0 is
+  // that of the measured curve, whatever a Woodhull run simulated before.
+  s.fit_vrev_mV = zero_crossing(s.fitarray[0].data(), unblocked_pA.data(), s.numfitpts);
+  p.set_text(Ctl::FitDataVrev, s.fit_vrev_mV ? format_mV(*s.fit_vrev_mV) : "none");
   s.numiterations = p.get_int(Ctl::FitIterations);
   s.fractolerance = p.get_number(Ctl::FitTolerance);
   s.current_parameter = first_used_fitlist(s);

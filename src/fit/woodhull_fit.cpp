@@ -44,7 +44,7 @@ void woodhull_func(ModelState& s, int k) {
         s.woodhull_internal_conc = s.data_conc_internal[at(i)];
       }
       const double v_mV = s.fitarray[0][at(i)];
-      if (v_mV == s.woodhull_vrev) {
+      if (v_mV == s.fit_vrev_mV) {
         model[at(i)] = 0.0;
         continue;
       }
@@ -64,7 +64,7 @@ void woodhull_func(ModelState& s, int k) {
   const double scale = parameter(s, 3, k);
   for (int i = 0; i < n; ++i) {
     const double v_mV = s.fitarray[0][at(i)];
-    if (v_mV == s.woodhull_vrev) {
+    if (v_mV == s.fit_vrev_mV) {
       model[at(i)] = 0.0;
       continue;
     }

@@ -27,8 +27,10 @@ inline constexpr std::array<Rgb, 10> graph_colors = {{
 // Model blocked current of every fit point for the parameters of column k (internal and
 // external block: Kd, z*delta, scale; permeant block: K1, K2, z, delta, scale), from the
 // measured unblocked current, into fitarray[2]. Kd (row 1) is made non-negative in place. A
-// point at exactly woodhull_vrev gets 0. With "MULTWOOD" data the blocker concentrations come
-// from each point; in permeant mode they are written into the model state point by point.
+// point at exactly fit_vrev_mV, the reversal potential of the measured unblocked current, gets
+// 0; a simulated Woodhull curve plays no part, so the fit does not depend on an earlier run. With
+// "MULTWOOD" data the blocker concentrations come from each point; in permeant mode they are
+// written into the model state point by point.
 void woodhull_func(ModelState& state, int k);
 
 // The minimiser's view of the Woodhull fit.

@@ -137,12 +137,14 @@ void update_barrier_graph(ModelState& s, Ui& ui) {
       point_if_finite(graph, g, e1[0], colors::red);
       if (is_barrier_model) point_if_finite(graph, g, e2[0], colors::blue);
       if (!is_barrier_model) {
-        // The block site as a bar spanning the permeant ion's free energies (kT values).
-        const auto [g_min, g_max] = std::minmax({g1[0], g1[1], g1[2]});
+        // The block site as a bar spanning the permeant ion's free energies, in kcal/mol like
+        // the axis.
+        const auto [g_min, g_max] = std::minmax({g1[0], g1[1], g1[2]});  // kT
+        const double e_min = kT * g_min, e_max = kT * g_max;             // kcal/mol
         const double b = grid.position(grid.index_of(s.woodhull_delta));
-        line_if_finite(graph, b, g_min, b, g_max, colors::dark_blue);
-        point_if_finite(graph, b, g_min, colors::blue);
-        point_if_finite(graph, b, g_max, colors::blue);
+        line_if_finite(graph, b, e_min, b, e_max, colors::dark_blue);
+        point_if_finite(graph, b, e_min, colors::blue);
+        point_if_finite(graph, b, e_max, colors::blue);
         point_if_finite(graph, b, 0.0, colors::blue);
       }
     } else {

@@ -19,6 +19,9 @@ namespace kv {
 
 namespace {
 
+// The PNP solver puts the extracellular bath at 0 A, the intracellular one at the pore length.
+constexpr const char* kPorePositionAxis = "Angstroms from the extracellular end";
+
 // Charge of one ion of valence 1 in pC, times 1e6: pA / (z * 0.1602) = million ions/s.
 constexpr double kElementaryChargeMillionIonsPerPa = 0.1602;
 
@@ -185,7 +188,7 @@ void update_pnp_px_graph(ModelState& s, Ui& ui) {
   ui.main_graph.delete_plots(true);
   ui.main_graph.set_title("PNP Electric Field within the Pore V(internal)=" +
                           initial_voltage_text(ui) + " V(external)=0.0 mV");
-  ui.main_graph.set_x_name("Angstroms");
+  ui.main_graph.set_x_name(kPorePositionAxis);
   ui.main_graph.set_y_name("Potential, mV");
   draw_pnp_pore_view(s, ui, &ParamList::px_result_name, "px_result_name",
                      read_pnp_potential_profile, [&](const ResultPoints& p) {
@@ -198,7 +201,7 @@ void update_pnp_cx_graph(ModelState& s, Ui& ui) {
   ui.main_graph.delete_plots(true);
   ui.main_graph.set_title("PNP Ion Concentration in the Pore at " + initial_voltage_text(ui) +
                           " mV (Red=Cation Blue=Anion)");
-  ui.main_graph.set_x_name("Angstroms");
+  ui.main_graph.set_x_name(kPorePositionAxis);
   ui.main_graph.set_y_name("Concentration (M)");
   draw_pnp_pore_view(s, ui, &ParamList::cx_result_name, "cx_result_name",
                      read_pnp_concentration_profile, [&](const ResultPoints& p) {

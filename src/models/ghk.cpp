@@ -13,7 +13,12 @@ struct Ion {
 
 }  // namespace
 
+double f_over_rt(double temperature_K) { return kFaraday / (kGasConstant * temperature_K); }
+
 std::string input_problem(const ModelState& s) {
+  if (!(s.temperature > 0.0)) {
+    return "The temperature is not above 0 K: set the temperature on the main panel in kelvin.";
+  }
   if (s.GHK_num_channels == 0.0) {
     return "The channel density is 0: set a density above 0 channels per square micron.";
   }
@@ -25,18 +30,21 @@ void compute_curve(ModelState& s) {
   const double v_low = std::min(ramp.initial_voltage, ramp.final_voltage);
   const double v_high = std::max(ramp.initial_voltage, ramp.final_voltage);
   const double step = std::abs(ramp.voltage_step);
-  const double density = s.GHK_num_channels;
+  const double density = s.GHK_num_channels;  // channels per square micron
+  const double f_rt_per_V = f_over_rt(s.temperature);
 
   // GHK current equation coefficient A = P z^2 F (F/RT); ions 2 and 3 give P as a ratio to P1.
   const double p1 = s.GHK_ion1_permeability;
   const std::array<Ion, 3> ions{{
-      {s.GHK_ion1_valence, p1 * s.GHK_ion1_valence * s.GHK_ion1_valence * kFaraday * kFOverRT,
+      {s.GHK_ion1_valence, p1 * s.GHK_ion1_valence * s.GHK_ion1_valence * kFaraday * f_rt_per_V,
        s.GHK_ion1_internal_conc, s.GHK_ion1_external_conc},
       {s.GHK_ion2_valence,
-       p1 * s.GHK_ion2_permeability * s.GHK_ion2_valence * s.GHK_ion2_valence * kFaraday * kFOverRT,
+       p1 * s.GHK_ion2_permeability * s.GHK_ion2_valence * s.GHK_ion2_valence * kFaraday *
+           f_rt_per_V,
        s.GHK_ion2_internal_conc, s.GHK_ion2_external_conc},
       {s.GHK_ion3_valence,
-       p1 * s.GHK_ion3_permeability * s.GHK_ion3_valence * s.GHK_ion3_valence * kFaraday * kFOverRT,
+       p1 * s.GHK_ion3_permeability * s.GHK_ion3_valence * s.GHK_ion3_valence * kFaraday *
+           f_rt_per_V,
        s.GHK_ion3_internal_conc, s.GHK_ion3_external_conc},
   }};
 
@@ -51,7 +59,7 @@ void compute_curve(ModelState& s) {
       // An ion without charge carries no current (its GHK terms would be 0/0).
       if (ion.z == 0.0) continue;
       // I = A V (ci - co e^(-zVF/RT)) / (1 - e^(-zVF/RT)), scaled to pA per channel.
-      const double e = std::exp(-ion.z * v * kFOverRT);
+      const double e = std::exp(-ion.z * v * f_rt_per_V);
       current[k] = (ion.coefficient * v * (ion.c_in_M - ion.c_out_M * e) / (1.0 - e)) *
                    kCurrentScale / density;
     }

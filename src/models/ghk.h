@@ -8,9 +8,16 @@
 
 namespace kv::ghk {
 
-inline constexpr double kFaraday = 96480.0;   // C/mol
-inline constexpr double kFOverRT = 39.17858;  // 1/V, R = 8.315, T = 296.16 K
-inline constexpr double kCurrentScale = 1000.0;
+inline constexpr double kFaraday = 96480.0;    // C/mol
+inline constexpr double kGasConstant = 8.315;  // J/(mol K)
+
+// P (cm/s) z F (C/mol) c (mol/L) is a current density in units of 1e-3 A/cm^2; shared among
+// N channels per square micron it is a current per channel in pA after these conversions.
+inline constexpr double kMolPerCubicCmPerMolar = 1e-3;  // 1 mol/L = 1e-3 mol/cm^3
+inline constexpr double kSquareMicronsPerSquareCm = 1e8;
+inline constexpr double kPicoampsPerAmp = 1e12;
+inline constexpr double kCurrentScale =
+    kMolPerCubicCmPerMolar * kPicoampsPerAmp / kSquareMicronsPerSquareCm;  // = 10
 inline constexpr double kElementaryCharge = 0.1602;  // 1e-19 C: pA / (z 0.1602) = 1e6 ions/s
 inline constexpr double kStartThreshold_V = 0.001;
 inline constexpr double kZeroGuard_V = 0.0001;
@@ -18,8 +25,12 @@ inline constexpr double kZeroGuard_V = 0.0001;
 // Why a set of inputs cannot give a curve; empty when it can.
 std::string input_problem(const ModelState& state);
 
-// Fills x (mV), current (pA), flux1..3 (1e6 ions/s), num_simulated_pts, GHK_num_iv_pts and
-// DATATYPE over the ramp of list 1. The inputs must have passed input_problem.
+// F/RT in 1/V at the given temperature.
+double f_over_rt(double temperature_K);
+
+// Fills x (mV), current (pA per channel), flux1..3 (1e6 ions/s), num_simulated_pts,
+// GHK_num_iv_pts and DATATYPE over the ramp of list 1, at the main panel's temperature. The
+// inputs must have passed input_problem.
 void compute_curve(ModelState& state);
 
 }  // namespace kv::ghk

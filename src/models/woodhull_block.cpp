@@ -58,7 +58,8 @@ double unblocked_fraction(const ModelState& s, double v_mV) {
 
 double binding_free_energy(const ModelState& s, double v_mV) {
   const OneSide side = one_side(s);
-  return kLnToKcalPerMol * std::log(one_side_kd(s.kdzero, side.sign, side.zd, v_mV, s.temperature));
+  const double rt_kcal_per_mol = kGasConstantKcal * s.temperature;
+  return rt_kcal_per_mol * std::log(one_side_kd(s.kdzero, side.sign, side.zd, v_mV, s.temperature));
 }
 
 }  // namespace kv::woodhull

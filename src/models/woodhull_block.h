@@ -7,10 +7,10 @@
 
 namespace kv::woodhull {
 
-inline constexpr double kFaraday = 96485.0;       // C/mol
-inline constexpr double kGasConstant = 8.315;     // J/(mol K)
-inline constexpr double kTwoGasConstant = 16.63;  // 2R, J/(mol K)
-inline constexpr double kLnToKcalPerMol = 0.588152;
+inline constexpr double kFaraday = 96485.0;           // C/mol
+inline constexpr double kGasConstant = 8.315;         // J/(mol K)
+inline constexpr double kTwoGasConstant = 16.63;      // 2R, J/(mol K)
+inline constexpr double kGasConstantKcal = 1.987e-3;  // R, kcal/(mol K)
 
 // Block from one side. side_sign is +1 for external block, -1 for internal block; zd is z*delta
 // (external) or z*(1 - delta) (internal).
@@ -32,7 +32,8 @@ double permeant_unblocked_fraction(double k1, double k2, double z, double delta,
 
 // The unblocked fraction and the free energy for the block side and parameters in the state.
 double unblocked_fraction(const ModelState& state, double v_mV);
-// G(V) = 0.588152 ln Kd(V) kcal/mol, block from one side only (minus infinity for Kd = 0).
+// G(V) = RT ln Kd(V) kcal/mol at the main panel's temperature (0.588152 ln Kd at 296 K), block
+// from one side only (minus infinity for Kd = 0).
 double binding_free_energy(const ModelState& state, double v_mV);
 
 }  // namespace kv::woodhull

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "state/capacities.h"
 
@@ -42,6 +43,9 @@ struct WoodhullFitArrays {
   // 2 model blocked current (pA), 3 squared residual.
   std::array<std::array<double, kMaxFitPoints>, 4> fitarray{};
   std::int32_t numfitpts = 0;
+  // Reversal potential (mV) of the measured unblocked current of the fit points, where the
+  // model blocked current is 0; none when that current does not change sign.
+  std::optional<double> fit_vrev_mV;
 };
 
 }  // namespace kv

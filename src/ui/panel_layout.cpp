@@ -14,6 +14,7 @@
 #include <limits>
 #include <vector>
 
+#include "commands/model_temperatures.h"
 #include "state/capacities.h"
 #include "state/codes.h"
 #include "ui/fields.h"
@@ -43,15 +44,20 @@ QGridLayout* compact_grid(QWidget* owner) {
   return grid;
 }
 
-// A model panel: one titled group holding a grid, pushed to the top of its page.
-std::pair<QWidget*, FormGrid> model_page(QtPanels& panels, QWidget* parent, const QString& title) {
+// A model panel: one titled group holding a grid, pushed to the top of its page; its first line
+// says at which temperature the model computes.
+std::pair<QWidget*, FormGrid> model_page(QtPanels& panels, QWidget* parent, const QString& title,
+                                         int model) {
   auto* page = new QWidget(parent);
   auto* outer = new QVBoxLayout(page);
   outer->setContentsMargins(0, 0, 0, 0);
   auto* box = group(title, page);
   outer->addWidget(box);
   outer->addStretch(1);
-  return {page, FormGrid(panels, box, compact_grid(box))};
+  FormGrid form(panels, box, compact_grid(box));
+  form.remark(QString::fromStdString(model_temperature_note(model)))
+      ->setObjectName(QStringLiteral("temperature_note"));
+  return {page, form};
 }
 
 void ramp_rows(FormGrid& form, Ctl initial, Ctl final_, Ctl step, const QString& title) {
@@ -197,6 +203,14 @@ void FormGrid::pairs(const QString& label1, Field field1, const QString& label2,
   ++row_;
 }
 
+QLabel* FormGrid::remark(const QString& text) {
+  auto* label = new QLabel(QStringLiteral("<small>%1</small>").arg(text.toHtmlEscaped()), owner_);
+  label->setWordWrap(true);
+  grid_->addWidget(label, row_, 0, 1, 4);
+  ++row_;
+  return label;
+}
+
 void FormGrid::pair(const QString& label, Field field) {
   auto* name = new QLabel(label, owner_);
   grid_->addWidget(name, row_, 0);
@@ -215,7 +229,8 @@ void FormGrid::note(const QStringList& texts) {
 }
 
 QWidget* build_woodhull_panel(QtPanels& panels, QWidget* parent) {
-  auto [page, form] = model_page(panels, parent, QStringLiteral("Woodhull block model"));
+  auto [page, form] =
+      model_page(panels, parent, QStringLiteral("Woodhull block model"), WOODHULL_MODEL);
   form.section(QStringLiteral("Permeant ion"));
   form.pairs(QStringLiteral("Name"), text(Ctl::WoodPermeantName), QStringLiteral("Valence"),
              num(Ctl::WoodValence));
@@ -247,7 +262,8 @@ QWidget* build_woodhull_panel(QtPanels& panels, QWidget* parent) {
 }
 
 QWidget* build_barrier_panel(QtPanels& panels, QWidget* parent) {
-  auto [page, form] = model_page(panels, parent, QStringLiteral("Two-ion barrier model"));
+  auto [page, form] =
+      model_page(panels, parent, QStringLiteral("Two-ion barrier model"), BARRIER_MODEL);
   form.headers({QStringLiteral("Ion 1"), QStringLiteral("Ion 2")});
   form.row(QStringLiteral("Name"), {text(Ctl::BarIon1Name), text(Ctl::BarIon2Name)});
   form.row(QStringLiteral("Valence"), {num(Ctl::BarValence1), num(Ctl::BarValence2)});
@@ -269,7 +285,7 @@ QWidget* build_barrier_panel(QtPanels& panels, QWidget* parent) {
 }
 
 QWidget* build_pnp_panel(QtPanels& panels, QWidget* parent) {
-  auto [page, form] = model_page(panels, parent, QStringLiteral("PNP pore model"));
+  auto [page, form] = model_page(panels, parent, QStringLiteral("PNP pore model"), PNP_MODEL);
   form.section(QStringLiteral("Pore wall charge (e-)"));
   form.pair(QStringLiteral("Baseline"), num(Ctl::PnpBaseline));
   form.headers({QStringLiteral("Start"), QStringLiteral("End"), QStringLiteral("Amplitude")});
@@ -294,7 +310,7 @@ QWidget* build_pnp_panel(QtPanels& panels, QWidget* parent) {
 }
 
 QWidget* build_ghk_panel(QtPanels& panels, QWidget* parent) {
-  auto [page, form] = model_page(panels, parent, QStringLiteral("GHK model"));
+  auto [page, form] = model_page(panels, parent, QStringLiteral("GHK model"), GHK_MODEL);
   form.headers({QStringLiteral("Ion 1"), QStringLiteral("Ion 2"), QStringLiteral("Ion 3")});
   form.row(QStringLiteral("Name"),
            {text(Ctl::GhkIon1Name), text(Ctl::GhkIon2Name), text(Ctl::GhkIon3Name)});
@@ -466,6 +482,7 @@ PanelWindow* build_fit_result_window(QtPanels& panels, QWidget* main_window) {
   static_cast<QSpinBox*>(panels.widget(Ctl::FitIterations))->setMinimum(0);
   form.pairs(QStringLiteral("Evaluations"), shown(Ctl::FitEvaluations),
              QStringLiteral("Sum of squares"), shown(Ctl::FitSumOfSquares));
+  form.pair(QStringLiteral("Data Vrev (mV)"), {Ctl::FitDataVrev, ControlKind::TextShow});
 
   auto* result_label = new QLabel(QStringLiteral("Outcome"), body);
   auto* grid = static_cast<QGridLayout*>(body->layout());

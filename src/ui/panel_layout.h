@@ -45,6 +45,7 @@ class FormGrid {
   void pairs(const QString& label1, Field field1, const QString& label2, Field field2);
   void pair(const QString& label, Field field);
   void note(const QStringList& texts);  // small grey notes under the controls of a row
+  QLabel* remark(const QString& text);  // a small line across the whole grid
   int next_row() const { return row_; }
 
  private:

@@ -214,6 +214,7 @@ enum class Ctl : std::uint16_t {
   FitResultBox,
   FitEvaluations,
   FitSumOfSquares,
+  FitDataVrev,  // reversal potential of the measured unblocked current (display)
   FitRun,
   FitStop,
   FitClose,

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "cli_runner.h"
 #include "test_support.h"
@@ -27,6 +29,33 @@ TEST(Cli, RunGhkOnTheExampleReportsAReversalPotential) {
   EXPECT_GT(report["points"].get<int>(), 1);
   EXPECT_TRUE(report["vrev_mV"].is_number());
   EXPECT_TRUE(fs::exists("ghk.iv"));
+}
+
+TEST(Cli, RunGhkComputesAtTheGivenTemperature) {
+  // The example's three ions (Na+, K+ and Cl-; P1 1e-6 cm/s, ratios 1.1 and 0.05; one channel
+  // per square micron) against the GHK current equation with CODATA constants at 310 K, in pA
+  // per channel: P z^2 F^2 V / RT (ci - co e^-u) / (1 - e^-u) x 1e-3 (M) / 1e8 (per cm^2) x 1e12.
+  testing::ScratchDir dir;
+  copy_example("param.def");
+  const auto result = run_cli("run ghk --temperature 310 --json");
+  ASSERT_EQ(result.status, 0) << result.out;
+  const auto curve = nlohmann::json::parse(result.out)["curve"];
+  const auto x = curve["x_mV"].get<std::vector<double>>();
+  const auto current = curve["current_pA"].get<std::vector<double>>();
+  ASSERT_GT(x.size(), 10u);
+  const double f_over_rt = 96485.33212 / (8.314462618 * 310.0);  // 1/V
+  const auto ion_pA = [&](double p, double z, double ci, double co, double v_V) {
+    const double u = z * v_V * f_over_rt;
+    return p * z * 96485.33212 * u * (ci - co * std::exp(-u)) / (1.0 - std::exp(-u)) * 10.0;
+  };
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const double v = x[i] / 1000.0;
+    const double expected = ion_pA(1e-6, 1, 0.01, 0.14, v) + ion_pA(1.1e-6, 1, 0.14, 0.005, v) +
+                            ion_pA(0.05e-6, -1, 0.01, 0.12, v);
+    // F = 96480 and R = 8.315 in the model: 5e-4 of the current, or of 0.1 pA near reversal.
+    EXPECT_TRUE(testing::near_rel(current[i], expected, 5e-4, 0.1)) << x[i] << " mV";
+  }
+  EXPECT_EQ(run_cli("run ghk --temperature -1").status, 2);
 }
 
 TEST(Cli, RunGhkFluxExportsFourColumns) {

@@ -106,20 +106,41 @@ TEST(CliFit, Refusals) {
   }
 }
 
-TEST(CliFit, RunModelTakesTheReversalPotentialOfTheSimulatedCurve) {
+TEST(CliFit, AnEarlierWoodhullRunDoesNotChangeTheFit) {
   if (!fs::exists(fs::path(KV_BIN_DIR) / "s3noftv2")) GTEST_SKIP() << "barrier solver not built";
   testing::ScratchDir dir;
   for (const char* name : {"param.def", "spermine_block.iv"}) {
     fs::copy_file(fs::path(KV_EXAMPLES_DIR) / name, name);
   }
+  const auto without = run_cli("fit -d spermine_block.iv --rng-seed 1 --json");
+  ASSERT_EQ(without.status, 0) << without.out;
   const auto with_model = run_cli("fit -d spermine_block.iv --rng-seed 1 --run-model --json");
   ASSERT_EQ(with_model.status, 0) << with_model.out;
   EXPECT_TRUE(fs::exists("othe1.dat"));
-  const auto without = run_cli("fit -d spermine_block.iv --rng-seed 1 --json");
-  ASSERT_EQ(without.status, 0);
-  // Without the run the point at 0 mV is taken for the reversal potential and predicted as 0.
-  EXPECT_LT(nlohmann::json::parse(with_model.out)["sum_of_squares"].get<double>(),
-            nlohmann::json::parse(without.out)["sum_of_squares"].get<double>());
+  const auto report = nlohmann::json::parse(without.out);
+  EXPECT_EQ(nlohmann::json::parse(with_model.out), report);
+  // The measured unblocked current changes sign between 65 mV (-0.0497 pA) and 70 mV
+  // (+0.0382 pA): linear interpolation puts the crossing at 67.83 mV. The point measured at
+  // 0 mV keeps its model value, and the fit matches the data to their noise.
+  EXPECT_NEAR(report["data_vrev_mV"].get<double>(), 65.0 + 5.0 * 0.049659 / (0.049659 + 0.038249),
+              1e-3);
+  EXPECT_LT(report["sum_of_squares"].get<double>(), 0.01);  // pA^2 over 41 points
+}
+
+TEST(CliFit, TemperatureSetsTheBlockersVoltageDependence) {
+  // The same measured block fitted at 2 x 296 K: the fitted z*delta doubles, since the block
+  // depends on V through z delta F V / RT only.
+  testing::ScratchDir dir;
+  write_external_block("block.iv");
+  const std::string common = std::string("fit -d block.iv --block external --kd 1e-4 ") +
+                             "--zdelta 0.8 --limit kd=1e-7,1e-2 --limit zdelta=0,3 " +
+                             "--limit scale=0.1,10 --rng-seed 5 --json";
+  const auto warm = run_cli(common + " --temperature 592");
+  ASSERT_EQ(warm.status, 0) << warm.out;
+  const auto report = nlohmann::json::parse(warm.out);
+  EXPECT_TRUE(testing::near_rel(report["zdelta"].get<double>(), 1.6, 0.01));
+  EXPECT_TRUE(testing::near_rel(report["kd"].get<double>(), 1e-4, 0.01));
+  EXPECT_EQ(run_cli(common + " --temperature 0").status, 2);
 }
 
 }  // namespace

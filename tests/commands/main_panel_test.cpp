@@ -46,9 +46,9 @@ TEST_F(MainPanel, EachModelColumn) {
        "Permeant Barriers (Red); Block Position (Blue)", "kcal/mol  (1kT=0.6)"},
       {2, true, "DEDDEEDDDDE", true, "+EXIT", "Extracellular",
        "Barrier Positions:  Red=Ion-1 Blue=Ion-2", "kcal/mol  (1kT=0.6)"},
-      {3, true, "DDEDEEDEDDE", false, "+EXIT", "Intracellular",
+      {3, true, "DDEDEEDEDDE", false, "+EXIT", "Extracellular",
        "Intra-Pore Surface Charge vs Distance ", "Charge (e-)"},
-      {3, false, "DDEDDDDDEEE", false, "", "Intracellular",
+      {3, false, "DDEDDDDDEEE", false, "", "Extracellular",
        "Intra-Pore Surface Charge vs Distance ", "Charge (e-)"},
       {4, true, "DDDEEEDDDDD", false, "+EXIT", "Extracellular",
        "Gradients (Red=Ion1, Blue=Ion2, Green=Ion3)", "Concentration (M)"},
@@ -68,8 +68,7 @@ TEST_F(MainPanel, EachModelColumn) {
     EXPECT_EQ(panels().get_text(Ctl::MainLabelEnter),
               std::string(column.exit_label).empty() ? "" : "+ENTER");
     EXPECT_EQ(panels().get_text(Ctl::MainProfileLabel0), column.profile_label0);
-    EXPECT_EQ(panels().get_text(Ctl::MainProfileLabel1),
-              column.model == 3 ? "Extracellular" : "Intracellular");
+    EXPECT_EQ(panels().get_text(Ctl::MainProfileLabel1), "Intracellular");
     EXPECT_EQ(mui.profile_graph.title(), column.profile_title);
     EXPECT_EQ(mui.profile_graph.y_name(), column.profile_y);
     EXPECT_EQ(mui.main_graph.x_name(), column.model == 3 ? "x before" : "Voltage (mV)");

@@ -85,7 +85,7 @@ TEST_F(WoodhullFit, ModelFunctionCases) {
     double kd_row;     // row 1 as the minimiser leaves it
     double blocker_M;  // on the blocking side
     double v_mV;
-    double vrev_mV;      // reversal potential of the unblocked curve
+    double vrev_mV;      // reversal potential of the measured unblocked curve
     double expected_pA;  // model blocked current
   };
   const double zd = 0.8;
@@ -104,7 +104,7 @@ TEST_F(WoodhullFit, ModelFunctionCases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     s->woodhull_internal_external = c.side;
-    s->woodhull_vrev = c.vrev_mV;
+    s->fit_vrev_mV = c.vrev_mV;
     s->woodhull_internal_conc = c.side == INTERNAL_BLOCK ? c.blocker_M : 1.0;
     s->woodhull_external_conc = c.side == EXTERNAL_BLOCK ? c.blocker_M : 1.0;
     load_measured(1, c.v_mV, 0.0, [](double) { return 0.0; });
@@ -275,6 +275,49 @@ TEST_F(WoodhullFit, RecoversKdAndZDeltaOfOneSidedBlock) {
   }
 }
 
+TEST_F(WoodhullFit, ResultDoesNotDependOnAnEarlierWoodhullRun) {
+  // Measured external block on a current reversing at -30 mV, with a point at 0 mV. Without a
+  // run woodhull_vrev holds its initial 0 mV; a run leaves the simulated curve's reversal
+  // potential there. The fit takes the measured curve's -30 mV in both cases, so the point at
+  // 0 mV keeps its model value and the same generator seed gives the same fit.
+  const double kd = 1e-4, zd = 0.8;
+  s->woodhull_internal_external = EXTERNAL_BLOCK;
+  s->woodhull_external_conc = 1e-4;
+  s->kdzero = 3 * kd;
+  s->woodhull_z = 1.0;
+  s->woodhull_delta = 0.5;
+  s->woodhull_kdzero_min = 1e-7;
+  s->woodhull_kdzero_max = 1e-2;
+  s->woodhull_zdelta_max = 3.0;
+  s->woodhull_scale_min = 0.1;
+  s->woodhull_scale_max = 10.0;
+  load_measured(21, -100.0, 10.0, [&](double v) { return one_side_fraction(kd, zd, 1, 1e-4, v); });
+  struct Outcome {
+    double kd, zd, sum;
+  };
+  std::vector<Outcome> outcomes;
+  for (const double woodhull_vrev_mV : {0.0, -27.4}) {
+    s->woodhull_vrev = woodhull_vrev_mV;
+    ASSERT_TRUE(prepare());
+    EXPECT_EQ(s->fit_vrev_mV, -30.0);
+    EXPECT_EQ(mui.panels.get_text(Ctl::FitDataVrev), "-30.00");
+    ASSERT_EQ(run_woodhull_fit(*s, ui, 7u), FitResult::Converge);
+    EXPECT_TRUE(testing::near_rel(s->fitarray[2][10], s->fitarray[1][10], 0.01));  // 0 mV
+    EXPECT_TRUE(testing::near_rel(field(Ctl::FitKd), kd, 0.01));
+    EXPECT_TRUE(testing::near_rel(field(Ctl::FitZDelta), zd, 0.01));
+    outcomes.push_back({field(Ctl::FitKd), field(Ctl::FitZDelta), field(Ctl::FitSumOfSquares)});
+  }
+  EXPECT_EQ(outcomes[0].kd, outcomes[1].kd);
+  EXPECT_EQ(outcomes[0].zd, outcomes[1].zd);
+  EXPECT_EQ(outcomes[0].sum, outcomes[1].sum);
+
+  // A measured current that never changes sign has no reversal potential: no point is forced.
+  load_measured(3, 10.0, 10.0, [](double) { return 0.5; });
+  ASSERT_TRUE(prepare());
+  EXPECT_FALSE(s->fit_vrev_mV.has_value());
+  EXPECT_EQ(mui.panels.get_text(Ctl::FitDataVrev), "none");
+}
+
 TEST_F(WoodhullFit, PermeantBlockRecoversItsFiveParameters) {
   const double k1 = 1e-4, k2 = 0.5, z = 2.0, delta = 0.6, bi = 1e-4, bo = 1e-4;
   s->woodhull_internal_external = PERMEANT_BLOCK;
@@ -311,7 +354,7 @@ TEST_F(WoodhullFit, PermeantBlockRecoversItsFiveParameters) {
   for (int j = 0; j < 5; ++j) EXPECT_TRUE(testing::near_rel(fitted[j], truth[j], 0.01)) << j;
   for (int i = 0; i < 21; ++i) {
     const double v = -100.0 + 10.0 * i;
-    if (v == s->woodhull_vrev) continue;
+    if (v == s->fit_vrev_mV) continue;
     const double measured = unblocked_pA(v) * permeant_fraction(k1, k2, z, delta, bi, bo, v);
     const double model = unblocked_pA(v) * fitted[4] *
                          permeant_fraction(fitted[0], fitted[1], fitted[2], fitted[3], bi, bo, v);

@@ -162,14 +162,20 @@ TEST_F(Profiles, WoodhullProfileShowsTheBlockSiteOverTheFreeEnergyRange) {
   EXPECT_TRUE(of(Kind::Line, colors::blue).empty());  // no second ion
   expect_profile(of(Kind::Line, colors::red), {0.0, g(2), g(4), g(8), 1.0},
                  {0.0, 8 * kT, -2 * kT, 8 * kT, 0.0});
-  // The bar spans the free energies themselves (kT values) at the grid point of delta.
+  // The bar spans the permeant ion's free energies on the same kcal/mol axis as the barriers:
+  // at 0 mV its top is level with the 8 kT barriers (8 RT = 4.71 kcal/mol at 296 K, within
+  // the 0.6 % by which the axis's kT factor exceeds R).
   const auto bar = of(Kind::Line, colors::dark_blue);
   ASSERT_EQ(bar.size(), 1u);
   EXPECT_EQ(bar[0].x, (std::vector<double>{g(5), g(5)}));
-  EXPECT_EQ(bar[0].y, (std::vector<double>{-2.0, 8.0}));
+  ASSERT_EQ(bar[0].y.size(), 2u);
+  EXPECT_DOUBLE_EQ(bar[0].y[0], -2 * kT);
+  EXPECT_DOUBLE_EQ(bar[0].y[1], 8 * kT);
+  EXPECT_DOUBLE_EQ(bar[0].y[1], of(Kind::Point, colors::red).front().y[0]);
+  EXPECT_TRUE(testing::near_rel(bar[0].y[1], 8 * 1.98720e-3 * 296.0, 0.006));
   expect_points(plots(), {{g(2), 8 * kT, colors::red},
-                          {g(5), -2.0, colors::blue},
-                          {g(5), 8.0, colors::blue},
+                          {g(5), -2 * kT, colors::blue},
+                          {g(5), 8 * kT, colors::blue},
                           {g(5), 0.0, colors::blue},
                           {g(4), -2 * kT, colors::red},
                           {g(8), 8 * kT, colors::red}});

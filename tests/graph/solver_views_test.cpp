@@ -222,7 +222,7 @@ TEST_F(SolverViews, PnpPoreViewsDrawOpenCirclesPerListAndEndSilently) {
   update_pnp_px_graph(*s, ui);
   EXPECT_EQ(mui.main_graph.title(),
             "PNP Electric Field within the Pore V(internal)=-50.0 V(external)=0.0 mV");
-  EXPECT_EQ(mui.main_graph.x_name(), "Angstroms");
+  EXPECT_EQ(mui.main_graph.x_name(), "Angstroms from the extracellular end");
   EXPECT_EQ(mui.main_graph.y_name(), "Potential, mV");
   EXPECT_EQ(shapes(mui.main_graph),
             (std::vector<Shape>{circles(colors::black), circles(colors::black)}));

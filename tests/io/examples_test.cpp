@@ -50,6 +50,38 @@ TEST_F(ExamplesTest, TheParameterFileIsInTheWrittenFormat) {
   EXPECT_GT(state->woodhull_kdzero_max, state->kdzero);
 }
 
+TEST_F(ExamplesTest, TheWoodhullFitLimitsAdmitPublishedBlockers) {
+  // Published Woodhull parameters of common pore blockers, at both ends of their ranges:
+  // Kd at 0 mV (M) and z*delta (apparent for polyamines, whose block moves several ions).
+  struct Blocker {
+    const char* name;
+    double kd_low_M, kd_high_M, zdelta_low, zdelta_high;
+  };
+  const Blocker blockers[] = {
+      {"Mg2+", 1e-5, 1e-2, 0.5, 2.0},
+      {"spermine, spermidine", 1e-10, 1e-5, 1.5, 6.7},
+      {"H+", 1e-9, 1e-5, 0.1, 0.6},
+      {"TEA", 1e-4, 0.3, 0.1, 0.6},
+  };
+  load_param_file(*state, ui, kExamples + "/param.def");
+  const ModelState& s = *state;
+  for (const Blocker& b : blockers) {
+    for (const double kd_M : {b.kd_low_M, b.kd_high_M}) {
+      EXPECT_LE(s.woodhull_kdzero_min, kd_M) << b.name;
+      EXPECT_GE(s.woodhull_kdzero_max, kd_M) << b.name;
+    }
+    for (const double zdelta : {b.zdelta_low, b.zdelta_high}) {
+      EXPECT_LE(s.woodhull_zdelta_min, zdelta) << b.name;
+      EXPECT_GE(s.woodhull_zdelta_max, zdelta) << b.name;
+      // Permeant block fits z and delta apart: a site within the field (delta <= 1) then needs
+      // an apparent valence as large as z*delta.
+      EXPECT_GE(s.woodhull_z_max * s.woodhull_delta_max, zdelta) << b.name;
+    }
+  }
+  EXPECT_EQ(s.woodhull_delta_min, 0.0);
+  EXPECT_EQ(s.woodhull_delta_max, 1.0);
+}
+
 TEST_F(ExamplesTest, TheMeasuredCurvesHaveTheirTypes) {
   struct Case {
     const char* name;

@@ -74,12 +74,45 @@ TEST(GhkRamp, VoltagesFollowTheRampRules) {
 }
 
 // Independent GHK current equation: I = P z^2 F^2 V/(RT) (ci - co e^(-zFV/RT)) / (1 - e^(-zFV/RT)),
-// with P in cm/s and concentrations in M, times 1000 / density for pA per channel.
-double ghk_current_pA(double p, double z, double ci, double co, double v_V, double density) {
-  const double f_over_rt = 39.17858, faraday = 96480.0;
+// with CODATA constants, P in cm/s and concentrations in M (1e-3 mol/cm^3): a current density
+// in A/cm^2, shared among density * 1e8 channels per cm^2 and given in pA.
+constexpr double kCodataFaraday = 96485.33212;     // C/mol
+constexpr double kCodataGas = 8.314462618;         // J/(mol K)
+constexpr double kCodataCharge = 1.602176634e-19;  // C
+
+double ghk_current_pA(double p, double z, double ci, double co, double v_V, double density,
+                      double temperature_K = 296.0) {
+  const double f_over_rt = kCodataFaraday / (kCodataGas * temperature_K);
   const double u = z * v_V * f_over_rt;
-  return p * z * z * faraday * f_over_rt * v_V * (ci - co * std::exp(-u)) / (1 - std::exp(-u)) *
-         1000.0 / density;
+  const double density_A_per_cm2 =
+      p * z * kCodataFaraday * u * (ci - co * std::exp(-u)) / (1 - std::exp(-u)) * 1e-3;
+  return density_A_per_cm2 / (density * 1e8) * 1e12;
+}
+
+// The model's constants (F = 96480, R = 8.315) put F/RT 1.2e-4 below CODATA; the current,
+// which carries F/RT in its factor and z V F/RT (up to 5 here) in its exponentials, moves by up
+// to 1e-3 over +-120 mV.
+constexpr double kConstantsTolerance = 1e-3;
+
+TEST(GhkCurve, TextbookCurrentPerChannel) {
+  // P = 1e-6 cm/s, K+ 140 mM in, 5 mM out, 1 channel per square micron, +49.9 mV, 296.16 K:
+  // 0.3061 pA per channel and 0.3061e-12 / e = 1.911 million ions per second.
+  auto s = testing::fresh_state();
+  s->temperature = 296.16;
+  s->GHK_ion1_valence = 1;
+  s->GHK_ion1_permeability = 1e-6;
+  s->GHK_ion1_internal_conc = 0.14;
+  s->GHK_ion1_external_conc = 0.005;
+  s->GHK_ion2_valence = s->GHK_ion3_valence = 1;  // ratios 0
+  s->GHK_num_channels = 1;
+  set_ramp(*s, 0.0499, 0.0499, 0.01);
+  ghk::compute_curve(*s);
+  ASSERT_EQ(s->num_simulated_pts, 1);
+  const double expected_pA = ghk_current_pA(1e-6, 1, 0.14, 0.005, 0.0499, 1, 296.16);
+  EXPECT_NEAR(expected_pA, 0.3061, 0.0001);
+  EXPECT_TRUE(testing::near_rel(s->current[0], expected_pA, kConstantsTolerance));
+  EXPECT_TRUE(testing::near_rel(s->flux1[0], expected_pA * 1e-12 / kCodataCharge / 1e6,
+                                kConstantsTolerance));
 }
 
 TEST(GhkCurve, MatchesTheCurrentEquationAtEveryPoint) {
@@ -93,23 +126,31 @@ TEST(GhkCurve, MatchesTheCurrentEquationAtEveryPoint) {
     const double na = ghk_current_pA(1e-6, 1, 0.01, 0.14, v, 2);
     const double k = ghk_current_pA(20e-6, 1, 0.14, 0.005, v, 2);
     const double cl = ghk_current_pA(0.5e-6, -1, 0.01, 0.12, v, 2);
-    EXPECT_TRUE(testing::near_rel(s->current[i], na + k + cl, 1e-12)) << "point " << i;
-    EXPECT_TRUE(testing::near_rel(s->flux1[i], na / 0.1602, 1e-12));
-    EXPECT_TRUE(testing::near_rel(s->flux3[i], cl / -0.1602, 1e-12));
+    // Near a reversal potential a current is a small difference: there the tolerance is taken
+    // relative to 0.1 pA, the size of the ion currents.
+    EXPECT_TRUE(testing::near_rel(s->current[i], na + k + cl, kConstantsTolerance, 0.1))
+        << "point " << i;
+    EXPECT_TRUE(testing::near_rel(s->flux1[i], na / 0.1602, kConstantsTolerance, 0.1 / 0.1602));
+    EXPECT_TRUE(testing::near_rel(s->flux3[i], cl / -0.1602, kConstantsTolerance, 0.1 / 0.1602));
   }
 }
 
-TEST(GhkCurve, ReversesAtTheGoldmanVoltage) {
-  // Goldman-Hodgkin-Katz voltage equation for the three ions.
-  auto s = testing::fresh_state();
-  physiological_ions(*s);
-  set_ramp(*s, -0.1, 0.05, 0.0005);
-  ghk::compute_curve(*s);
-  const auto vrev = zero_crossing(s->x.data(), s->current.data(), s->num_simulated_pts);
-  ASSERT_TRUE(vrev);
-  const double num = 1 * 0.14 + 20 * 0.005 + 0.5 * 0.01;
-  const double den = 1 * 0.01 + 20 * 0.14 + 0.5 * 0.12;
-  EXPECT_NEAR(*vrev, 1000.0 / 39.17858 * std::log(num / den), 0.01);  // mV
+TEST(GhkCurve, ReversesAtTheGoldmanVoltageOfTheMainPanelTemperature) {
+  // Goldman-Hodgkin-Katz voltage equation for the three ions, RT/F from CODATA constants. At
+  // 310 K the reversal potential lies 4.7 % further from 0 than at 296 K.
+  for (const double temperature_K : {296.0, 310.0}) {
+    auto s = testing::fresh_state();
+    physiological_ions(*s);
+    s->temperature = temperature_K;
+    set_ramp(*s, -0.1, 0.05, 0.0005);
+    ghk::compute_curve(*s);
+    const auto vrev = zero_crossing(s->x.data(), s->current.data(), s->num_simulated_pts);
+    ASSERT_TRUE(vrev);
+    const double num = 1 * 0.14 + 20 * 0.005 + 0.5 * 0.01;
+    const double den = 1 * 0.01 + 20 * 0.14 + 0.5 * 0.12;
+    const double rt_over_f_mV = 1000.0 * kCodataGas * temperature_K / kCodataFaraday;
+    EXPECT_NEAR(*vrev, rt_over_f_mV * std::log(num / den), 0.02) << temperature_K << " K";
+  }
 }
 
 TEST(GhkCurve, SymmetricSingleIonIsOhmicThroughZero) {
@@ -148,6 +189,9 @@ TEST(GhkCurve, ZeroDensityIsRefused) {
   physiological_ions(*s);
   EXPECT_TRUE(ghk::input_problem(*s).empty());
   s->GHK_num_channels = 0;
+  EXPECT_FALSE(ghk::input_problem(*s).empty());
+  s->GHK_num_channels = 1;
+  s->temperature = 0;
   EXPECT_FALSE(ghk::input_problem(*s).empty());
 }
 

@@ -28,6 +28,19 @@ TEST(WoodhullBlock, ExternalBlockHalfBlockedAtZeroAndRelievedByDepolarisation) {
   EXPECT_NEAR(efold_mV, 51.0, 0.1);
 }
 
+TEST(WoodhullBlock, FreeEnergyIsRTlnKdAtTheMainPanelTemperature) {
+  // RT ln Kd with R = 1.98720 cal/(mol K) (CODATA): -6.7720 kcal/mol at 296 K, -7.0923 at 310 K.
+  auto s = testing::fresh_state();
+  s->woodhull_internal_external = EXTERNAL_BLOCK;
+  s->kdzero = 1e-5;
+  for (const double temperature_K : {296.0, 310.0}) {
+    s->temperature = temperature_K;
+    EXPECT_TRUE(testing::near_rel(binding_free_energy(*s, 0.0),
+                                  1.98720e-3 * temperature_K * std::log(1e-5), 2e-4))
+        << temperature_K << " K";
+  }
+}
+
 TEST(WoodhullBlock, InternalBlockAtDeltaOneIsVoltageIndependent) {
   auto s = testing::fresh_state();
   s->woodhull_internal_external = INTERNAL_BLOCK;

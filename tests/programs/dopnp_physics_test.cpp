@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "commands/model_temperatures.h"
 #include "dopnp_pore_fixture.h"
 #include "pnp_run.h"
 #include "pnp_solver.h"
@@ -23,6 +24,14 @@ PoreCurrents solved_currents(const PoreModel& pore, double voltage_V) {
   const auto state = solver.solve_cold(voltage_V);
   EXPECT_TRUE(state.has_value()) << "no solution at " << voltage_V << " V";
   return state ? currents(pore, *state) : PoreCurrents{};
+}
+
+TEST(DopnpPhysics, TemperatureIsTheListsOwnOrTheDefaultThePnpPanelStates) {
+  PoreSetup setup;
+  EXPECT_EQ(make_pore(setup).temperature_K, kv::kPnpDefaultTemperature_K);
+  RunFile run;
+  run.pnp_real4 = 310.0;  // K
+  EXPECT_EQ(make_pore_model(run, setup.wall).temperature_K, 310.0);
 }
 
 TEST(DopnpPhysics, UnchargedPoreInSymmetricSaltIsOhmic) {

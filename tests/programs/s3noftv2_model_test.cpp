@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "commands/model_temperatures.h"
 #include "s3noftv2/barrier_model.h"
 #include "test_support.h"
 
@@ -24,6 +25,10 @@ BarrierModel single_ion(IonProfile ion, FieldPositions positions) {
 
 Solutions ion1_only(double external_mM, double internal_mM) {
   return Solutions{external_mM, 0.0, internal_mM, 0.0};
+}
+
+TEST(BarrierModel, ComputesAtTheTemperatureItsPanelsState) {
+  EXPECT_EQ(kTemperature, kv::kBarrierSolverTemperature_K);
 }
 
 TEST(BarrierModel, SingleIonCurrentVanishesAtTheNernstPotential) {

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QSpinBox>
 
+#include "commands/model_temperatures.h"
 #include "window_fixture.h"
 
 namespace kv::qt {
@@ -101,11 +102,11 @@ TEST_F(MainPanelWindow, EachModelBuildsItsColumnOnTheWidgets) {
   } columns[] = {
       {WOODHULL_MODEL, true, "EDDDEDEDDDD", true, "+EXIT", "+ENTER", "Extracellular",
        "Intracellular", "Permeant Barriers (Red); Block Position (Blue)"},
-      {PNP_MODEL, true, "DDEDEEDEDDE", false, "+EXIT", "+ENTER", "Intracellular", "Extracellular",
+      {PNP_MODEL, true, "DDEDEEDEDDE", false, "+EXIT", "+ENTER", "Extracellular", "Intracellular",
        "Intra-Pore Surface Charge vs Distance "},
       {BARRIER_MODEL, true, "DEDDEEDDDDE", true, "+EXIT", "+ENTER", "Extracellular",
        "Intracellular", "Barrier Positions:  Red=Ion-1 Blue=Ion-2"},
-      {PNP_MODEL, false, "DDEDDDDDEEE", false, "", "", "Intracellular", "Extracellular",
+      {PNP_MODEL, false, "DDEDDDDDEEE", false, "", "", "Extracellular", "Intracellular",
        "Intra-Pore Surface Charge vs Distance "},
       {GHK_MODEL, true, "DDDEEEDDDDD", false, "+EXIT", "+ENTER", "Extracellular", "Intracellular",
        "Gradients (Red=Ion1, Blue=Ion2, Green=Ion3)"},
@@ -127,6 +128,13 @@ TEST_F(MainPanelWindow, EachModelBuildsItsColumnOnTheWidgets) {
     EXPECT_EQ(label_text(Ctl::MainProfileLabel1), column.profile_label1);
     EXPECT_EQ(window->profile_graph().title(), column.profile_title);
     EXPECT_EQ(state->MODEL, column.model);
+    // The model's panel says at which temperature the model computes.
+    const auto* note = window->panels().front_model_panel()->findChild<QLabel*>(
+        QStringLiteral("temperature_note"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_TRUE(
+        note->text().contains(QString::fromStdString(model_temperature_note(column.model))));
   }
 }
 
