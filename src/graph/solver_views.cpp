@@ -96,8 +96,9 @@ void update_barrier_iv_graph(ModelState& s, Ui& ui) {
   s.barrier_num_iv_pts = store_current_results(s, *results, s.barrier_num_channels, CURVE_CURRENT);
 
   ui.main_graph.delete_plots(true);
+  s.main_view = MainView::Current;
   plot_simulated_curve(ui.main_graph, s.x, s.current, s.barrier_num_iv_pts, colors::black,
-                       sparse_markers(s, colors::black));
+                       sparse_markers(s, colors::black), "net current");
   update_rawdata_graph(s, ui);
   GetVReversal(s, ui, s.barrier_num_iv_pts);
 }
@@ -119,9 +120,11 @@ void update_barrier_flux_graph(ModelState& s, Ui& ui) {
   s.barrier_num_iv_pts = store_flux_results(s, *results);
 
   ui.main_graph.delete_plots(true);
-  plot_simulated_curve(ui.main_graph, s.x, s.flux1, n, colors::red, sparse_markers(s, colors::red));
+  s.main_view = MainView::Flux;
+  plot_simulated_curve(ui.main_graph, s.x, s.flux1, n, colors::red, sparse_markers(s, colors::red),
+                       s.ion1_name.view());
   plot_simulated_curve(ui.main_graph, s.x, s.flux2, n, colors::dark_blue,
-                       sparse_markers(s, colors::blue));
+                       sparse_markers(s, colors::blue), s.ion2_name.view());
 }
 
 void update_pnp_iv_graph(ModelState& s, Ui& ui) {
@@ -129,6 +132,7 @@ void update_pnp_iv_graph(ModelState& s, Ui& ui) {
                       "      PNP Current-Voltage Graph (Black=Net Current Gray=Raw Data)",
                       "Single Channel Current, pA", "Voltage, mV");
   ui.main_graph.delete_plots(true);
+  s.main_view = MainView::Current;
   for (int k = 1; k <= kNumParamLists; ++k) {
     if (!is_used(s, k)) continue;
     const auto file = result_file(ui, s.list(k).iv_result_name, "iv_result_name", k, true);
@@ -141,7 +145,7 @@ void update_pnp_iv_graph(ModelState& s, Ui& ui) {
     // Single-channel current: the PNP pore is one channel.
     const int n = s.pnp_num_iv_pts = store_current_results(s, *results, 1.0, CURVE_CURRENT);
     plot_simulated_curve(ui.main_graph, s.x, s.current, n, colors::black,
-                         sparse_markers(s, colors::black));
+                         sparse_markers(s, colors::black), "list " + std::to_string(k));
     update_rawdata_graph(s, ui);
     GetVReversal(s, ui, s.pnp_num_iv_pts);
   }
@@ -152,6 +156,7 @@ void update_pnp_flux_graph(ModelState& s, Ui& ui) {
                       "                  PNP Flux-Voltage Graph (Red=Cation Blue=Anion)",
                       "Pore Flux (million ions/s)", "Voltage, mV");
   ui.main_graph.delete_plots(true);
+  s.main_view = MainView::Flux;
   for (int k = 1; k <= kNumParamLists; ++k) {
     if (!is_used(s, k)) continue;
     const auto file = result_file(ui, s.list(k).iv_result_name, "iv_result_name", k, true);
@@ -163,9 +168,9 @@ void update_pnp_flux_graph(ModelState& s, Ui& ui) {
     }
     const int n = s.pnp_num_iv_pts = store_flux_results(s, *results);
     plot_simulated_curve(ui.main_graph, s.x, s.flux1, n, colors::red,
-                         sparse_markers(s, colors::red));
+                         sparse_markers(s, colors::red), "cation, list " + std::to_string(k));
     plot_simulated_curve(ui.main_graph, s.x, s.flux2, n, colors::blue,
-                         sparse_markers(s, colors::blue));
+                         sparse_markers(s, colors::blue), "anion, list " + std::to_string(k));
   }
 }
 
@@ -174,6 +179,7 @@ void update_pnp_cond_graph(ModelState& s, Ui& ui) {
   ui.main_graph.set_title("Chord Conductances from PNP");
   ui.main_graph.set_x_name("Voltage, mV");
   ui.main_graph.set_y_name("Conductance (pS)");
+  s.main_view = MainView::Conductance;
   draw_pnp_pore_view(s, ui, &ParamList::iv_result_name, "iv_result_name", read_pnp_conductances,
                      [&](const ResultPoints& p) {
                        plot_finite(ui.main_graph, first(p.x, p.n), first(p.value1, p.n),
@@ -187,6 +193,7 @@ void update_pnp_px_graph(ModelState& s, Ui& ui) {
                           initial_voltage_text(ui) + " V(external)=0.0 mV");
   ui.main_graph.set_x_name("Angstroms");
   ui.main_graph.set_y_name("Potential, mV");
+  s.main_view = MainView::PotentialProfile;
   draw_pnp_pore_view(s, ui, &ParamList::px_result_name, "px_result_name",
                      read_pnp_potential_profile, [&](const ResultPoints& p) {
                        plot_finite(ui.main_graph, first(p.x, p.n), first(p.value1, p.n),
@@ -200,6 +207,7 @@ void update_pnp_cx_graph(ModelState& s, Ui& ui) {
                           " mV (Red=Cation Blue=Anion)");
   ui.main_graph.set_x_name("Angstroms");
   ui.main_graph.set_y_name("Concentration (M)");
+  s.main_view = MainView::ConcentrationProfile;
   draw_pnp_pore_view(s, ui, &ParamList::cx_result_name, "cx_result_name",
                      read_pnp_concentration_profile, [&](const ResultPoints& p) {
                        plot_finite(ui.main_graph, first(p.x, p.n), first(p.value1, p.n),

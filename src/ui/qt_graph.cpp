@@ -74,6 +74,66 @@ QtGraph::QtGraph(QWidget* parent) : plot_(new QCustomPlot(parent)) {
   plot_->yAxis->setRange(0.0, 1.0);
   plot_->setNoAntialiasingOnDrag(true);
   plot_->setMinimumSize(200, 120);
+
+  plot_->setAutoAddPlottableToLegend(false);
+  plot_->legend->setVisible(false);
+  plot_->legend->setFont(QFont(plot_->font().family(), 8));
+  plot_->legend->setRowSpacing(0);
+  plot_->legend->setBrush(QColor(255, 255, 255, 220));
+  // Current-voltage curves leave the lower right quarter free more often than the upper one.
+  plot_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignBottom | Qt::AlignRight);
+
+  plot_->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+  plot_->setSelectionRectMode(QCP::srmNone);
+  plot_->setMouseTracking(true);
+  QObject::connect(plot_, &QCustomPlot::mousePress, plot_,
+                   [this](QMouseEvent* event) { mouse_pressed(event); });
+  QObject::connect(plot_, &QCustomPlot::mouseMove, plot_,
+                   [this](QMouseEvent* event) { mouse_moved(event); });
+  QObject::connect(plot_, &QCustomPlot::mouseDoubleClick, plot_,
+                   [this](QMouseEvent*) { show_all(); });
+}
+
+// A press with Shift held starts a zoom rectangle; any other press drags the view.
+void QtGraph::mouse_pressed(QMouseEvent* event) {
+  const bool zooms = event->modifiers().testFlag(Qt::ShiftModifier);
+  plot_->setSelectionRectMode(zooms ? QCP::srmZoom : QCP::srmNone);
+}
+
+void QtGraph::mouse_moved(QMouseEvent* event) {
+  if (!on_cursor) return;
+  const QPointF at = event->position();
+  if (!plot_->axisRect()->rect().contains(at.toPoint())) {
+    on_cursor(0.0, 0.0, QString(), QString());
+    return;
+  }
+  on_cursor(plot_->xAxis->pixelToCoord(at.x()), plot_->yAxis->pixelToCoord(at.y()),
+            plot_->xAxis->label(), plot_->yAxis->label());
+}
+
+void QtGraph::show_all() {
+  fit_axes();
+  plot_->replot();
+}
+
+void QtGraph::name_last_plot(std::string_view name) {
+  const int count = plot_->plottableCount();
+  if (count == 0) return;
+  QCPAbstractPlottable* last = plot_->plottable(count - 1);
+  last->setName(to_qstring(name));
+  last->addToLegend();
+  plot_->legend->setVisible(true);
+  schedule_redraw();
+}
+
+QStringList QtGraph::legend_names() const {
+  QStringList names;
+  for (int i = 0; i < plot_->legend->itemCount(); ++i) {
+    if (auto* item = qobject_cast<QCPPlottableLegendItem*>(plot_->legend->item(i))) {
+      names << item->plottable()->name();
+    }
+  }
+  return names;
 }
 
 QtGraph::~QtGraph() {
@@ -97,6 +157,7 @@ void QtGraph::set_y_name(std::string_view name) {
 
 void QtGraph::delete_plots(bool immediate) {
   plot_->clearPlottables();
+  plot_->legend->setVisible(false);
   if (immediate) {
     redraw_now();
   } else {
