@@ -151,6 +151,10 @@ std::vector<OutOfRange> check_run_values(const ModelState& state, const Panels& 
       check_other_pnp_lists(state, problems);
       break;
     case GHK_MODEL:
+      // A channel density of exactly 0 is refused by the GHK run itself, with its own message.
+      if (const double density = panels.get_number(Ctl::GhkNumChannels); density < 0.0) {
+        check_value("Channels per \u00b5m\u00b2", density, Rule::Positive, problems);
+      }
       check_fields(panels,
                    {{Ctl::GhkInternalConc1, "Ion 1 conc. in (M)", Rule::NonNegative},
                     {Ctl::GhkInternalConc2, "Ion 2 conc. in (M)", Rule::NonNegative},
@@ -158,7 +162,6 @@ std::vector<OutOfRange> check_run_values(const ModelState& state, const Panels& 
                     {Ctl::GhkExternalConc1, "Ion 1 conc. out (M)", Rule::NonNegative},
                     {Ctl::GhkExternalConc2, "Ion 2 conc. out (M)", Rule::NonNegative},
                     {Ctl::GhkExternalConc3, "Ion 3 conc. out (M)", Rule::NonNegative},
-                    {Ctl::GhkNumChannels, "Channels per \u00b5m\u00b2", Rule::Positive},
                     {Ctl::GhkInitialVoltage, "Initial voltage (V)", Rule::Voltage},
                     {Ctl::GhkFinalVoltage, "Final voltage (V)", Rule::Voltage},
                     {Ctl::GhkVoltageStep, "Voltage step (V)", Rule::Voltage}},

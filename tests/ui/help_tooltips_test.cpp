@@ -75,7 +75,7 @@ TEST_F(HelpWindow, UserGuideOpensWithItsPicturesAndAboutNamesTheVersion) {
 }
 
 TEST_F(HelpWindow, DimmedTextsReadAtFourAndAHalfToOneOrMore) {
-  start();
+  start({"param.def"});
   const QPalette p = QApplication::palette();
   for (const QPalette::ColorRole text :
        {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
@@ -90,7 +90,9 @@ TEST_F(HelpWindow, DimmedTextsReadAtFourAndAHalfToOneOrMore) {
   EXPECT_NEAR(contrast_ratio(Qt::black, Qt::white), 21.0, 1e-9);
   // The colours of the curves are untouched.
   press(Ctl::MainRunGhk);
-  EXPECT_EQ(window->main_graph().drawn_plots().front().line_color, QColor(0, 0, 0));
+  const std::vector<DrawnPlot> plots = window->main_graph().drawn_plots();
+  ASSERT_FALSE(plots.empty());
+  EXPECT_EQ(plots.front().line_color, QColor(0, 0, 0));
 }
 
 }  // namespace

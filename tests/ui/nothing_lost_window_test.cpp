@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QTimer>
 
 #include "window_fixture.h"
 
@@ -74,7 +75,10 @@ TEST_F(NothingLost, QuitOffersToSaveChangedParametersAndSavesIntoTheirFile) {
   ASSERT_TRUE(window->has_unsaved_parameters());
 
   popups.confirm_answers = {true, true};  // quit, and save first
-  window->panels().menu_item(MenuItem::Quit)->trigger();
+  // Quit ends the event loop it is chosen from.
+  QTimer::singleShot(0, window.get(),
+                     [this] { window->panels().menu_item(MenuItem::Quit)->trigger(); });
+  EXPECT_EQ(QApplication::exec(), 0);
   ASSERT_EQ(popups.confirmations().size(), 2u);
   EXPECT_EQ(popups.confirmations()[1].title, "Unsaved parameters");
   EXPECT_TRUE(popups.file_requests().empty());  // saved without asking for a name

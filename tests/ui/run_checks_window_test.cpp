@@ -27,7 +27,7 @@ TEST_F(RunChecks, AnImpossibleValueIsNamedWithItsRangeAndTheModelDoesNotRun) {
       {WOODHULL_MODEL, Ctl::WoodDelta, "5", Ctl::MainRunWoodhull, "Block site position", "from 0"},
       {BARRIER_MODEL, Ctl::BarNumChannels, "0", Ctl::MainRunBarrier, "Number of channels",
        "greater than 0"},
-      {BARRIER_MODEL, Ctl::BarDd3, "-0.5", Ctl::MainRunBarrier, "Well position", "from 0"},
+      {BARRIER_MODEL, Ctl::BarDd2, "-0.5", Ctl::MainRunBarrier, "Outer barrier position", "from 0"},
       {GHK_MODEL, Ctl::GhkExternalConc2, "-0.1", Ctl::MainRunGhk, "Ion 2 conc. out", "0 or more"},
       {GHK_MODEL, Ctl::GhkInitialVoltage, "-80", Ctl::MainRunGhk, "Initial voltage", "millivolts"},
   };

@@ -71,12 +71,16 @@ TEST_F(WindowsBeside, HelpPopupAskedFromAPanelWindowBelongsToThatWindow) {
 
   QtPopups qt_popups(window.get());
   QWidget* owner = nullptr;
-  QTimer::singleShot(0, [&] {
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      poll.stop();
       owner = box->parentWidget();
       box->accept();
     }
   });
+  poll.start();
   qt_popups.message("? Help", "The minimum of maximum Kd limits for the fitting algorithms.");
   EXPECT_EQ(owner, limits);
   EXPECT_TRUE(limits->isVisible());
