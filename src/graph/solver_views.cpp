@@ -66,7 +66,8 @@ std::string initial_voltage_text(Ui& ui) {
 }
 
 // One PNP pore view: for each used list in turn, read its points and plot them as open
-// circles; a list whose file is missing ends the view without a message.
+// circles (`plot` receives the points and the list number); a list whose file is missing ends
+// the view without a message.
 template <typename Read, typename Plot>
 void draw_pnp_pore_view(ModelState& s, Ui& ui, const NameText ParamList::*base,
                         std::string_view field, Read read, Plot plot) {
@@ -76,7 +77,7 @@ void draw_pnp_pore_view(ModelState& s, Ui& ui, const NameText ParamList::*base,
     if (!file) return;
     const auto points = read(*file);
     if (!points) return;
-    plot(*points);
+    plot(*points, k);
   }
 }
 
@@ -181,9 +182,10 @@ void update_pnp_cond_graph(ModelState& s, Ui& ui) {
   ui.main_graph.set_y_name("Conductance (pS)");
   s.main_view = MainView::Conductance;
   draw_pnp_pore_view(s, ui, &ParamList::iv_result_name, "iv_result_name", read_pnp_conductances,
-                     [&](const ResultPoints& p) {
+                     [&](const ResultPoints& p, int k) {
                        plot_finite(ui.main_graph, first(p.x, p.n), first(p.value1, p.n),
                                    PlotStyle::OpenCircle, colors::black);
+                       if (p.n > 0) ui.main_graph.name_last_plot("list " + std::to_string(k));
                      });
 }
 
@@ -195,9 +197,10 @@ void update_pnp_px_graph(ModelState& s, Ui& ui) {
   ui.main_graph.set_y_name("Potential, mV");
   s.main_view = MainView::PotentialProfile;
   draw_pnp_pore_view(s, ui, &ParamList::px_result_name, "px_result_name",
-                     read_pnp_potential_profile, [&](const ResultPoints& p) {
+                     read_pnp_potential_profile, [&](const ResultPoints& p, int k) {
                        plot_finite(ui.main_graph, first(p.x, p.n), first(p.value1, p.n),
                                    PlotStyle::OpenCircle, colors::black);
+                       if (p.n > 0) ui.main_graph.name_last_plot("list " + std::to_string(k));
                      });
 }
 
@@ -209,11 +212,14 @@ void update_pnp_cx_graph(ModelState& s, Ui& ui) {
   ui.main_graph.set_y_name("Concentration (M)");
   s.main_view = MainView::ConcentrationProfile;
   draw_pnp_pore_view(s, ui, &ParamList::cx_result_name, "cx_result_name",
-                     read_pnp_concentration_profile, [&](const ResultPoints& p) {
+                     read_pnp_concentration_profile, [&](const ResultPoints& p, int k) {
+                       const std::string list = ", list " + std::to_string(k);
                        plot_finite(ui.main_graph, first(p.x, p.n), first(p.value1, p.n),
                                    PlotStyle::OpenCircle, colors::red);
+                       if (p.n > 0) ui.main_graph.name_last_plot("cation" + list);
                        plot_finite(ui.main_graph, first(p.x, p.n), first(p.value2, p.n),
                                    PlotStyle::OpenCircle, colors::blue);
+                       if (p.n > 0) ui.main_graph.name_last_plot("anion" + list);
                      });
 }
 
