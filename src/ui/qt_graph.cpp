@@ -5,6 +5,8 @@
 
 #include <QSvgGenerator>
 #include <QTimer>
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace kv::qt {
@@ -80,7 +82,6 @@ QtGraph::QtGraph(QWidget* parent) : plot_(new QCustomPlot(parent)) {
   plot_->legend->setFont(QFont(plot_->font().family(), 8));
   plot_->legend->setRowSpacing(0);
   plot_->legend->setBrush(QColor(255, 255, 255, 220));
-  // Current-voltage curves leave the lower right quarter free more often than the upper one.
   plot_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignBottom | Qt::AlignRight);
 
   plot_->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
@@ -224,7 +225,36 @@ void QtGraph::schedule_redraw() {
 void QtGraph::redraw_now() {
   redraw_pending_ = false;
   if (needs_fit_) fit_axes();
+  if (plot_->legend->visible()) place_legend();
   plot_->replot();
+}
+
+// The legend goes into the corner of the plot area that holds the fewest data points, so that
+// it covers as little of the curves as it can: lower right, upper left, upper right, lower
+// left, in that order among equals.
+void QtGraph::place_legend() {
+  constexpr double kCornerShare = 0.35;  // of each axis span, the corner the legend may cover
+  const Qt::Alignment corners[] = {Qt::AlignBottom | Qt::AlignRight, Qt::AlignTop | Qt::AlignLeft,
+                                   Qt::AlignTop | Qt::AlignRight, Qt::AlignBottom | Qt::AlignLeft};
+  const QCPRange x = plot_->xAxis->range(), y = plot_->yAxis->range();
+  const auto in_corner = [&](Qt::Alignment corner, double px, double py) {
+    const double fx = (px - x.lower) / x.size(), fy = (py - y.lower) / y.size();
+    const bool x_fits = corner & Qt::AlignLeft ? fx <= kCornerShare : fx >= 1.0 - kCornerShare;
+    const bool y_fits = corner & Qt::AlignBottom ? fy <= kCornerShare : fy >= 1.0 - kCornerShare;
+    return x_fits && y_fits && fx >= 0.0 && fx <= 1.0 && fy >= 0.0 && fy <= 1.0;
+  };
+  std::array<int, 4> counts{};
+  for (int i = 0; i < plot_->plottableCount(); ++i) {
+    const auto* curve = qobject_cast<QCPCurve*>(plot_->plottable(i));
+    if (!curve) continue;
+    for (const QCPCurveData& point : *curve->data()) {
+      for (std::size_t k = 0; k < counts.size(); ++k) {
+        if (in_corner(corners[k], point.key, point.value)) ++counts[k];
+      }
+    }
+  }
+  const auto emptiest = std::min_element(counts.begin(), counts.end()) - counts.begin();
+  plot_->axisRect()->insetLayout()->setInsetAlignment(0, corners[emptiest]);
 }
 
 void QtGraph::fit_axes() {

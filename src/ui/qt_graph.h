@@ -82,6 +82,7 @@ class QtGraph final : public Graph {
   void add_curve(std::vector<double> x, std::vector<double> y, PlotStyle style, Rgb color);
   void schedule_redraw();
   void fit_axes();
+  void place_legend();
   void mouse_pressed(QMouseEvent* event);
   void mouse_moved(QMouseEvent* event);
 

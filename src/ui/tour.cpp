@@ -70,6 +70,13 @@ int run_tour(MainWindow& window, const QString& dir) {
   tour.choose_model(PNP_MODEL);
   tour.commit(Ctl::MainRunPnp);
   tour.save(&window, "05-pnp-run.png");
+  // Profile mode: the potential in the pore at the initial voltage.
+  window.panels().set_int(Ctl::ParamIvMode, 0);
+  tour.commit(Ctl::ParamIvMode);
+  tour.commit(Ctl::MainRunPnp);
+  tour.save(&window, "05-pnp-profile.png");
+  window.panels().set_int(Ctl::ParamIvMode, 1);
+  tour.commit(Ctl::ParamIvMode);
 
   tour.choose_model(WOODHULL_MODEL);
   tour.commit(Ctl::MainRunWoodhull);
