@@ -8,6 +8,7 @@
 #include "commands/main_panel.h"
 #include "commands/menu_commands.h"
 #include "commands/processing_commands.h"
+#include "commands/run_checks.h"
 #include "commands/run_ghk.h"
 #include "fit/fit_commands.h"
 #include "graph/views.h"
@@ -82,16 +83,18 @@ void commit(ModelState& state, Ui& ui, SolverRunner& solvers, Ctl control) {
       FxnBarrierPoreV(state, ui);
       break;
     case Ctl::MainRunGhk:
-      button_run_ghk(state, ui);
+      if (values_fit_for_run(state, ui, GHK_MODEL)) button_run_ghk(state, ui);
       break;
     case Ctl::MainRunWoodhull:
-      button_barrier_woodhull_iv(state, ui, solvers);
+      if (values_fit_for_run(state, ui, WOODHULL_MODEL)) {
+        button_barrier_woodhull_iv(state, ui, solvers);
+      }
       break;
     case Ctl::MainRunBarrier:
-      button_run_barrier(state, ui, solvers);
+      if (values_fit_for_run(state, ui, BARRIER_MODEL)) button_run_barrier(state, ui, solvers);
       break;
     case Ctl::MainRunPnp:
-      button_run_pnp(state, ui, solvers);
+      if (values_fit_for_run(state, ui, PNP_MODEL)) button_run_pnp(state, ui, solvers);
       break;
     case Ctl::MainShowIv:
       show_iv(state, ui);
@@ -378,6 +381,9 @@ MenuOutcome menu_command(ModelState& state, Ui& ui, MenuItem item) {
       return menu_quit(ui) ? MenuOutcome::Quit : MenuOutcome::Continue;
     case MenuItem::WoodhullSimplex:
       main_woodhull_simplex(state, ui, BuildMainPanel);
+      break;
+    case MenuItem::SaveParameters:
+      menu_save_parameters(state, ui);
       break;
     case MenuItem::PnpSimplex:  // reserved for fits not offered yet
     case MenuItem::BarrierSimplex:

@@ -267,6 +267,23 @@ constexpr HelpEntry kHelp[] = {
     {Ctl::ParamFinalVoltage, kFinalVoltage},
     {Ctl::ParamVoltageStep, kVoltageStep},
 
+    // Additional PNP parameters panel: the PNP solver's settings; 0 selects the default
+    {Ctl::ParamPnpInt1,
+     "Number of grid intervals along the pore used by the PNP solver.\n0 (or fewer than 10) "
+     "uses 400 intervals."},
+    {Ctl::ParamPnpReal1,
+     "Diffusion coefficient of the cation in the pore (cm²/s).\n0 uses 1.957e-5 cm²/s."},
+    {Ctl::ParamPnpReal2,
+     "Diffusion coefficient of the anion in the pore (cm²/s).\n0 uses 2.032e-5 cm²/s."},
+    {Ctl::ParamPnpReal3,
+     "Relative permittivity (dielectric constant) of the pore, unitless.\n0 uses 80."},
+    {Ctl::ParamPnpReal4, "Temperature of the PNP calculation (K).\n0 uses 296.15 K."},
+    {Ctl::ParamPnpReal5,
+     "Relative convergence tolerance of the PNP solver: iterations stop when the solution\n"
+     "changes by less than this fraction.\n0 uses 1e-10."},
+    {Ctl::ParamPnpInt2,
+     "Largest number of Newton iterations per PNP solve (the iteration cap).\n0 uses 200."},
+
     // Fit-limits panel
     {Ctl::LimKdZeroMin, kKdMinMax},
     {Ctl::LimKdZeroMax, kKdMinMax},

@@ -57,6 +57,12 @@ void BuildMainPanel(ModelState& state, Ui& ui) {
   panels.set_text(Ctl::MainParamFileName, state.paramfilename.view());
   state.MODEL = clamped_model(state.MODEL);
   panels.set_int(Ctl::MainModel, state.MODEL);
+  // Reversal potentials belong to the model whose curve they were read from.
+  if (state.shown_model != state.MODEL) {
+    panels.set_text(Ctl::MainVrev, "");
+    panels.set_text(Ctl::MainVrevBlocked, "");
+    state.shown_model = state.MODEL;
+  }
 
   std::array<char, 64> energy_axis{};
   std::snprintf(energy_axis.data(), energy_axis.size(), "kcal/mol  (1kT=%.1f)",
@@ -117,8 +123,8 @@ void BuildMainPanel(ModelState& state, Ui& ui) {
 
 void FxnModelMode(ModelState& state, Ui& ui) {
   Panels& panels = ui.panels;
-  ui.main_graph.delete_plots(true);
-  ui.main_graph.set_title("");
+  // The curves of the model being left go, and with them their title and axis names.
+  clear_main_graph(state, ui);
 
   switch (state.MODEL) {
     case WOODHULL_MODEL:

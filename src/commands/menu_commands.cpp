@@ -32,11 +32,6 @@ std::optional<std::string> choose_file(const ModelState& state, Ui& ui,
   return ui.popups.select_file(request);
 }
 
-void redraw_measured_curve(ModelState& state, Ui& ui) {
-  ui.main_graph.delete_plots(true);
-  update_rawdata_graph(state, ui);
-}
-
 constexpr std::string_view kAboutText =
     "Kestrevane simulates ion permeation through membrane channels and compares it with "
     "measured current-voltage curves.\n\n"
@@ -74,24 +69,52 @@ bool recompute_woodhull_curves(ModelState& state) {
 
 }  // namespace
 
-void menu_openparameters(ModelState& state, Ui& ui) {
+bool menu_openparameters(ModelState& state, Ui& ui) {
   const auto path =
       choose_file(state, ui, "*.def", "*.def;*.par;param*.*", "Name of parameter file", false);
-  if (!path) return;
-  state.param_filename = *path;
-  load_param_file(state, ui, state.param_filename.str());
+  if (!path) return false;
+  return open_parameter_file(state, ui, *path);
+}
+
+bool open_parameter_file(ModelState& state, Ui& ui, const std::string& path) {
+  const PathText previous_name = state.paramfilename;
+  state.param_filename = path;
+  const bool loaded = load_param_file(state, ui, path);
+  if (!loaded) {
+    state.paramfilename = previous_name;
+    ui.popups.message("! Error", "\"" + path +
+                                     "\" could not be read as a parameter file.\nThe parameters "
+                                     "and the parameter-file name are unchanged.");
+  }
   state.current_parameter = first_used_fitlist(state);
   update_param_panel(state, ui.panels);
   BuildMainPanel(state, ui);
+  return loaded;
 }
 
-void menu_writeparameters(ModelState& state, Ui& ui) {
+namespace {
+
+bool write_parameters_to(ModelState& state, Ui& ui, const std::string& path) {
+  update_param_array(state, ui.panels);
+  if (!save_param_file(state, ui.console, path)) return false;
+  state.paramfilename = path;
+  ui.panels.set_text(Ctl::MainParamFileName, state.paramfilename.view());
+  return true;
+}
+
+}  // namespace
+
+bool menu_writeparameters(ModelState& state, Ui& ui) {
   const auto path =
       choose_file(state, ui, "*.def", "*.par;*.def;param*.*", "Name of Parameter File", true);
-  if (!path) return;
+  if (!path) return false;
   state.param_filename = *path;
-  update_param_array(state, ui.panels);
-  save_param_file(state, ui.console, state.param_filename.str());
+  return write_parameters_to(state, ui, *path);
+}
+
+bool menu_save_parameters(ModelState& state, Ui& ui) {
+  if (state.paramfilename.empty()) return menu_writeparameters(state, ui);
+  return write_parameters_to(state, ui, state.paramfilename.str());
 }
 
 void menu_export_ivcurve(ModelState& state, Ui& ui) {
@@ -107,7 +130,7 @@ void menu_import_iv(ModelState& state, Ui& ui) {
       choose_file(state, ui, "*.iv", "*.iv;*.dat;*.prn;*.asc;*.txt",
                   "Import 2-4 column ASCII file with I-V or Flux-V Data (V,pA,1e6 ions/s)", false);
   if (path) import_iv_curve(state, ui, *path);
-  if (state.RAWDATAIV) redraw_measured_curve(state, ui);
+  if (state.RAWDATAIV) show_measured_curve(state, ui);
 }
 
 void menu_charge_save(ModelState& state, Ui& ui) {
@@ -129,7 +152,9 @@ void menu_fitlimits(ModelState& state, Ui& ui) {
 
 void menu_print(Ui& ui) { ui.panels.print_panel(PanelId::Main); }
 
-void menu_about(Ui& ui) { ui.popups.message(kAboutTitle, kAboutText); }
+void menu_about(Ui& ui) {
+  ui.popups.message(kAboutTitle, std::string(kAboutText) + "\n\nVersion " KV_VERSION);
+}
 
 bool menu_quit(Ui& ui) { return ui.popups.confirm("", kQuitQuestion); }
 
@@ -146,7 +171,7 @@ void FxnButtonEraseData(ModelState& state, Ui& ui) {
   ui.panels.set_text(Ctl::MainDataFileName, state.data_filename.view());
   // A redraw queued before the erase finds the store already empty.
   ui.events.process_pending();
-  ui.main_graph.delete_plots(true);
+  clear_main_graph(state, ui);
   state.num_data_points = 0;
 }
 
@@ -169,10 +194,15 @@ void FxnNumChannels(ModelState& state, Ui& ui) {
   } else if (recompute_woodhull_curves(state)) {
     n = state.woodhull_num_iv_pts;
   }
+  set_main_view_texts(ui, ViewKind::Current,
+                      "Woodhull Current-Voltage Graph (Red=Unblock Blue=block Gray=Data)",
+                      "Macroscopic Current (pA) ", "Voltage (mV)");
   ui.main_graph.delete_plots(true);
-  plot_simulated_curve(ui.main_graph, state.x, state.current, n, colors::red, colors::red);
+  state.main_view = MainView::Current;
+  plot_simulated_curve(ui.main_graph, state.x, state.current, n, colors::red, colors::red,
+                       "unblocked");
   plot_simulated_curve(ui.main_graph, state.x, state.blocked_current, n, colors::dark_blue,
-                       colors::blue);
+                       colors::blue, "blocked");
   update_rawdata_graph(state, ui);
 }
 

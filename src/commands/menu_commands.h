@@ -2,6 +2,7 @@
 // start in the project directory, the operation they lead to, and the redraw that follows.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "state/model_state.h"
@@ -12,8 +13,15 @@ namespace kv {
 inline constexpr std::string_view kAboutTitle = "About Kestrevane.exe";
 inline constexpr std::string_view kQuitQuestion = "Quit Kestrevane Program ?";
 
-void menu_openparameters(ModelState& state, Ui& ui);
-void menu_writeparameters(ModelState& state, Ui& ui);
+// The parameter-file commands return true when a file was read or written. The main panel's
+// parameter-file field names the file the parameters came from or last went to; a file that
+// could not be read leaves the parameters and that name as they were.
+bool menu_openparameters(ModelState& state, Ui& ui);
+bool open_parameter_file(ModelState& state, Ui& ui, const std::string& path);
+// Save As: asks for the name.
+bool menu_writeparameters(ModelState& state, Ui& ui);
+// Save: writes the file named in the parameter-file field, or asks when there is none.
+bool menu_save_parameters(ModelState& state, Ui& ui);
 void menu_export_ivcurve(ModelState& state, Ui& ui);
 // Also the load-data button.
 void menu_import_iv(ModelState& state, Ui& ui);

@@ -7,19 +7,11 @@
 #include "processing/data_processing.h"
 
 namespace kv {
-namespace {
-
-void redraw_measured_curve(ModelState& state, Ui& ui) {
-  ui.main_graph.delete_plots(true);
-  update_rawdata_graph(state, ui);
-}
-
-}  // namespace
 
 void FxnButtonSmoothData(ModelState& state, Ui& ui) {
   sort_measured_points(state);
   gaussian_smooth_data(state, state.numsmoothpts);
-  redraw_measured_curve(state, ui);
+  show_measured_curve(state, ui);
 }
 
 int leading_integer(std::string_view text) {
@@ -46,7 +38,7 @@ void FxnButtonParseData(ModelState& state, Ui& ui) {
   // An interval below 1 (cancelled, empty, not a number, negative) thins nothing.
   if (interval < 1) return;
   thin_measured_points(state, interval);
-  redraw_measured_curve(state, ui);
+  show_measured_curve(state, ui);
 }
 
 void verify_smoothnum(ModelState& /*state*/, Ui& ui) {

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstddef>
 #include <span>
+#include <string>
 
+#include "graph/view_helpers.h"
 #include "graph/views.h"
 #include "models/woodhull_block.h"
 #include "panels/bindings.h"
@@ -141,13 +143,18 @@ void WoodhullFitProblem::update_screen(int k) {
     p.set_number(Ctl::FitScale, parameter(s, 3, k));
   }
 
+  set_main_view_texts(ui_, ViewKind::Current,
+                      "Woodhull Fit of the Blocked Current (Colour=Fit Gray=Data)",
+                      "Macroscopic Current (pA)", "Voltage (mV)");
   ui_.main_graph.delete_plots(true);
+  s.main_view = MainView::Fit;
   const std::size_t n = at(std::clamp(s.numfitpts, 0, kMaxFitPoints));
   const std::span<const double> voltage(s.fitarray[0].data(), n);
   const std::span<const double> model(s.fitarray[2].data(), n);
   for (int list = 1; list <= kNumParamLists; ++list) {
     if (is_marked_for_fitting(s, list)) {
       ui_.main_graph.plot_xy(voltage, model, PlotStyle::FilledCircle, graph_colors[at(list)]);
+      ui_.main_graph.name_last_plot("fit, list " + std::to_string(list));
     }
   }
   update_rawdata_graph(s, ui_);

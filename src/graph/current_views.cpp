@@ -25,10 +25,45 @@ std::vector<double> widened(const DataArray& values, std::size_t n) {
 // The previous-curve store over its valid points, as a line with optional markers.
 void plot_previous(Graph& graph, const ModelState& s, const SimArray& y,
                    std::optional<Rgb> marker_color) {
-  plot_simulated_curve(graph, s.last_x, y, s.last_num_simulated_pts, colors::grey, marker_color);
+  plot_simulated_curve(graph, s.last_x, y, s.last_num_simulated_pts, colors::grey, marker_color,
+                       "previous");
+}
+
+bool is_flux_kind(int raw_type) { return raw_type == RAW_FLX3 || raw_type == RAW_FLX4; }
+
+// Whether a measured curve can join the view the main graph holds: current and flux views
+// share its voltage axis; position profiles, conductances and energies do not.
+bool takes_measured_curve(MainView view) {
+  return view == MainView::Current || view == MainView::Flux || view == MainView::Measured ||
+         view == MainView::Fit;
+}
+
+void set_measured_view_texts(ModelState& s, Ui& ui) {
+  if (is_flux_kind(s.RAWDATATYPE)) {
+    set_main_view_texts(ui, ViewKind::Flux, "Measured Flux-Voltage Curve (Gray)",
+                        "Pore Flux (million ions/s)", "Voltage (mV)");
+  } else {
+    set_main_view_texts(ui, ViewKind::Current, "Measured Current-Voltage Curve (Gray)",
+                        "Current (pA)", "Voltage (mV)");
+  }
+  s.main_view = MainView::Measured;
 }
 
 }  // namespace
+
+void clear_main_graph(ModelState& s, Ui& ui) {
+  ui.main_graph.delete_plots(true);
+  ui.main_graph.set_title("");
+  ui.main_graph.set_x_name("");
+  ui.main_graph.set_y_name("");
+  s.main_view = MainView::Empty;
+}
+
+void show_measured_curve(ModelState& s, Ui& ui) {
+  ui.main_graph.delete_plots(true);
+  s.main_view = MainView::Empty;
+  update_rawdata_graph(s, ui);
+}
 
 void update_rawdata_graph(ModelState& s, Ui& ui) {
   if (s.RAWDATAIV == 0) return;
@@ -37,12 +72,18 @@ void update_rawdata_graph(ModelState& s, Ui& ui) {
                       " Raw data type loaded for comparison doe not match simulated data type");
     return;
   }
+  if (!takes_measured_curve(s.main_view)) {
+    if (s.main_view != MainView::Empty) ui.main_graph.delete_plots(true);
+    set_measured_view_texts(s, ui);
+  }
   const auto n = static_cast<std::size_t>(std::clamp(s.num_data_points, 0, kMaxDataPoints));
   const std::vector<double> voltage = widened(s.data_voltage, n);  // mV
   Graph& graph = ui.main_graph;
-  const auto grey_line = [&](const DataArray& values, std::optional<Rgb> marker_color) {
+  const auto grey_line = [&](const DataArray& values, std::optional<Rgb> marker_color,
+                             std::string_view name) {
     const std::vector<double> y = widened(values, n);
     plot_finite(graph, voltage, y, PlotStyle::ThinLine, colors::grey);
+    if (n > 0) graph.name_last_plot(name);
     if (marker_color) plot_finite(graph, voltage, y, PlotStyle::FilledCircle, *marker_color);
   };
   const bool few_points = s.num_data_points < kFewMeasuredPoints;
@@ -52,22 +93,26 @@ void update_rawdata_graph(ModelState& s, Ui& ui) {
   };
   switch (s.RAWDATATYPE) {
     case RAW_WOOD:
-      grey_line(s.data_current, std::nullopt);
-      grey_line(s.data_blocked_current, std::nullopt);
+      grey_line(s.data_current, std::nullopt, "measured");
+      grey_line(s.data_blocked_current, std::nullopt, "measured, blocked");
       break;
     case RAW_MVPA:
-      grey_line(s.data_current, std::nullopt);
+      grey_line(s.data_current, std::nullopt, "measured");
       break;
     case RAW_FLX3:
     case RAW_FLX4:
-      grey_line(s.data_flux1, flux_markers(colors::red));
-      grey_line(s.data_flux2, flux_markers(colors::blue));
-      if (s.RAWDATATYPE == RAW_FLX4) grey_line(s.data_flux3, flux_markers(colors::green));
+      grey_line(s.data_flux1, flux_markers(colors::red), "measured, ion 1");
+      grey_line(s.data_flux2, flux_markers(colors::blue), "measured, ion 2");
+      if (s.RAWDATATYPE == RAW_FLX4) {
+        grey_line(s.data_flux3, flux_markers(colors::green), "measured, ion 3");
+      }
       break;
     case RAW_MULTWOOD:
       plot_finite(graph, voltage, widened(s.data_current, n), PlotStyle::OpenDiamond, colors::grey);
+      if (n > 0) graph.name_last_plot("measured");
       plot_finite(graph, voltage, widened(s.data_blocked_current, n), PlotStyle::OpenDiamond,
                   colors::grey);
+      if (n > 0) graph.name_last_plot("measured, blocked");
       break;
     default:
       break;
@@ -79,9 +124,10 @@ void update_GHK_iv_graph(ModelState& s, Ui& ui) {
                       "GHK Current-Voltage Graph (Black=Net Current Gray=Raw or Previous Data)",
                       "Single Channel Current (pA)");
   ui.main_graph.delete_plots(true);
+  s.main_view = MainView::Current;
   s.DATATYPE = CURVE_CURRENT;
   plot_simulated_curve(ui.main_graph, s.x, s.current, s.GHK_num_iv_pts, colors::black,
-                       sparse_markers(s, colors::black));
+                       sparse_markers(s, colors::black), "net current");
   update_rawdata_graph(s, ui);
 }
 
@@ -91,12 +137,14 @@ void update_GHK_flux_graph(ModelState& s, Ui& ui) {
                       "Pore Flux (million ions/s)");
   s.DATATYPE = CURVE_FLUX3;
   ui.main_graph.delete_plots(true);
+  s.main_view = MainView::Flux;
   const int n = s.GHK_num_iv_pts;
-  plot_simulated_curve(ui.main_graph, s.x, s.flux1, n, colors::red, sparse_markers(s, colors::red));
+  plot_simulated_curve(ui.main_graph, s.x, s.flux1, n, colors::red, sparse_markers(s, colors::red),
+                       s.GHK_ion1_name.view());
   plot_simulated_curve(ui.main_graph, s.x, s.flux2, n, colors::dark_blue,
-                       sparse_markers(s, colors::blue));
+                       sparse_markers(s, colors::blue), s.GHK_ion2_name.view());
   plot_simulated_curve(ui.main_graph, s.x, s.flux3, n, colors::dark_green,
-                       sparse_markers(s, colors::green));
+                       sparse_markers(s, colors::green), s.GHK_ion3_name.view());
 }
 
 void update_woodhull_iv(ModelState& s, Ui& ui) {
@@ -104,13 +152,14 @@ void update_woodhull_iv(ModelState& s, Ui& ui) {
                       "Woodhull Current-Voltage Graph (Red=Unblock Blue=block Gray=Data)",
                       "Macroscopic Current (pA) ");
   ui.main_graph.delete_plots(true);
+  s.main_view = MainView::Current;
   const int n = s.woodhull_num_iv_pts;
   plot_simulated_curve(ui.main_graph, s.x, s.current, n, colors::red,
-                       sparse_markers(s, colors::red));
+                       sparse_markers(s, colors::red), "unblocked");
   // A curve without a crossing leaves the last reversal potential in force.
   if (const auto vrev = GetVReversal(s, ui, n)) s.woodhull_vrev = *vrev;  // mV
   plot_simulated_curve(ui.main_graph, s.x, s.blocked_current, n, colors::dark_blue,
-                       sparse_markers(s, colors::blue));
+                       sparse_markers(s, colors::blue), "blocked");
   // Marks both reversal potentials again, now on top of the blocked curve.
   GetVReversal(s, ui, n);
   s.DATATYPE = CURVE_WOODHULL;
@@ -139,9 +188,10 @@ void update_woodhull_dg(ModelState& s, Ui& ui) {
                       "Free Energy of Woodhull Blocking ion calculated as (-RTlnKd) vs. Voltage",
                       "Gibbs Free Energy (kcal/mol)");
   ui.main_graph.delete_plots(true);
+  s.main_view = MainView::BlockEnergy;
   // A Kd of 0 gives minus infinity; such points are left out of the line.
   plot_simulated_curve(ui.main_graph, s.x, s.woodhull_G, s.woodhull_num_iv_pts, colors::dark_green,
-                       sparse_markers(s, colors::dark_green));
+                       sparse_markers(s, colors::dark_green), "block energy");
 }
 
 }  // namespace kv

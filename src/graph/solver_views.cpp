@@ -69,7 +69,8 @@ std::string initial_voltage_text(Ui& ui) {
 }
 
 // One PNP pore view: for each used list in turn, read its points and plot them as open
-// circles; a list whose file is missing ends the view without a message.
+// circles (`plot` receives the points and the list number); a list whose file is missing ends
+// the view without a message.
 template <typename Read, typename Plot>
 void draw_pnp_pore_view(ModelState& s, Ui& ui, const NameText ParamList::*base,
                         std::string_view field, Read read, Plot plot) {
@@ -79,7 +80,7 @@ void draw_pnp_pore_view(ModelState& s, Ui& ui, const NameText ParamList::*base,
     if (!file) return;
     const auto points = read(*file);
     if (!points) return;
-    plot(*points);
+    plot(*points, k);
   }
 }
 
@@ -99,8 +100,9 @@ void update_barrier_iv_graph(ModelState& s, Ui& ui) {
   s.barrier_num_iv_pts = store_current_results(s, *results, s.barrier_num_channels, CURVE_CURRENT);
 
   ui.main_graph.delete_plots(true);
+  s.main_view = MainView::Current;
   plot_simulated_curve(ui.main_graph, s.x, s.current, s.barrier_num_iv_pts, colors::black,
-                       sparse_markers(s, colors::black));
+                       sparse_markers(s, colors::black), "net current");
   update_rawdata_graph(s, ui);
   GetVReversal(s, ui, s.barrier_num_iv_pts);
 }
@@ -122,9 +124,11 @@ void update_barrier_flux_graph(ModelState& s, Ui& ui) {
   s.barrier_num_iv_pts = store_flux_results(s, *results);
 
   ui.main_graph.delete_plots(true);
-  plot_simulated_curve(ui.main_graph, s.x, s.flux1, n, colors::red, sparse_markers(s, colors::red));
+  s.main_view = MainView::Flux;
+  plot_simulated_curve(ui.main_graph, s.x, s.flux1, n, colors::red, sparse_markers(s, colors::red),
+                       s.ion1_name.view());
   plot_simulated_curve(ui.main_graph, s.x, s.flux2, n, colors::dark_blue,
-                       sparse_markers(s, colors::blue));
+                       sparse_markers(s, colors::blue), s.ion2_name.view());
 }
 
 void update_pnp_iv_graph(ModelState& s, Ui& ui) {
@@ -132,6 +136,7 @@ void update_pnp_iv_graph(ModelState& s, Ui& ui) {
                       "      PNP Current-Voltage Graph (Black=Net Current Gray=Raw Data)",
                       "Single Channel Current, pA", "Voltage, mV");
   ui.main_graph.delete_plots(true);
+  s.main_view = MainView::Current;
   for (int k = 1; k <= kNumParamLists; ++k) {
     if (!is_used(s, k)) continue;
     const auto file = result_file(ui, s.list(k).iv_result_name, "iv_result_name", k, true);
@@ -144,7 +149,7 @@ void update_pnp_iv_graph(ModelState& s, Ui& ui) {
     // Single-channel current: the PNP pore is one channel.
     const int n = s.pnp_num_iv_pts = store_current_results(s, *results, 1.0, CURVE_CURRENT);
     plot_simulated_curve(ui.main_graph, s.x, s.current, n, colors::black,
-                         sparse_markers(s, colors::black));
+                         sparse_markers(s, colors::black), "list " + std::to_string(k));
     update_rawdata_graph(s, ui);
     GetVReversal(s, ui, s.pnp_num_iv_pts);
   }
@@ -155,6 +160,7 @@ void update_pnp_flux_graph(ModelState& s, Ui& ui) {
                       "                  PNP Flux-Voltage Graph (Red=Cation Blue=Anion)",
                       "Pore Flux (million ions/s)", "Voltage, mV");
   ui.main_graph.delete_plots(true);
+  s.main_view = MainView::Flux;
   for (int k = 1; k <= kNumParamLists; ++k) {
     if (!is_used(s, k)) continue;
     const auto file = result_file(ui, s.list(k).iv_result_name, "iv_result_name", k, true);
@@ -166,9 +172,9 @@ void update_pnp_flux_graph(ModelState& s, Ui& ui) {
     }
     const int n = s.pnp_num_iv_pts = store_flux_results(s, *results);
     plot_simulated_curve(ui.main_graph, s.x, s.flux1, n, colors::red,
-                         sparse_markers(s, colors::red));
+                         sparse_markers(s, colors::red), "cation, list " + std::to_string(k));
     plot_simulated_curve(ui.main_graph, s.x, s.flux2, n, colors::blue,
-                         sparse_markers(s, colors::blue));
+                         sparse_markers(s, colors::blue), "anion, list " + std::to_string(k));
   }
 }
 
@@ -177,10 +183,12 @@ void update_pnp_cond_graph(ModelState& s, Ui& ui) {
   ui.main_graph.set_title("Chord Conductances from PNP");
   ui.main_graph.set_x_name("Voltage, mV");
   ui.main_graph.set_y_name("Conductance (pS)");
+  s.main_view = MainView::Conductance;
   draw_pnp_pore_view(s, ui, &ParamList::iv_result_name, "iv_result_name", read_pnp_conductances,
-                     [&](const ResultPoints& p) {
+                     [&](const ResultPoints& p, int k) {
                        plot_finite(ui.main_graph, first(p.x, p.n), first(p.value1, p.n),
                                    PlotStyle::OpenCircle, colors::black);
+                       if (p.n > 0) ui.main_graph.name_last_plot("list " + std::to_string(k));
                      });
 }
 
@@ -190,10 +198,12 @@ void update_pnp_px_graph(ModelState& s, Ui& ui) {
                           initial_voltage_text(ui) + " V(external)=0.0 mV");
   ui.main_graph.set_x_name(kPorePositionAxis);
   ui.main_graph.set_y_name("Potential, mV");
+  s.main_view = MainView::PotentialProfile;
   draw_pnp_pore_view(s, ui, &ParamList::px_result_name, "px_result_name",
-                     read_pnp_potential_profile, [&](const ResultPoints& p) {
+                     read_pnp_potential_profile, [&](const ResultPoints& p, int k) {
                        plot_finite(ui.main_graph, first(p.x, p.n), first(p.value1, p.n),
                                    PlotStyle::OpenCircle, colors::black);
+                       if (p.n > 0) ui.main_graph.name_last_plot("list " + std::to_string(k));
                      });
 }
 
@@ -203,12 +213,16 @@ void update_pnp_cx_graph(ModelState& s, Ui& ui) {
                           " mV (Red=Cation Blue=Anion)");
   ui.main_graph.set_x_name(kPorePositionAxis);
   ui.main_graph.set_y_name("Concentration (M)");
+  s.main_view = MainView::ConcentrationProfile;
   draw_pnp_pore_view(s, ui, &ParamList::cx_result_name, "cx_result_name",
-                     read_pnp_concentration_profile, [&](const ResultPoints& p) {
+                     read_pnp_concentration_profile, [&](const ResultPoints& p, int k) {
+                       const std::string list = ", list " + std::to_string(k);
                        plot_finite(ui.main_graph, first(p.x, p.n), first(p.value1, p.n),
                                    PlotStyle::OpenCircle, colors::red);
+                       if (p.n > 0) ui.main_graph.name_last_plot("cation" + list);
                        plot_finite(ui.main_graph, first(p.x, p.n), first(p.value2, p.n),
                                    PlotStyle::OpenCircle, colors::blue);
+                       if (p.n > 0) ui.main_graph.name_last_plot("anion" + list);
                      });
 }
 

@@ -62,11 +62,12 @@ void plot_finite(Graph& graph, std::span<const double> x, std::span<const double
 }
 
 void plot_simulated_curve(Graph& graph, const SimArray& x, const SimArray& y, int n, Rgb line_color,
-                          std::optional<Rgb> marker_color) {
+                          std::optional<Rgb> marker_color, std::string_view name) {
   const auto count = static_cast<std::size_t>(std::clamp(n, 0, kMaxSimulatedPoints));
   const auto xs = std::span(x).first(count);
   const auto ys = std::span(y).first(count);
   plot_finite(graph, xs, ys, PlotStyle::ThinLine, line_color);
+  if (!name.empty() && count > 0) graph.name_last_plot(name);
   if (marker_color) plot_finite(graph, xs, ys, PlotStyle::FilledCircle, *marker_color);
 }
 

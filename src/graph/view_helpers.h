@@ -30,9 +30,10 @@ void plot_finite(Graph& graph, std::span<const double> x, std::span<const double
                  PlotStyle style, Rgb color);
 
 // A simulated curve over its first n points (clamped to the store's capacity): a thin line in
-// line_color and, when marker_color is given, filled circles over it in that colour.
+// line_color and, when marker_color is given, filled circles over it in that colour. The line
+// carries `name` in the legend.
 void plot_simulated_curve(Graph& graph, const SimArray& x, const SimArray& y, int n, Rgb line_color,
-                          std::optional<Rgb> marker_color);
+                          std::optional<Rgb> marker_color, std::string_view name = {});
 
 // The marker colour of a simulated curve under the sparse-ramp rule: the colour on a sparse
 // ramp, nothing on a dense one.

@@ -22,6 +22,13 @@ void update_pnp_iv_graph(ModelState& state, Ui& ui);
 void update_pnp_flux_graph(ModelState& state, Ui& ui);
 void draw_previous_curve(ModelState& state, Ui& ui);  // the previous-curve button
 
+// Removes every plot of the main graph and draws the measured curve alone, under its own
+// title and axis names (after an import, a smoothing, a thinning or an undo).
+void show_measured_curve(ModelState& state, Ui& ui);
+
+// Removes every plot of the main graph and blanks its title and axis names.
+void clear_main_graph(ModelState& state, Ui& ui);
+
 // The help text a right click on the previous-curve button shows.
 inline constexpr std::string_view kLastCurveHelpText =
     "Show last simulated data curve(s) in gray.\nFlux-V and I-V curves cannot be displayed "

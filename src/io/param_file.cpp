@@ -321,25 +321,27 @@ bool has_tag(textio::Cursor& c) {
 
 }  // namespace
 
-void save_param_file(const ModelState& state, Console& console, const std::string& path) {
+bool save_param_file(const ModelState& state, Console& console, const std::string& path) {
   if (!textio::write_file(path, param_file_text(state))) {
     console.print("Error opening file " + path +
                   " for parameters writing. Press enter to continue.\n");
+    return false;
   }
+  return true;
 }
 
-void load_param_file(ModelState& state, Ui& ui, const std::string& path) {
+bool load_param_file(ModelState& state, Ui& ui, const std::string& path) {
   const std::optional<std::string> content = textio::read_file(path);
-  if (!content) return;
-  load_param_text(state, ui, *content, path);
+  if (!content) return false;
+  return load_param_text(state, ui, *content, path);
 }
 
-void load_param_text(ModelState& state, Ui& ui, std::string_view content, const std::string& path) {
+bool load_param_text(ModelState& state, Ui& ui, std::string_view content, const std::string& path) {
   state.paramfilename = path;
   textio::Cursor c(content);
   if (!has_tag(c)) {
     ui.console.print("Error in read_parameters: Wrong filetype\n\r");
-    return;
+    return false;
   }
   c.skip_line();  // rest of the tag line
   c.skip_line();  // "[ PNP Fit limits ]"
@@ -358,6 +360,7 @@ void load_param_text(ModelState& state, Ui& ui, std::string_view content, const 
 
   state.current_parameter = first_used_fitlist(state);
   update_fit_panel(state, ui.panels);
+  return true;
 }
 
 }  // namespace kv

@@ -75,6 +75,7 @@ void button_barrier_woodhull_iv(ModelState& s, Ui& ui, SolverRunner& runner) {
                       "Macroscopic Current (pA) ");
   update_barrier_graph(s, ui);
   ui.main_graph.delete_plots(true);
+  s.main_view = MainView::Current;
 
   s.current_parameter = 1;
   GetBarrierValues(s, ui.panels);

@@ -54,6 +54,12 @@ void NumberField::setValue(double value) {
   setCursorPosition(0);
 }
 
+void NumberField::clearValue() {
+  value_ = 0.0;
+  shown_.clear();
+  setText(shown_);
+}
+
 // Half-typed input ("1e", "-") that the validator holds back is dropped when the user
 // leaves the field, so the field never shows a number other than the one it holds.
 void NumberField::focusOutEvent(QFocusEvent* event) {

@@ -26,6 +26,8 @@ class NumberField final : public QLineEdit {
   explicit NumberField(QWidget* parent = nullptr);
   double value() const;
   void setValue(double value);
+  // Shows nothing; value() returns 0 until a value is set or typed.
+  void clearValue();
   // Shows values rounded to this many decimal places; value() still returns them exactly.
   void setShownDecimals(int decimals) { decimals_ = decimals; }
   QSize sizeHint() const override;

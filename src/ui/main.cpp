@@ -5,6 +5,8 @@
 //                         printing "kestrevane: main window exposed after <ms> ms"
 //   --screenshot <dir>    the same, after saving the main window and the other panels as PNG
 //                         pictures into <dir>
+//   --tour <dir>          run a scripted first session in the working directory (which holds
+//                         the example files) and save its pictures into <dir>, then quit
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
@@ -16,6 +18,8 @@
 #include <memory>
 
 #include "ui/main_window.h"
+#include "ui/tour.h"
+#include "ui_port/memory_ui.h"
 
 namespace {
 
@@ -91,6 +95,7 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("kestrevane"));
+  QApplication::setOrganizationName(QStringLiteral("kestrevane"));
 
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Ion permeation models and measured currents"));
@@ -103,12 +108,20 @@ int main(int argc, char** argv) {
       QStringLiteral(
           "Save the main window and the other panels as PNG pictures into <dir>, then quit."),
       QStringLiteral("dir"));
+  const QCommandLineOption tour(
+      QStringLiteral("tour"),
+      QStringLiteral("Run a scripted first session on the example files of the working "
+                     "directory, save its pictures into <dir>, then quit."),
+      QStringLiteral("dir"));
   parser.addOption(exit_after_expose);
   parser.addOption(screenshot);
+  parser.addOption(tour);
   parser.process(app);
 
   auto state = std::make_unique<kv::ModelState>();
-  kv::qt::MainWindow window(*state);
+  // The scripted session answers its own popups: no dialog waits for a user.
+  kv::ScriptedPopups scripted_popups;
+  kv::qt::MainWindow window(*state, parser.isSet(tour) ? &scripted_popups : nullptr);
   window.start_up();
 
   // A normal window of 1366 x 768 where the screen has room for it; on a smaller screen
@@ -125,6 +138,13 @@ int main(int argc, char** argv) {
     window.showMaximized();
   } else {
     window.show();
+  }
+  if (parser.isSet(tour)) {
+    QTimer::singleShot(300, &window, [&] {
+      const int saved = kv::qt::run_tour(window, parser.value(tour));
+      std::printf("kestrevane: %d tour pictures saved\n", saved);
+      QCoreApplication::exit(saved > 0 ? 0 : 1);
+    });
   }
   return QApplication::exec();
 }

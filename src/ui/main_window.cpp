@@ -1,10 +1,12 @@
 #include "ui/main_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -12,13 +14,20 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSettings>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStatusBar>
+#include <QTextBrowser>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "commands/dispatch.h"
+#include "commands/menu_commands.h"
+#include "graph/views.h"
 #include "ui/fields.h"
 #include "ui/figure_export.h"
+#include "ui/legible_palette.h"
 #include "ui/panel_layout.h"
 #include "ui/recording_import_window.h"
 
@@ -29,6 +38,47 @@ QPushButton* button(QtPanels& panels, Ctl control, const QString& caption, QWidg
   auto* b = static_cast<QPushButton*>(make_control(panels, control, ControlKind::Button, parent));
   b->setText(caption);
   return b;
+}
+
+constexpr int kRecentFiles = 8;
+constexpr const char* kRecentFilesKey = "recent_parameter_files";
+
+// Commits of these controls change no parameter a parameter file holds: selectors and
+// switches of the session, and the seeds of a fit.
+bool changes_parameters(const QtPanels& panels, Ctl control) {
+  switch (control) {
+    case Ctl::MainModel:
+    case Ctl::MainList:
+    case Ctl::ParamListNumber:
+    case Ctl::ParamIvMode:
+    case Ctl::ProgressPrintSwitch:
+    case Ctl::ProgressStopAtConvergence:
+    case Ctl::FitKd:
+    case Ctl::FitKd2:
+    case Ctl::FitZ:
+    case Ctl::FitDelta:
+    case Ctl::FitZDelta:
+    case Ctl::FitScale:
+      return false;
+    default:
+      break;
+  }
+  switch (panels.kind(control)) {
+    case ControlKind::Number:
+    case ControlKind::Text:
+    case ControlKind::Integer:
+    case ControlKind::Choice:
+    case ControlKind::Switch:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The measured-curve commands whose step Edit > Undo takes back.
+bool changes_measured_curve(Ctl control) {
+  return control == Ctl::MainSmoothData || control == Ctl::MainParseData ||
+         control == Ctl::MainEraseData;
 }
 
 QGridLayout* tight_grid(QWidget* owner) {
@@ -69,8 +119,43 @@ MainWindow::MainWindow(ModelState& state, Popups* popups, bool echo_console)
   limits->on_close = [this] { control_event(Ctl::LimClose, EVENT_COMMIT); };
   panels_->add_panel(PanelId::FitLimits, limits);
 
+  set_help_tooltips();
+  QApplication::setPalette(legible_palette(QApplication::palette()));
+  const auto cursor = [this](double x, double y, const QString& x_name, const QString& y_name) {
+    show_cursor(x, y, x_name, y_name);
+  };
+  main_graph_.on_cursor = cursor;
+  profile_graph_.on_cursor = cursor;
+  statusBar()->showMessage(QStringLiteral(
+      "Wheel: zoom   Drag: pan   Shift+drag: zoom to rectangle   Double click: show all   "
+      "Right click on a control: help"));
+
   // Connected last: setting up the widgets above is not a user's commit.
   panels_->on_event = [this](Ctl control, int event) { control_event(control, event); };
+}
+
+// Every control that documents itself shows its help text as its tooltip as well.
+void MainWindow::set_help_tooltips() {
+  for (int i = 0; i < static_cast<int>(Ctl::Count); ++i) {
+    const auto control = static_cast<Ctl>(i);
+    QWidget* w = panels_->widget(control);
+    const std::string_view text = kv::help_text(control);
+    if (w == nullptr || text.empty()) continue;
+    w->setToolTip(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  }
+}
+
+void MainWindow::show_cursor(double x, double y, const QString& x_name, const QString& y_name) {
+  if (x_name.isNull() && y_name.isNull()) {
+    statusBar()->clearMessage();
+    return;
+  }
+  const auto axis = [](const QString& name, const char* fallback) {
+    return name.trimmed().isEmpty() ? QString::fromLatin1(fallback) : name.trimmed();
+  };
+  statusBar()->showMessage(QStringLiteral("%1: %2     %3: %4")
+                               .arg(axis(x_name, "x"), QString::number(x, 'g', 5),
+                                    axis(y_name, "y"), QString::number(y, 'g', 5)));
 }
 
 MainWindow::~MainWindow() = default;
@@ -81,15 +166,132 @@ void MainWindow::start_up() {
 }
 
 void MainWindow::control_event(Ctl control, int event) {
+  const bool is_commit = event == EVENT_COMMIT;
+  const bool curve_step = is_commit && changes_measured_curve(control);
+  if (curve_step) history_.remember(state_);
   kv::control_event(state_, *ui_, control, event);
+  if (curve_step) {
+    history_.drop_if_unchanged(state_);
+    undo_->setEnabled(history_.can_undo());
+  }
+  if (is_commit && changes_parameters(*panels_, control)) unsaved_parameters_ = true;
+}
+
+void MainWindow::undo_measured_step() {
+  if (!history_.undo(state_)) return;
+  panels_->set_text(Ctl::MainDataFileName, state_.data_filename.view());
+  if (state_.RAWDATAIV) {
+    kv::show_measured_curve(state_, *ui_);
+  } else {
+    kv::clear_main_graph(state_, *ui_);
+  }
+  undo_->setEnabled(history_.can_undo());
+}
+
+void MainWindow::run_active_model() {
+  static constexpr Ctl kRunButtons[] = {Ctl::MainRunWoodhull, Ctl::MainRunBarrier, Ctl::MainRunPnp,
+                                        Ctl::MainRunGhk};
+  if (state_.MODEL < WOODHULL_MODEL || state_.MODEL > GHK_MODEL) return;
+  const Ctl run = kRunButtons[state_.MODEL - WOODHULL_MODEL];
+  if (QWidget* button = panels_->widget(run); button && button->isEnabled()) {
+    control_event(run, EVENT_COMMIT);
+  }
+}
+
+// Asks whether to save parameters changed since they were last read or written; false when
+// the user wanted them saved and they were not (the save was cancelled or failed).
+bool MainWindow::offer_to_save(const char* before_what) {
+  if (!unsaved_parameters_) return true;
+  const std::string question =
+      std::string("The parameters were changed since they were last saved.\nSave them before ") +
+      before_what + "?";
+  if (!popups_->confirm("Unsaved parameters", question)) return true;
+  if (!kv::menu_save_parameters(state_, *ui_)) return false;
+  unsaved_parameters_ = false;
+  remember_recent(QString::fromStdString(state_.paramfilename.str()));
+  return true;
 }
 
 void MainWindow::run_menu_command(MenuItem item) {
-  if (kv::menu_command(state_, *ui_, item) == MenuOutcome::Quit) {
-    quitting_ = true;
-    state_.STOPFIT = 1;  // a fit running underneath this command ends at its next iteration
-    QCoreApplication::exit(0);
+  const auto saved = [this](bool done) {
+    if (!done) return;
+    unsaved_parameters_ = false;
+    remember_recent(QString::fromStdString(state_.paramfilename.str()));
+  };
+  switch (item) {
+    case MenuItem::OpenParameters:
+      if (offer_to_save("opening another parameter file")) {
+        saved(kv::menu_openparameters(state_, *ui_));
+      }
+      return;
+    case MenuItem::WriteParameters:
+      saved(kv::menu_writeparameters(state_, *ui_));
+      return;
+    case MenuItem::SaveParameters:
+      saved(kv::menu_save_parameters(state_, *ui_));
+      return;
+    case MenuItem::Quit:
+      if (!kv::menu_quit(*ui_) || !offer_to_save("quitting")) return;
+      quitting_ = true;
+      state_.STOPFIT = 1;  // a fit running underneath this command ends at its next iteration
+      QCoreApplication::exit(0);
+      return;
+    default:
+      kv::menu_command(state_, *ui_, item);
   }
+}
+
+void MainWindow::open_recent(const QString& path) {
+  if (!offer_to_save("opening another parameter file")) return;
+  if (kv::open_parameter_file(state_, *ui_, path.toStdString())) {
+    unsaved_parameters_ = false;
+    remember_recent(path);
+  }
+}
+
+QStringList MainWindow::recent_files() const {
+  return QSettings().value(QString::fromLatin1(kRecentFilesKey)).toStringList();
+}
+
+void MainWindow::remember_recent(const QString& path) {
+  if (path.isEmpty()) return;
+  const QString absolute = QFileInfo(path).absoluteFilePath();
+  QStringList files = recent_files();
+  files.removeAll(absolute);
+  files.prepend(absolute);
+  while (files.size() > kRecentFiles) files.removeLast();
+  QSettings().setValue(QString::fromLatin1(kRecentFilesKey), files);
+  rebuild_recent_menu();
+}
+
+void MainWindow::rebuild_recent_menu() {
+  recent_menu_->clear();
+  const QStringList files = recent_files();
+  for (int i = 0; i < files.size(); ++i) {
+    const QString& path = files[i];
+    QAction* action = recent_menu_->addAction(
+        QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(path).fileName()));
+    action->setStatusTip(path);
+    connect(action, &QAction::triggered, this, [this, path] { open_recent(path); });
+  }
+  recent_menu_->setEnabled(!files.isEmpty());
+}
+
+void MainWindow::show_user_guide() {
+  if (user_guide_window_ == nullptr) {
+    auto* window = new PanelWindow(this, QStringLiteral("Kestrevane user guide"));
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* browser = new QTextBrowser(window);
+    browser->setOpenExternalLinks(false);
+    browser->setSource(QUrl(QStringLiteral("qrc:/guide/user-guide.html")));
+    layout->addWidget(browser);
+    window->resize(820, 640);
+    user_guide_window_ = window;
+  }
+  user_guide_window_->show();
+  user_guide_window_->raise();
+  user_guide_window_->activateWindow();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -255,13 +457,26 @@ void MainWindow::build_menus() {
   };
   QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
   add(file, MenuItem::OpenParameters, QStringLiteral("&Open parameters\u2026"), QKeySequence::Open);
-  add(file, MenuItem::WriteParameters, QStringLiteral("&Save parameters\u2026"),
-      QKeySequence::Save);
+  recent_menu_ = file->addMenu(QStringLiteral("&Recent files"));
+  rebuild_recent_menu();
+  add(file, MenuItem::SaveParameters, QStringLiteral("&Save parameters"), QKeySequence::Save);
+  add(file, MenuItem::WriteParameters, QStringLiteral("Save parameters &as\u2026"),
+      QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+  // Measured curves come in here: the I-V file import, and readers of recordings beside it.
   file->addSeparator();
-  add(file, MenuItem::ImportIv, QStringLiteral("&Import I-V curve\u2026"));
+  add(file, MenuItem::ImportIv, QStringLiteral("&Import I-V curve\u2026"),
+      QKeySequence(Qt::CTRL | Qt::Key_I));
   connect(file->addAction(QStringLiteral("Import &recording\u2026")), &QAction::triggered, this,
-          [this] { open_recording_import(state_, *ui_, this); });
-  add(file, MenuItem::ExportIvCurve, QStringLiteral("&Export I-V curve\u2026"));
+          [this] {
+            // A recording's curve replaces the measured curve: Undo brings the old one back.
+            history_.remember(state_);
+            open_recording_import(state_, *ui_, this);
+            history_.drop_if_unchanged(state_);
+            undo_->setEnabled(history_.can_undo());
+          });
+  file->addSeparator();
+  add(file, MenuItem::ExportIvCurve, QStringLiteral("&Export I-V curve\u2026"),
+      QKeySequence(Qt::CTRL | Qt::Key_E));
   add(file, MenuItem::ChargeSave, QStringLiteral("Save &charge profile\u2026"));
   file->addSeparator();
   const auto add_figure = [this, file](const QString& text, QtGraph& graph, const char* title) {
@@ -280,6 +495,19 @@ void MainWindow::build_menus() {
   file->addSeparator();
   add(file, MenuItem::Quit, QStringLiteral("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
 
+  QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+  undo_ = edit->addAction(QStringLiteral("&Undo measured-curve change"));
+  undo_->setShortcut(QKeySequence::Undo);
+  undo_->setStatusTip(
+      QStringLiteral("Takes back the last smoothing, thinning or erasure of the measured curve."));
+  undo_->setEnabled(false);
+  connect(undo_, &QAction::triggered, this, [this] { undo_measured_step(); });
+
+  QMenu* model = menuBar()->addMenu(QStringLiteral("&Model"));
+  run_ = model->addAction(QStringLiteral("&Run current model"));
+  run_->setShortcuts({QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)});
+  connect(run_, &QAction::triggered, this, [this] { run_active_model(); });
+
   QMenu* fit = menuBar()->addMenu(QStringLiteral("F&it"));
   add(fit, MenuItem::WoodhullSimplex, QStringLiteral("&Woodhull fit\u2026"));
   add(fit, MenuItem::FitLimits, QStringLiteral("Fit &limits\u2026"));
@@ -288,7 +516,10 @@ void MainWindow::build_menus() {
   add(fit, MenuItem::BarrierSimplex, QStringLiteral("&Barrier fit"));
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-  add(help, MenuItem::About, QStringLiteral("&About\u2026"));
+  user_guide_ = help->addAction(QStringLiteral("&User guide"));
+  user_guide_->setShortcut(QKeySequence::HelpContents);
+  connect(user_guide_, &QAction::triggered, this, [this] { show_user_guide(); });
+  add(help, MenuItem::About, QStringLiteral("&About Kestrevane"));
 }
 
 }  // namespace kv::qt

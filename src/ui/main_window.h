@@ -8,12 +8,14 @@
 #include <memory>
 
 #include "state/model_state.h"
+#include "ui/measured_history.h"
 #include "ui/qt_console.h"
 #include "ui/qt_graph.h"
 #include "ui/qt_panels.h"
 #include "ui/qt_popups.h"
 
 class QAction;
+class QMenu;
 class QStackedWidget;
 
 namespace kv::qt {
@@ -31,14 +33,31 @@ class MainWindow final : public QMainWindow {
   void start_up();
 
   Ui& ui() { return *ui_; }
+  ModelState& state() { return state_; }
   QtPanels& panels() { return *panels_; }
   QtGraph& main_graph() { return main_graph_; }
   QtGraph& profile_graph() { return profile_graph_; }
   QtConsole& console() { return *console_; }
   QStackedWidget* model_area() const { return model_area_; }
 
-  // Runs a menu command; a confirmed Quit ends the event loop.
+  // Runs a menu command; a confirmed Quit ends the event loop. Quit and Open offer to save
+  // parameters changed since they were last read or written.
   void run_menu_command(MenuItem item);
+
+  // Whether parameter fields were changed since the parameters were last read or written.
+  bool has_unsaved_parameters() const { return unsaved_parameters_; }
+
+  // Edit > Undo: the measured curve as it was before the last smoothing, thinning or erasure.
+  QAction* undo_action() const { return undo_; }
+  // Model > Run: presses the run button of the active model.
+  QAction* run_action() const { return run_; }
+  QAction* user_guide_action() const { return user_guide_; }
+  QMenu* recent_files_menu() const { return recent_menu_; }
+  // The user guide window (created when first shown).
+  QWidget* user_guide_window() const { return user_guide_window_; }
+
+  // The parameter files opened or saved most recently, newest first.
+  QStringList recent_files() const;
 
   // File menu commands of the desktop program alone: save the current-voltage graph or the
   // profile graph as a PNG, SVG or PDF picture.
@@ -54,7 +73,16 @@ class MainWindow final : public QMainWindow {
   QWidget* build_left_column(QWidget* parent);
   QWidget* build_right_column(QWidget* parent);
   void build_menus();
+  void set_help_tooltips();
   void control_event(Ctl control, int event);
+  void run_active_model();
+  void undo_measured_step();
+  void show_user_guide();
+  bool offer_to_save(const char* before_what);
+  void open_recent(const QString& path);
+  void remember_recent(const QString& path);
+  void rebuild_recent_menu();
+  void show_cursor(double x, double y, const QString& x_name, const QString& y_name);
 
   ModelState& state_;
   QtPanels* panels_;
@@ -68,6 +96,13 @@ class MainWindow final : public QMainWindow {
   QStackedWidget* model_area_ = nullptr;
   QAction* save_main_graph_ = nullptr;
   QAction* save_profile_graph_ = nullptr;
+  QAction* undo_ = nullptr;
+  QAction* run_ = nullptr;
+  QAction* user_guide_ = nullptr;
+  QMenu* recent_menu_ = nullptr;
+  QWidget* user_guide_window_ = nullptr;
+  MeasuredHistory history_;
+  bool unsaved_parameters_ = false;
   bool quitting_ = false;
 };
 

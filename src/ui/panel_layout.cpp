@@ -18,6 +18,7 @@
 #include "state/capacities.h"
 #include "state/codes.h"
 #include "ui/fields.h"
+#include "ui/window_placement.h"
 
 namespace kv::qt {
 namespace {
@@ -86,6 +87,15 @@ void add_button_row(QVBoxLayout* layout, std::initializer_list<QPushButton*> but
 
 PanelWindow::PanelWindow(QWidget* parent, const QString& title) : QWidget(parent, Qt::Window) {
   setWindowTitle(title);
+}
+
+void PanelWindow::showEvent(QShowEvent* event) {
+  if (!placed_) {
+    placed_ = true;
+    if (!testAttribute(Qt::WA_Resized)) adjustSize();
+    place_beside_owner(this);
+  }
+  QWidget::showEvent(event);
 }
 
 void PanelWindow::closeEvent(QCloseEvent* event) {
@@ -352,14 +362,18 @@ PanelWindow* build_pnp_params_window(QtPanels& panels, QWidget* main_window) {
   ramp_rows(form, Ctl::ParamInitialVoltage, Ctl::ParamFinalVoltage, Ctl::ParamVoltageStep,
             QStringLiteral("Voltage ramp"));
 
-  form.section(QStringLiteral("Solver settings"));
-  form.pairs(QStringLiteral("Integer 1"), whole(Ctl::ParamPnpInt1), QStringLiteral("Integer 2"),
-             whole(Ctl::ParamPnpInt2));
-  form.headers({QStringLiteral("Real 1"), QStringLiteral("Real 2"), QStringLiteral("Real 3")});
-  form.row(QStringLiteral("Reals 1-3"),
-           {num(Ctl::ParamPnpReal1), num(Ctl::ParamPnpReal2), num(Ctl::ParamPnpReal3)});
-  form.headers({QStringLiteral("Real 4"), QStringLiteral("Real 5")});
-  form.row(QStringLiteral("Reals 4-5"), {num(Ctl::ParamPnpReal4), num(Ctl::ParamPnpReal5)});
+  form.section(QStringLiteral("Solver settings (0 = default)"));
+  form.pairs(QStringLiteral("Grid intervals"), whole(Ctl::ParamPnpInt1),
+             QStringLiteral("Newton iteration cap"), whole(Ctl::ParamPnpInt2));
+  form.note({QStringLiteral("default 400"), QString(), QStringLiteral("default 200")});
+  form.pairs(QStringLiteral("D cation (cm\u00b2/s)"), num(Ctl::ParamPnpReal1),
+             QStringLiteral("D anion (cm\u00b2/s)"), num(Ctl::ParamPnpReal2));
+  form.note({QStringLiteral("default 1.957e-5"), QString(), QStringLiteral("default 2.032e-5")});
+  form.pairs(QStringLiteral("Permittivity \u03b5r"), num(Ctl::ParamPnpReal3),
+             QStringLiteral("Temperature (K)"), num(Ctl::ParamPnpReal4));
+  form.note({QStringLiteral("default 80"), QString(), QStringLiteral("default 296.15")});
+  form.pair(QStringLiteral("Tolerance (relative)"), num(Ctl::ParamPnpReal5));
+  form.note({QStringLiteral("default 1e-10")});
   form.pairs(QStringLiteral("Charge points"), whole(Ctl::ParamNumChargePoints),
              QStringLiteral("Max iterations"), whole(Ctl::ParamNumIterations));
 

@@ -14,8 +14,9 @@ class QLabel;
 
 namespace kv::qt {
 
-// A window of its own whose title-bar close runs the panel's own close command, so that
-// closing it there stores what its close button stores.
+// A window of its own, owned by the main window (it stays above it), that opens beside the
+// main window the first time it is shown. Its title-bar close runs the panel's own close
+// command, so that closing it there stores what its close button stores.
 class PanelWindow final : public QWidget {
  public:
   PanelWindow(QWidget* parent, const QString& title);
@@ -23,6 +24,10 @@ class PanelWindow final : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  bool placed_ = false;
 };
 
 // Creates the widget of a control, registers it with the panels and returns it.

@@ -7,6 +7,8 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
+#include "ui/window_placement.h"
+
 namespace kv::qt {
 
 namespace {
@@ -14,7 +16,7 @@ constexpr int kMaxLines = 20000;  // older lines are dropped beyond this
 }
 
 QtConsole::QtConsole(QWidget* parent, bool echo_to_stdout)
-    : window_(new QWidget(parent, Qt::Tool)),
+    : window_(new QWidget(parent, Qt::Window)),
       text_(new QPlainTextEdit(window_)),
       echo_(echo_to_stdout) {
   window_->setWindowTitle(QStringLiteral("Kestrevane console"));
@@ -38,7 +40,13 @@ void QtConsole::print(std::string_view text) {
   cursor.insertText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
   text_->moveCursor(QTextCursor::End);
   text_->ensureCursorVisible();
-  if (!window_->isVisible()) window_->show();
+  if (!window_->isVisible()) {
+    if (!placed_) {
+      placed_ = true;
+      place_beside_owner(window_);
+    }
+    window_->show();
+  }
 }
 
 void QtEventPump::process_pending() { QCoreApplication::processEvents(); }

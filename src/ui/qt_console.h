@@ -1,5 +1,5 @@
-// The console window: diagnostic lines in a text box of their own tool window, echoed to
-// standard output.
+// The console window: diagnostic lines in a text box of their own window, owned by the main
+// window and opened beside it, echoed to standard output.
 #pragma once
 
 #include "ui_port/ui_port.h"
@@ -24,6 +24,7 @@ class QtConsole final : public Console {
   QWidget* window_;
   QPlainTextEdit* text_;
   bool echo_;
+  bool placed_ = false;
 };
 
 class QtEventPump final : public EventPump {

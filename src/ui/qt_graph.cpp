@@ -5,6 +5,8 @@
 
 #include <QSvgGenerator>
 #include <QTimer>
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace kv::qt {
@@ -74,6 +76,65 @@ QtGraph::QtGraph(QWidget* parent) : plot_(new QCustomPlot(parent)) {
   plot_->yAxis->setRange(0.0, 1.0);
   plot_->setNoAntialiasingOnDrag(true);
   plot_->setMinimumSize(200, 120);
+
+  plot_->setAutoAddPlottableToLegend(false);
+  plot_->legend->setVisible(false);
+  plot_->legend->setFont(QFont(plot_->font().family(), 8));
+  plot_->legend->setRowSpacing(0);
+  plot_->legend->setBrush(QColor(255, 255, 255, 220));
+  plot_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignBottom | Qt::AlignRight);
+
+  plot_->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+  plot_->setSelectionRectMode(QCP::srmNone);
+  plot_->setMouseTracking(true);
+  QObject::connect(plot_, &QCustomPlot::mousePress, plot_,
+                   [this](QMouseEvent* event) { mouse_pressed(event); });
+  QObject::connect(plot_, &QCustomPlot::mouseMove, plot_,
+                   [this](QMouseEvent* event) { mouse_moved(event); });
+  QObject::connect(plot_, &QCustomPlot::mouseDoubleClick, plot_,
+                   [this](QMouseEvent*) { show_all(); });
+}
+
+// A press with Shift held starts a zoom rectangle; any other press drags the view.
+void QtGraph::mouse_pressed(QMouseEvent* event) {
+  const bool zooms = event->modifiers().testFlag(Qt::ShiftModifier);
+  plot_->setSelectionRectMode(zooms ? QCP::srmZoom : QCP::srmNone);
+}
+
+void QtGraph::mouse_moved(QMouseEvent* event) {
+  if (!on_cursor) return;
+  const QPointF at = event->position();
+  if (!plot_->axisRect()->rect().contains(at.toPoint())) {
+    on_cursor(0.0, 0.0, QString(), QString());
+    return;
+  }
+  on_cursor(plot_->xAxis->pixelToCoord(at.x()), plot_->yAxis->pixelToCoord(at.y()),
+            plot_->xAxis->label(), plot_->yAxis->label());
+}
+
+void QtGraph::show_all() {
+  fit_axes();
+  plot_->replot();
+}
+
+void QtGraph::name_last_plot(std::string_view name) {
+  const int count = plot_->plottableCount();
+  if (count == 0) return;
+  QCPAbstractPlottable* last = plot_->plottable(count - 1);
+  last->setName(to_qstring(name));
+  last->addToLegend();
+  plot_->legend->setVisible(true);
+  schedule_redraw();
+}
+
+QStringList QtGraph::legend_names() const {
+  QStringList names;
+  for (int i = 0; i < plot_->legend->itemCount(); ++i) {
+    if (auto* item = qobject_cast<QCPPlottableLegendItem*>(plot_->legend->item(i))) {
+      names << item->plottable()->name();
+    }
+  }
+  return names;
 }
 
 QtGraph::~QtGraph() {
@@ -97,6 +158,7 @@ void QtGraph::set_y_name(std::string_view name) {
 
 void QtGraph::delete_plots(bool immediate) {
   plot_->clearPlottables();
+  plot_->legend->setVisible(false);
   if (immediate) {
     redraw_now();
   } else {
@@ -163,7 +225,36 @@ void QtGraph::schedule_redraw() {
 void QtGraph::redraw_now() {
   redraw_pending_ = false;
   if (needs_fit_) fit_axes();
+  if (plot_->legend->visible()) place_legend();
   plot_->replot();
+}
+
+// The legend goes into the corner of the plot area that holds the fewest data points, so that
+// it covers as little of the curves as it can: lower right, upper left, upper right, lower
+// left, in that order among equals.
+void QtGraph::place_legend() {
+  constexpr double kCornerShare = 0.35;  // of each axis span, the corner the legend may cover
+  const Qt::Alignment corners[] = {Qt::AlignBottom | Qt::AlignRight, Qt::AlignTop | Qt::AlignLeft,
+                                   Qt::AlignTop | Qt::AlignRight, Qt::AlignBottom | Qt::AlignLeft};
+  const QCPRange x = plot_->xAxis->range(), y = plot_->yAxis->range();
+  const auto in_corner = [&](Qt::Alignment corner, double px, double py) {
+    const double fx = (px - x.lower) / x.size(), fy = (py - y.lower) / y.size();
+    const bool x_fits = corner & Qt::AlignLeft ? fx <= kCornerShare : fx >= 1.0 - kCornerShare;
+    const bool y_fits = corner & Qt::AlignBottom ? fy <= kCornerShare : fy >= 1.0 - kCornerShare;
+    return x_fits && y_fits && fx >= 0.0 && fx <= 1.0 && fy >= 0.0 && fy <= 1.0;
+  };
+  std::array<int, 4> counts{};
+  for (int i = 0; i < plot_->plottableCount(); ++i) {
+    const auto* curve = qobject_cast<QCPCurve*>(plot_->plottable(i));
+    if (!curve) continue;
+    for (const QCPCurveData& point : *curve->data()) {
+      for (std::size_t k = 0; k < counts.size(); ++k) {
+        if (in_corner(corners[k], point.key, point.value)) ++counts[k];
+      }
+    }
+  }
+  const auto emptiest = std::min_element(counts.begin(), counts.end()) - counts.begin();
+  plot_->axisRect()->insetLayout()->setInsetAlignment(0, corners[emptiest]);
 }
 
 void QtGraph::fit_axes() {

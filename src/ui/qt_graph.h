@@ -1,15 +1,20 @@
 // One graph of the main panel drawn with the plotting widget: titles, axis names, curves,
-// markers, points and segments, with axes that follow the data unless locked.
+// markers, points and segments, with axes that follow the data unless locked, a legend of the
+// named curves, and the mouse to explore: the wheel zooms, dragging pans, a drag with Shift
+// held zooms into the drawn rectangle and a double click shows all the data again.
 #pragma once
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <utility>
 #include <vector>
 
 #include "ui_port/ui_port.h"
 
 class QCustomPlot;
+class QMouseEvent;
 class QCPTextElement;
 class QWidget;
 
@@ -45,6 +50,17 @@ class QtGraph final : public Graph {
   void plot_point(double x, double y, PlotStyle style, Rgb color) override;
   void plot_line(double x1, double y1, double x2, double y2, Rgb color) override;
   void lock_axis(Axis axis) override;
+  void name_last_plot(std::string_view name) override;
+
+  // Receives the graph coordinates under the mouse pointer while it moves over the plot area,
+  // with the axis names; nothing (empty names) when it leaves.
+  std::function<void(double x, double y, const QString& x_name, const QString& y_name)> on_cursor;
+
+  // Shows all the data again after zooming or panning (the double click).
+  void show_all();
+
+  // The names in the legend, in order (tests).
+  QStringList legend_names() const;
 
   // Fits the unlocked axes to the plots and repaints now (the graph otherwise does both
   // once the pending events are processed).
@@ -66,6 +82,9 @@ class QtGraph final : public Graph {
   void add_curve(std::vector<double> x, std::vector<double> y, PlotStyle style, Rgb color);
   void schedule_redraw();
   void fit_axes();
+  void place_legend();
+  void mouse_pressed(QMouseEvent* event);
+  void mouse_moved(QMouseEvent* event);
 
   QCustomPlot* plot_;
   QCPTextElement* title_;

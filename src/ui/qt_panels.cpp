@@ -280,10 +280,11 @@ void QtPanels::set_text(Ctl control, std::string_view text) {
       auto* field = static_cast<TextField*>(e.widget);
       const QSignalBlocker quiet(field);
       field->setStoredText(value);
-      // A shown path keeps its end, the file name, in view; the tip holds all of it.
+      // A shown path keeps its end, the file name, in view; pointing at the field shows all
+      // of it in the status bar (the tooltip is the field's help).
       if (e.kind == ControlKind::TextShow) {
         field->setCursorPosition(static_cast<int>(field->text().size()));
-        field->setToolTip(field->text());
+        field->setStatusTip(field->text());
       }
       return;
     }
@@ -297,6 +298,11 @@ void QtPanels::set_text(Ctl control, std::string_view text) {
       static_cast<QPushButton*>(e.widget)->setText(value);
       return;
     default: {
+      // An empty text blanks a number field: it holds no value for the shown results.
+      if (value.isEmpty() && (e.kind == ControlKind::Number || e.kind == ControlKind::Display)) {
+        static_cast<NumberField*>(e.widget)->clearValue();
+        return;
+      }
       bool ok = false;
       const double number = QLocale::c().toDouble(value.trimmed(), &ok);
       if (ok) set_number(control, number);

@@ -80,7 +80,7 @@ class QtPanels final : public QObject, public Panels {
   };
   static constexpr std::size_t kControls = static_cast<std::size_t>(Ctl::Count);
   static constexpr std::size_t kPanels = static_cast<std::size_t>(PanelId::FitProgress) + 1;
-  static constexpr std::size_t kMenuItems = static_cast<std::size_t>(MenuItem::WoodhullSimplex) + 1;
+  static constexpr std::size_t kMenuItems = static_cast<std::size_t>(MenuItem::SaveParameters) + 1;
 
   const Entry& entry(Ctl control) const { return controls_[static_cast<std::size_t>(control)]; }
   Entry& entry(Ctl control) { return controls_[static_cast<std::size_t>(control)]; }

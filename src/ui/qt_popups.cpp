@@ -1,5 +1,6 @@
 #include "ui/qt_popups.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -48,15 +49,25 @@ QStringList name_filters(std::string_view patterns) {
   return filters;
 }
 
+// The window a popup belongs to: the program's window the user is working in (a panel window
+// asking for help stays in front, under its popup), or the main window.
+QWidget* QtPopups::owner() const {
+  QWidget* active = QApplication::activeWindow();
+  for (QWidget* w = active; w != nullptr; w = w->parentWidget()) {
+    if (w == parent_) return active;
+  }
+  return parent_;
+}
+
 void QtPopups::message(std::string_view title, std::string_view text) {
   QMessageBox box(QMessageBox::NoIcon, to_qstring(title), to_qstring(text), QMessageBox::Ok,
-                  parent_);
+                  owner());
   box.exec();
 }
 
 bool QtPopups::confirm(std::string_view title, std::string_view text) {
   QMessageBox box(QMessageBox::Question, to_qstring(title), to_qstring(text),
-                  QMessageBox::Yes | QMessageBox::No, parent_);
+                  QMessageBox::Yes | QMessageBox::No, owner());
   box.setDefaultButton(QMessageBox::No);
   return box.exec() == QMessageBox::Yes;
 }
@@ -64,7 +75,7 @@ bool QtPopups::confirm(std::string_view title, std::string_view text) {
 // The default pattern picks the filter shown first; a default without wildcards is a file
 // name offered in the name box.
 std::optional<std::string> QtPopups::select_file(const FileDialogRequest& request) {
-  FileDialog dialog(parent_, to_qstring(request.title), to_qstring(request.start_directory));
+  FileDialog dialog(owner(), to_qstring(request.title), to_qstring(request.start_directory));
   dialog.setAcceptMode(request.is_save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(request.is_save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   QStringList filters = name_filters(request.patterns);
@@ -86,7 +97,7 @@ std::optional<std::string> QtPopups::select_file(const FileDialogRequest& reques
 
 std::optional<std::string> QtPopups::prompt(std::string_view title, std::string_view message,
                                             int max_length) {
-  QInputDialog dialog(parent_);
+  QInputDialog dialog(owner());
   dialog.setWindowTitle(to_qstring(title));
   dialog.setLabelText(to_qstring(message));
   dialog.setInputMode(QInputDialog::TextInput);

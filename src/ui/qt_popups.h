@@ -21,6 +21,7 @@ class QtPopups final : public Popups {
                                     int max_length) override;
 
  private:
+  QWidget* owner() const;
   QWidget* parent_;
 };
 

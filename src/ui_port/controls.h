@@ -249,6 +249,7 @@ enum class MenuItem : std::uint8_t {
   PnpSimplex,
   BarrierSimplex,
   WoodhullSimplex,
+  SaveParameters,  // writes the parameter file they came from or went to, without asking
 };
 
 // Control callback events: a commit (value entered, button pressed) and a right click.

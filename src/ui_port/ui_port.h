@@ -92,6 +92,8 @@ class Graph {
   virtual void plot_point(double x, double y, PlotStyle style, Rgb color) = 0;
   virtual void plot_line(double x1, double y1, double x2, double y2, Rgb color) = 0;
   virtual void lock_axis(Axis axis) = 0;
+  // Names the plot drawn last in the graph's legend; unnamed plots stay out of the legend.
+  virtual void name_last_plot(std::string_view /*name*/) {}
 };
 
 // Lets a long computation keep the window alive.

@@ -205,6 +205,8 @@ TEST_F(Commands, SolverRunButtonsRunTheirSolver) {
     state().use_paramlist[1] = 1;
     panels().set_int(param_use_control(1), 1);
     panels().set_number(Ctl::BarVoltageStep, 0.01);
+    panels().set_number(Ctl::BarNumChannels, 1.0);  // a run needs at least one channel
+    panels().set_number(Ctl::WoodNumChannels, 1.0);
     commit(c.button);
     ASSERT_FALSE(solvers.calls.empty()) << c.model;
     EXPECT_EQ(solvers.calls[0].program, kBarrierSolverProgram);

@@ -10,15 +10,16 @@ namespace {
 
 // Controls that document themselves nowhere: labels, the charge-graph button, the list-number
 // field and close controls, the I-V/profile switch (which acts on every event), the additional
-// PNP panel's own settings, the PNP and barrier fit limits and the fit-progress switches. The
-// additional PNP panel's concentration and voltage fields are the PNP panel's list fields and
-// document themselves as those do.
+// PNP panel's file, smoothing and list settings, the PNP and barrier fit limits and the
+// fit-progress switches. The additional PNP panel's concentration and voltage fields are the
+// PNP panel's list fields and document themselves as those do; its solver settings say what
+// they mean.
 bool has_no_help(Ctl c) {
   const int i = static_cast<int>(c);
   const auto in = [i](Ctl first, Ctl last) {
     return i >= static_cast<int>(first) && i <= static_cast<int>(last);
   };
-  if (in(Ctl::ParamCationInternalConc, Ctl::ParamVoltageStep)) return false;
+  if (in(Ctl::ParamCationInternalConc, Ctl::ParamPnpInt2)) return false;
   return in(Ctl::MainLabelExit, Ctl::MainProfileLabel1) || c == Ctl::MainGraphCharge ||
          in(Ctl::ParamListNumber, Ctl::ParamClose) || in(Ctl::LimPnpLow1, Ctl::LimClose) ||
          in(Ctl::ProgressPrintSwitch, Ctl::ProgressStopAtConvergence);

@@ -230,7 +230,9 @@ TEST_F(MainPanel, ChoosingTheActiveModelAgainRedrawsOnlyTheMeasuredCurve) {
   const int deletions = mui.main_graph.deletions();
   select_model(GHK_MODEL);
   EXPECT_GT(mui.main_graph.deletions(), deletions);
-  EXPECT_EQ(mui.main_graph.title(), "");
+  // The old title goes; the measured curve, drawn alone, carries its own.
+  EXPECT_EQ(mui.main_graph.title(), "Measured Current-Voltage Curve (Gray)");
+  EXPECT_EQ(mui.main_graph.y_name(), "Current (pA)");
   ASSERT_FALSE(mui.main_graph.plots().empty());
   for (const auto& plot : mui.main_graph.plots()) EXPECT_EQ(plot.color, colors::grey);
   EXPECT_TRUE(panels().is_shown(PanelId::Ghk));

@@ -53,9 +53,10 @@ TEST_F(WindowCommands, ImportDrawsTheGreyCurveAndEraseLeavesNothingToRedraw) {
   EXPECT_EQ(state->RAWDATAIV, 1);
   EXPECT_EQ(state->num_data_points, 41);
   EXPECT_TRUE(has_plot_in(main_plots(), kGrey));
-  // The data-file field keeps the file name in view and the whole path in its tip.
+  // The data-file field keeps the file name in view and shows the whole path in the status
+  // bar when pointed at.
   auto* name = qobject_cast<QLineEdit*>(widget(Ctl::MainDataFileName));
-  EXPECT_EQ(name->toolTip().toStdString(), in_dir("spermine_block.iv"));
+  EXPECT_EQ(name->statusTip().toStdString(), in_dir("spermine_block.iv"));
   EXPECT_EQ(name->cursorPosition(), name->text().size());
 
   press(Ctl::MainEraseData);

@@ -1,0 +1,97 @@
+#include "ui/tour.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <algorithm>
+
+#include "commands/dispatch.h"
+#include "graph/views.h"
+#include "io/data_files.h"
+#include "ui/main_window.h"
+
+namespace kv::qt {
+namespace {
+
+constexpr int kGuideWidth = 760;  // px, pictures in the user guide
+
+void settle() {
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+class Tour {
+ public:
+  Tour(MainWindow& window, const QString& dir) : window_(window), dir_(dir) {}
+
+  void commit(Ctl control) { window_.panels().on_event(control, EVENT_COMMIT); }
+
+  void choose_model(int model) {
+    window_.panels().set_int(Ctl::MainModel, model);
+    commit(Ctl::MainModel);
+  }
+
+  // Saves the picture at screen size, and a copy the width of the user guide's pages into
+  // the folder "guide".
+  void save(QWidget* widget, const char* name) {
+    settle();
+    const QPixmap picture = widget->grab();
+    if (picture.save(dir_.filePath(QString::fromLatin1(name)))) ++saved_;
+    dir_.mkpath(QStringLiteral("guide"));
+    picture.scaledToWidth(std::min(picture.width(), kGuideWidth), Qt::SmoothTransformation)
+        .save(dir_.filePath(QStringLiteral("guide/") + QString::fromLatin1(name)));
+  }
+
+  int saved() const { return saved_; }
+
+ private:
+  MainWindow& window_;
+  QDir dir_;
+  int saved_ = 0;
+};
+
+}  // namespace
+
+int run_tour(MainWindow& window, const QString& dir) {
+  QDir().mkpath(dir);
+  Tour tour(window, dir);
+  tour.save(&window, "01-first-start.png");
+
+  tour.commit(Ctl::MainRunGhk);
+  tour.save(&window, "02-ghk-run.png");
+
+  tour.choose_model(WOODHULL_MODEL);
+  tour.commit(Ctl::MainRunWoodhull);
+  tour.save(&window, "03-woodhull-run.png");
+
+  tour.choose_model(BARRIER_MODEL);
+  tour.commit(Ctl::MainRunBarrier);
+  tour.save(&window, "04-barrier-run.png");
+
+  tour.choose_model(PNP_MODEL);
+  tour.commit(Ctl::MainRunPnp);
+  tour.save(&window, "05-pnp-run.png");
+  // Profile mode: the potential in the pore at the initial voltage.
+  window.panels().set_int(Ctl::ParamIvMode, 0);
+  tour.commit(Ctl::ParamIvMode);
+  tour.commit(Ctl::MainRunPnp);
+  tour.save(&window, "05-pnp-profile.png");
+  window.panels().set_int(Ctl::ParamIvMode, 1);
+  tour.commit(Ctl::ParamIvMode);
+
+  tour.choose_model(WOODHULL_MODEL);
+  tour.commit(Ctl::MainRunWoodhull);
+  import_iv_curve(window.state(), window.ui(), "spermine_block.iv");
+  tour.commit(Ctl::MainRefreshData);
+  tour.save(&window, "06-measured-curve.png");
+
+  window.run_menu_command(MenuItem::WoodhullSimplex);
+  tour.commit(Ctl::FitRun);
+  tour.save(&window, "07-fit.png");
+  tour.save(window.panels().panel(PanelId::FitResult), "07-fit-panel.png");
+
+  window.user_guide_action()->trigger();
+  tour.save(window.user_guide_window(), "08-user-guide.png");
+  return tour.saved();
+}
+
+}  // namespace kv::qt

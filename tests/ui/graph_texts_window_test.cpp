@@ -1,0 +1,97 @@
+// What the main graph shows always carries its own title and axis names, whatever view was
+// there before; the legend names the curves, and the mouse zooms and shows all again.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QWheelEvent>
+
+#include "window_fixture.h"
+
+namespace kv::qt {
+namespace {
+
+class GraphTexts : public StartedWindow {
+ protected:
+  QtGraph& graph() { return window->main_graph(); }
+  void expect_measured_current_view() {
+    EXPECT_EQ(graph().title(), "Measured Current-Voltage Curve (Gray)");
+    EXPECT_EQ(graph().x_name(), "Voltage (mV)");
+    EXPECT_EQ(graph().y_name(), "Current (pA)");
+  }
+};
+
+TEST_F(GraphTexts, ImportOverAPnpProfileViewDrawsTheCurveUnderItsOwnAxes) {
+  start({"spermine_block.iv"});
+  choose_model(PNP_MODEL);
+  window->panels().set_int(Ctl::ParamIvMode, 0);  // profile mode
+  window->panels().on_event(Ctl::ParamIvMode, EVENT_COMMIT);
+  press(Ctl::MainPnpCx);
+  ASSERT_EQ(graph().x_name(), "Angstroms");
+
+  menu_with_file(MenuItem::ImportIv, in_dir("spermine_block.iv"));
+  expect_measured_current_view();
+  EXPECT_FALSE(graph().drawn_plots().empty());
+  // Redrawing over the potential view replaces it in the same way.
+  press(Ctl::MainPnpPx);
+  ASSERT_EQ(graph().y_name(), "Potential, mV");
+  press(Ctl::MainRefreshData);
+  expect_measured_current_view();
+}
+
+TEST_F(GraphTexts, ModelSwitchLeavesNoNameOrReversalPotentialOfTheModelLeft) {
+  start({"param.def"});
+  auto* vrev = qobject_cast<QLineEdit*>(widget(Ctl::MainVrev));
+  press(Ctl::MainRunGhk);
+  ASSERT_FALSE(vrev->text().isEmpty());
+  press(Ctl::MainShowFlux);
+  ASSERT_EQ(graph().y_name(), "Pore Flux (million ions/s)");
+
+  choose_model(WOODHULL_MODEL);
+  EXPECT_TRUE(graph().title().isEmpty());
+  EXPECT_TRUE(graph().y_name().isEmpty());
+  EXPECT_TRUE(graph().drawn_plots().empty());
+  EXPECT_TRUE(vrev->text().isEmpty());
+}
+
+TEST_F(GraphTexts, WoodhullFitStartedFromThePnpModelIsDrawnUnderTheFitTitle) {
+  start({"param.def", "spermine_block.iv"});
+  menu_with_file(MenuItem::ImportIv, in_dir("spermine_block.iv"));
+  choose_model(PNP_MODEL);
+  press(Ctl::MainShowIv);
+  ASSERT_NE(graph().title().indexOf("PNP Current-Voltage"), -1);
+
+  window->panels().menu_item(MenuItem::WoodhullSimplex)->trigger();
+  window->panels().set_int(Ctl::FitIterations, 30);
+  press(Ctl::FitRun);
+  EXPECT_TRUE(graph().title().startsWith("Woodhull Fit")) << graph().title().toStdString();
+  EXPECT_EQ(graph().x_name(), "Voltage (mV)");
+  EXPECT_TRUE(graph().legend_names().contains("fit, list 1"))
+      << graph().legend_names().join(",").toStdString();
+  EXPECT_TRUE(graph().legend_names().contains("measured, blocked"));
+}
+
+TEST_F(GraphTexts, LegendNamesTheCurvesAndTheMouseZoomsAndShowsAllAgain) {
+  start({"param.def"});
+  press(Ctl::MainRunGhk);
+  EXPECT_EQ(graph().legend_names(), QStringList{"net current"});
+  press(Ctl::MainShowFlux);
+  EXPECT_EQ(graph().legend_names().size(), 3);
+  graph().redraw_now();
+
+  const auto [low, high] = graph().range(Axis::X);
+  QWidget* plot = graph().widget();
+  const QPointF centre(plot->width() / 2.0, plot->height() / 2.0);
+  QWheelEvent wheel(centre, plot->mapToGlobal(centre), QPoint(), QPoint(0, 240), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(plot, &wheel);
+  const auto [zoomed_low, zoomed_high] = graph().range(Axis::X);
+  EXPECT_LT(zoomed_high - zoomed_low, 0.9 * (high - low));
+
+  QTest::mouseDClick(plot, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+  const auto [all_low, all_high] = graph().range(Axis::X);
+  EXPECT_DOUBLE_EQ(all_low, low);
+  EXPECT_DOUBLE_EQ(all_high, high);
+}
+
+}  // namespace
+}  // namespace kv::qt
