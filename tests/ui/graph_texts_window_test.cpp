@@ -26,7 +26,7 @@ TEST_F(GraphTexts, ImportOverAPnpProfileViewDrawsTheCurveUnderItsOwnAxes) {
   window->panels().set_int(Ctl::ParamIvMode, 0);  // profile mode
   window->panels().on_event(Ctl::ParamIvMode, EVENT_COMMIT);
   press(Ctl::MainPnpCx);
-  ASSERT_EQ(graph().x_name(), "Angstroms");
+  ASSERT_EQ(graph().x_name(), "Angstroms from the extracellular end");
 
   menu_with_file(MenuItem::ImportIv, in_dir("spermine_block.iv"));
   expect_measured_current_view();
