@@ -1,6 +1,7 @@
 // Reading of run.k and of the charge-profile file.
 #include "run_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -277,13 +278,29 @@ std::vector<std::string> result_names(const std::string& path) {
   const std::vector<std::string> lines = lines_of(*content, 8);
   if (lines.size() < 8) return {};
   const std::string& text = lines[7];
+  std::vector<std::string> names;
   try {
-    auto names = quoted_names(text, 0, path, 8);
+    names = quoted_names(text, 0, path, 8);
     for (const auto& name : names) check_result_name(name, path, 8);
-    if (names.size() == 3) return names;
+  } catch (const InputError&) {
+    return {};
+  }
+  if (names.size() != 3) return {};
+  // A name that stands for the run file or the charge file is no result: it is kept.
+  std::vector<std::string> inputs = {std::filesystem::path(path).filename().string()};
+  try {
+    const std::size_t quote = lines[6].find('\'');
+    if (quote != std::string::npos) {
+      for (const auto& name : quoted_names(lines[6], quote, path, 7)) {
+        inputs.push_back(std::filesystem::path(name).lexically_normal().string());
+      }
+    }
   } catch (const InputError&) {
   }
-  return {};
+  std::erase_if(names, [&inputs](const std::string& name) {
+    return std::find(inputs.begin(), inputs.end(), name) != inputs.end();
+  });
+  return names;
 }
 
 std::vector<ChargePoint> read_charge_file(const std::string& path,

@@ -91,7 +91,10 @@ void menu_writeparameters(ModelState& state, Ui& ui) {
   if (!path) return;
   state.param_filename = *path;
   update_param_array(state, ui.panels);
-  save_param_file(state, ui.console, state.param_filename.str());
+  std::string error;
+  if (!save_param_file(state, ui.console, state.param_filename.str(), &error)) {
+    ui.popups.message("! Error", error);
+  }
 }
 
 void menu_export_ivcurve(ModelState& state, Ui& ui) {
@@ -99,7 +102,10 @@ void menu_export_ivcurve(ModelState& state, Ui& ui) {
       choose_file(state, ui, "*.iv", "*.iv",
                   "Name of 2-4 column ASCII I-V or Flux-V file to Export (V,pA,1e6 ions/s)", true);
   if (!path) return;
-  export_iv_curve(state, ui, *path, state.current_parameter);
+  std::string error;
+  if (!export_iv_curve(state, ui, *path, state.current_parameter, &error)) {
+    ui.popups.message("! Error", error);
+  }
 }
 
 void menu_import_iv(ModelState& state, Ui& ui) {
@@ -119,7 +125,10 @@ void menu_charge_save(ModelState& state, Ui& ui) {
                                 "*.por", "Name of Pore Profile", true);
   if (!path) return;
   state.charge_filename = *path;
-  save_charge_file(state, state.charge_filename.str());
+  std::string error;
+  if (!save_charge_file(state, state.charge_filename.str(), &error)) {
+    ui.popups.message("! Error", error);
+  }
 }
 
 void menu_fitlimits(ModelState& state, Ui& ui) {

@@ -2,6 +2,7 @@
 // and the spreading of the wall charge over the grid.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "dopnp_pore_fixture.h"
@@ -172,6 +173,10 @@ TEST(DopnpInput, VoltageRamp) {
   }
   bool truncated = false;
   EXPECT_EQ(ramp_voltages(-0.1, 0.1, 0.01, truncated)[10], 0.0);  // 0 mV, not 1e-17 V
+  // A span beyond the range of doubles never steps past the final voltage.
+  for (const double v : ramp_voltages(-1e308, 1e308, 1e307, truncated)) {
+    EXPECT_TRUE(std::isfinite(v) && v >= -1e308 && v <= 1e308) << v;
+  }
 }
 
 TEST(DopnpInput, WallChargeSpreadOverTheGrid) {
