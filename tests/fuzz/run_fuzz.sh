@@ -53,16 +53,22 @@ for binary in "${targets[@]}"; do
   printf 'MVPA\n-0.1, -2.0\n' >"$corpus/seed_minimal"
   log="$work/logs/$name.log"
   echo "== $target: fuzzing for $seconds s"
-  before=$(find "$work/artifacts" -name "$name-*" | wc -l)
+  # Findings are inputs that crashed, leaked, timed out or ran out of memory; inputs that were
+  # merely slow (on a busy machine) are counted apart.
+  count() { find "$work/artifacts" -name "$name-$1-*" | wc -l; }
+  before=$(($(count crash) + $(count leak) + $(count timeout) + $(count oom)))
+  slow_before=$(count slow-unit)
   if ! "$binary" -max_total_time="$seconds" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$work/artifacts/$name-" "$corpus" >"$log" 2>&1; then
     status=1
   fi
-  after=$(find "$work/artifacts" -name "$name-*" | wc -l)
+  after=$(($(count crash) + $(count leak) + $(count timeout) + $(count oom)))
+  slow=$(($(count slow-unit) - slow_before))
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
   findings=$((after - before))
   ((findings > 0)) && status=1
   line="$target: ${runs:-?} inputs run, $findings findings"
+  ((slow > 0)) && line+=", $slow slow inputs (over 10 s)"
   echo "$line"
   summary+=("$line")
   if ((findings > 0)); then
