@@ -93,6 +93,9 @@ ReversalResult refine_reversal(PnpSolver& solver, Sample a, Sample b) {
 ReversalResult scan_for_reversal(PnpSolver& solver, const PoreState& start, double limit_V,
                                  bool& is_complete) {
   const double direction = limit_V > start.voltage_V ? 1.0 : -1.0;
+  // A start beyond the search range on the far side leaves nothing to search: the ramp has
+  // covered the voltages between it and the range.
+  if (!in_reversal_range(start.voltage_V) && direction * start.voltage_V < 0.0) return {};
   Sample previous{start.voltage_V, currents(solver.pore(), start).current_pA, start};
   while (direction * (limit_V - previous.voltage_V) > 1e-12) {
     const double k = direction > 0 ? std::floor(previous.voltage_V * kScansPerVolt + 1e-9) + 1.0
@@ -154,7 +157,7 @@ std::vector<double> ramp_voltages(double initial_V, double final_V, double step_
   std::vector<double> voltages(count);
   for (std::size_t k = 0; k < count; ++k) {
     double v = initial_V + direction * static_cast<double>(k) * step;
-    if (std::abs(v - final_V) <= 1e-9) v = final_V;
+    if (std::abs(v - final_V) <= 1e-9 || direction * (v - final_V) > 0.0) v = final_V;
     if (std::abs(v) < 1e-9 * step) v = 0.0;  // rounding of a ramp through 0
     voltages[k] = v;
   }
@@ -174,6 +177,12 @@ RampResult solve_ramp(PnpSolver& solver, const std::vector<double>& voltages_V) 
       continue;
     }
     const PoreCurrents flow = currents(solver.pore(), *state);
+    const bool is_finite_result = std::isfinite(flow.current_pA) &&
+                                  std::isfinite(flow.cation_flux) && std::isfinite(flow.anion_flux);
+    if (!is_finite_result || !is_finite(*state)) {
+      ramp.failed_voltages_V.push_back(v);
+      continue;
+    }
     if (k == 0) ramp.initial_state = *state;
     if (!ramp.lowest || v < ramp.lowest->voltage_V) ramp.lowest = *state;
     if (!ramp.highest || v > ramp.highest->voltage_V) ramp.highest = *state;
@@ -301,6 +310,14 @@ int run_dopnp(const std::vector<std::string>& arguments, std::ostream& err) {
     std::string text;
     for (std::size_t k = 0; k < ramp.points.size(); ++k) {
       const auto& p = ramp.points[k];
+      if (!std::isfinite(conductances[k])) {
+        char voltage[32];
+        std::snprintf(voltage, sizeof voltage, "%e", p.voltage_V * 1000.0);
+        err << "dopnp: no finite conductance at " << voltage << " mV; left out of " << run.iv_file
+            << "\n";
+        status = 1;
+        continue;
+      }
       text += format_line({p.voltage_V * 1000.0, p.currents.current_pA, conductances[k],
                            p.currents.cation_flux, p.currents.anion_flux});
     }

@@ -241,13 +241,16 @@ SolveOutcome PnpSolver::newton_solve(PoreState& s, double voltage_V, double char
     }
 
     // Back substitution, in place in rhs.
+    // std::max passes over a NaN, so finiteness is followed on its own.
     double largest = 0.0;
+    bool is_finite_step = true;
     for (int i = n - 1; i >= 1; --i) {
       if (i < n - 1) rhs[i] -= upper[i] * rhs[i + 1];
       rhs[i] = inverse[i] * rhs[i];
+      is_finite_step = is_finite_step && rhs[i].allFinite();
       largest = std::max(largest, rhs[i].cwiseAbs().maxCoeff());
     }
-    if (!std::isfinite(largest)) return SolveOutcome::Diverged;
+    if (!is_finite_step || !std::isfinite(largest)) return SolveOutcome::Diverged;
     if (largest < smallest_step) {
       smallest_step = largest;
       smallest_step_iteration = iteration;
@@ -264,6 +267,7 @@ SolveOutcome PnpSolver::newton_solve(PoreState& s, double voltage_V, double char
     if (largest <= tolerance) {
       // The step is below the tolerance; accept only when every face carries the same current.
       const PoreCurrents check = currents(pore, s);
+      if (!is_finite(s) || !std::isfinite(check.current_pA)) return SolveOutcome::Diverged;
       if (check.face_spread <= std::max(1e-6, 100.0 * tolerance)) return SolveOutcome::Converged;
     }
   }
@@ -291,6 +295,14 @@ std::optional<PoreState> PnpSolver::solve_from(const PoreState& from, double vol
   PoreState s = from;
   if (ramp_voltage(s, voltage_V, 0)) return s;
   return std::nullopt;
+}
+
+bool is_finite(const PoreState& s) {
+  const auto finite = [](const std::vector<double>& values) {
+    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+  };
+  return std::isfinite(s.voltage_V) && finite(s.potential) && finite(s.log_cation) &&
+         finite(s.log_anion);
 }
 
 PoreCurrents currents(const PoreModel& pore, const PoreState& s) {
@@ -321,7 +333,9 @@ PoreCurrents currents(const PoreModel& pore, const PoreState& s) {
       std::abs(mean) + (pore.cation_D_m2_s * cation_max + pore.anion_D_m2_s * anion_max) / faces;
   for (std::size_t k = 0; k < cation_g.size(); ++k) {
     const double face = pore.cation_D_m2_s * cation_g[k] - pore.anion_D_m2_s * anion_g[k];
-    result.face_spread = std::max(result.face_spread, std::abs(face - mean) / scale);
+    const double spread = std::abs(face - mean) / scale;
+    // A face without a finite current makes the spread infinite, never smaller.
+    result.face_spread = std::isnan(spread) ? HUGE_VAL : std::max(result.face_spread, spread);
   }
   return result;
 }

@@ -71,4 +71,7 @@ class PnpSolver {
 
 PoreCurrents currents(const PoreModel& pore, const PoreState& state);
 
+// Whether every unknown of the state is a finite number.
+bool is_finite(const PoreState& state);
+
 }  // namespace kv::pnp

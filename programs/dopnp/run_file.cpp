@@ -1,10 +1,15 @@
 // Reading of run.k and of the charge-profile file.
 #include "run_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <limits>
+#include <optional>
 #include <sstream>
 
 namespace kv::pnp {
@@ -12,6 +17,35 @@ namespace {
 
 // Above this many intervals the grid would only cost memory and time without changing the result.
 constexpr long kMaxGridIntervals = 100000;
+
+// Above this size a file cannot be a run file or a charge profile of at most 500 points.
+constexpr std::size_t kMaxInputBytes = 1u << 20;
+
+std::optional<std::string> read_whole_file(const std::string& path) {
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string content(kMaxInputBytes, '\0');
+  in.read(content.data(), static_cast<std::streamsize>(content.size()));
+  content.resize(static_cast<std::size_t>(in.gcount()));
+  return content;
+}
+
+// The first `limit` lines of a text, without their line ends (LF or CR LF).
+std::vector<std::string> lines_of(std::string_view text, std::size_t limit) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size() && lines.size() < limit) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string line(text.substr(start, end - start));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
+}
 
 std::string where(const std::string& path, int line) {
   return path + " line " + std::to_string(line) + ": ";
@@ -79,6 +113,15 @@ std::vector<std::string> quoted_names(const std::string& text, std::size_t pos,
   return names;
 }
 
+// A value outside the range of any real pore or experiment.
+void check_range(double value, double low, double high, const std::string& path, int line,
+                 const std::string& what) {
+  if (value >= low && value <= high) return;
+  char text[160];
+  std::snprintf(text, sizeof text, "%s %g is outside %g .. %g", what.c_str(), value, low, high);
+  throw InputError(where(path, line) + text);
+}
+
 // Result files are written into the working directory and nowhere else.
 void check_result_name(const std::string& name, const std::string& path, int line) {
   if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos) {
@@ -106,14 +149,13 @@ bool parse_number(const std::string& token, double& value) {
 }
 
 RunFile read_run_file(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) throw InputError("cannot open run file " + path);
-  std::vector<std::string> lines;
-  std::string text;
-  while (lines.size() < 8 && std::getline(in, text)) {
-    if (!text.empty() && text.back() == '\r') text.pop_back();
-    lines.push_back(text);
-  }
+  const auto content = read_whole_file(path);
+  if (!content) throw InputError("cannot open run file " + path);
+  return read_run_text(*content, path);
+}
+
+RunFile read_run_text(std::string_view content, const std::string& path) {
+  std::vector<std::string> lines = lines_of(content, 8);
   if (lines.size() < 8) {
     throw InputError(where(path, static_cast<int>(lines.size()) + 1) +
                      "missing: the run file holds " + std::to_string(lines.size()) +
@@ -137,6 +179,10 @@ RunFile read_run_file(const std::string& path) {
     if (run.pore_radius <= 0.0 || run.pore_length <= 0.0) {
       throw InputError(where(path, 1) + "pore radius and length must be above 0 Å");
     }
+    check_range(run.pore_radius, kMinPoreSize_A, kMaxPoreRadius_A, path, 1, "pore radius (Å)");
+    check_range(run.pore_length, kMinPoreSize_A, kMaxPoreLength_A, path, 1, "pore length (Å)");
+    check_range(run.pnp_real1, 0.0, kMaxDiffusion_cm2_s, path, 1, "cation diffusion coefficient");
+    check_range(run.pnp_real2, 0.0, kMaxDiffusion_cm2_s, path, 1, "anion diffusion coefficient");
     if (run.pnp_int1 > kMaxGridIntervals) {
       throw InputError(where(path, 1) + "more than " + std::to_string(kMaxGridIntervals) +
                        " grid intervals");
@@ -146,6 +192,8 @@ RunFile read_run_file(const std::string& path) {
     const auto v = numbers_of(tokens_of(lines[1]), 2, path, 2, "dielectric constant, temperature");
     run.pnp_real3 = v[0];
     run.pnp_real4 = v[1];
+    check_range(run.pnp_real3, -kMaxDielectric, kMaxDielectric, path, 2, "dielectric constant");
+    check_range(run.pnp_real4, -kMaxTemperature_K, kMaxTemperature_K, path, 2, "temperature (K)");
   }
   for (int line : {3, 4}) {
     const auto v =
@@ -153,6 +201,8 @@ RunFile read_run_file(const std::string& path) {
     if (v[0] < 0.0 || v[1] < 0.0) {
       throw InputError(where(path, line) + "a concentration is below 0 M");
     }
+    check_range(v[0], 0.0, kMaxConcentration_M, path, line, "cation concentration (M)");
+    check_range(v[1], 0.0, kMaxConcentration_M, path, line, "anion concentration (M)");
     if (line == 3) {
       run.ion1_internal_conc = v[0];
       run.ion2_internal_conc = v[1];
@@ -166,6 +216,10 @@ RunFile read_run_file(const std::string& path) {
     run.initial_voltage = v[0];
     run.final_voltage = v[1];
     run.voltage_step = v[2];
+    check_range(run.initial_voltage, -kMaxVoltage_V, kMaxVoltage_V, path, 5, "initial voltage (V)");
+    check_range(run.final_voltage, -kMaxVoltage_V, kMaxVoltage_V, path, 5, "final voltage (V)");
+    check_range(run.voltage_step, -2 * kMaxVoltage_V, 2 * kMaxVoltage_V, path, 5,
+                "voltage step (V)");
   }
   {
     const auto tokens = tokens_of(lines[5]);
@@ -195,6 +249,22 @@ RunFile read_run_file(const std::string& path) {
                        std::to_string(names.size()));
     }
     for (const auto& name : names) check_result_name(name, path, 8);
+    // A result written over the run file or the charge profile would destroy the run's input.
+    const std::string run_name = std::filesystem::path(path).filename().string();
+    const std::string charge_name =
+        std::filesystem::path(run.charge_file).lexically_normal().string();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (names[i] == run_name || names[i] == charge_name) {
+        throw InputError(where(path, 8) + "result file name '" + names[i] +
+                         "' would overwrite the run's own " +
+                         (names[i] == run_name ? "run file" : "charge file"));
+      }
+      for (std::size_t j = 0; j < i; ++j) {
+        if (names[i] == names[j]) {
+          throw InputError(where(path, 8) + "result file name '" + names[i] + "' is given twice");
+        }
+      }
+    }
     run.iv_file = names[0];
     run.px_file = names[1];
     run.cx_file = names[2];
@@ -203,31 +273,49 @@ RunFile read_run_file(const std::string& path) {
 }
 
 std::vector<std::string> result_names(const std::string& path) {
-  std::ifstream in(path);
-  std::string text;
-  for (int line = 1; line <= 8; ++line) {
-    if (!std::getline(in, text)) return {};
-  }
-  if (!text.empty() && text.back() == '\r') text.pop_back();
+  const auto content = read_whole_file(path);
+  if (!content) return {};
+  const std::vector<std::string> lines = lines_of(*content, 8);
+  if (lines.size() < 8) return {};
+  const std::string& text = lines[7];
+  std::vector<std::string> names;
   try {
-    auto names = quoted_names(text, 0, path, 8);
+    names = quoted_names(text, 0, path, 8);
     for (const auto& name : names) check_result_name(name, path, 8);
-    if (names.size() == 3) return names;
+  } catch (const InputError&) {
+    return {};
+  }
+  if (names.size() != 3) return {};
+  // A name that stands for the run file or the charge file is no result: it is kept.
+  std::vector<std::string> inputs = {std::filesystem::path(path).filename().string()};
+  try {
+    const std::size_t quote = lines[6].find('\'');
+    if (quote != std::string::npos) {
+      for (const auto& name : quoted_names(lines[6], quote, path, 7)) {
+        inputs.push_back(std::filesystem::path(name).lexically_normal().string());
+      }
+    }
   } catch (const InputError&) {
   }
-  return {};
+  std::erase_if(names, [&inputs](const std::string& name) {
+    return std::find(inputs.begin(), inputs.end(), name) != inputs.end();
+  });
+  return names;
 }
 
 std::vector<ChargePoint> read_charge_file(const std::string& path,
                                           std::vector<std::string>& notes) {
-  std::ifstream in(path);
-  if (!in) throw InputError("cannot open charge file " + path);
+  const auto content = read_whole_file(path);
+  if (!content) throw InputError("cannot open charge file " + path);
+  return read_charge_text(*content, path, notes);
+}
+
+std::vector<ChargePoint> read_charge_text(std::string_view content, const std::string& path,
+                                          std::vector<std::string>& notes) {
   std::vector<ChargePoint> points;
-  std::string text;
   int line = 0;
-  while (std::getline(in, text)) {
+  for (const std::string& text : lines_of(content, std::numeric_limits<std::size_t>::max())) {
     ++line;
-    if (!text.empty() && text.back() == '\r') text.pop_back();
     const auto tokens = tokens_of(text);
     if (tokens.empty()) continue;
     if (points.size() == kMaxChargePoints) {
@@ -240,9 +328,9 @@ std::vector<ChargePoint> read_charge_file(const std::string& path,
       throw InputError(where(path, line) + "position " + tokens[0] +
                        " lies before the previous one");
     }
+    check_range(v[1], -kMaxWallCharge_e, kMaxWallCharge_e, path, line, "charge (e)");
     points.push_back({v[0], v[1]});
   }
-  if (in.bad()) throw InputError(where(path, line + 1) + "read error");
   if (points.empty()) throw InputError("charge file " + path + " holds no points");
   return points;
 }

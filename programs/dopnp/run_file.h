@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kv::pnp {
@@ -14,6 +15,17 @@ class InputError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// Limits beyond any real pore or experiment; values outside them are refused on reading.
+inline constexpr double kMinPoreSize_A = 0.1;  // radius and length
+inline constexpr double kMaxPoreRadius_A = 1e4;
+inline constexpr double kMaxPoreLength_A = 1e5;
+inline constexpr double kMaxDiffusion_cm2_s = 1e-2;  // free water: about 2e-5
+inline constexpr double kMaxDielectric = 1e4;
+inline constexpr double kMaxTemperature_K = 1000.0;
+inline constexpr double kMaxConcentration_M = 100.0;
+inline constexpr double kMaxVoltage_V = 10.0;
+inline constexpr double kMaxWallCharge_e = 1e4;  // per profile point
 
 // The eight lines of run.k, values as the system wrote them (solver defaults not yet applied).
 struct RunFile {
@@ -53,6 +65,8 @@ bool parse_number(const std::string& token, double& value);
 
 // Reads run.k; throws InputError naming the file and line on anything it cannot use.
 RunFile read_run_file(const std::string& path);
+// The reading of read_run_file applied to content already in memory; `path` names it in messages.
+RunFile read_run_text(std::string_view content, const std::string& path);
 
 // The three result names of line 8 of a run file that may be faulty elsewhere; empty when line 8
 // itself cannot be read.
@@ -64,5 +78,7 @@ inline constexpr std::size_t kMaxChargePoints = 500;
 // Reads the charge-profile file (one "position charge" line per point, positions ascending);
 // notes go to `notes` (one line each), errors throw InputError naming the file and line.
 std::vector<ChargePoint> read_charge_file(const std::string& path, std::vector<std::string>& notes);
+std::vector<ChargePoint> read_charge_text(std::string_view content, const std::string& path,
+                                          std::vector<std::string>& notes);
 
 }  // namespace kv::pnp

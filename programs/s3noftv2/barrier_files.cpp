@@ -2,6 +2,7 @@
 // result file of the barrier solver.
 #include "s3noftv2/barrier_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -15,10 +16,19 @@
 namespace kv::barrier {
 namespace {
 
+// Limits beyond any real channel or experiment; values outside them are refused on reading.
+constexpr double kMaxEnergy_kT = 1000.0;  // barriers of 500 kT shut an ion out
+constexpr double kMaxPosition = 10.0;     // electrical distances are fractions of the field
+constexpr double kMaxValence = 10.0;
+constexpr double kMaxVoltage_mV = 10000.0;
+constexpr double kMaxConcentration_mM = 100000.0;
+
 struct TextFile {
   std::vector<std::string> lines;  // without their line ends
   std::string error;               // why the file could not be read, empty when it was
 };
+
+TextFile lines_of(std::string_view text);
 
 TextFile read_lines(const std::filesystem::path& path) {
   TextFile file;
@@ -38,11 +48,16 @@ TextFile read_lines(const std::filesystem::path& path) {
     file.error = std::string("cannot read: ") + std::strerror(read_errno);
     return file;
   }
+  return lines_of(text);
+}
+
+TextFile lines_of(std::string_view text) {
+  TextFile file;
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    file.lines.push_back(text.substr(start, end - start));
+    if (end == std::string_view::npos) end = text.size();
+    file.lines.emplace_back(text.substr(start, end - start));
     start = end + 1;
   }
   return file;
@@ -99,6 +114,22 @@ std::optional<InputFault> read_constants(const TextFile& file, BarrierModel& mod
     if (line.fault) return line.fault;
     values[i] = std::move(line.numbers);
   }
+  const auto outside = [](const std::vector<double>& line, double limit) {
+    return std::any_of(line.begin(), line.end(), [limit](double v) { return std::abs(v) > limit; });
+  };
+  for (std::size_t i : {0u, 1u}) {
+    if (outside(values[i], kMaxEnergy_kT)) {
+      return InputFault{kConstantsFile, static_cast<int>(i) + 1,
+                        "an energy lies outside -" + std::to_string(int(kMaxEnergy_kT)) + " .. " +
+                            std::to_string(int(kMaxEnergy_kT)) + " kT"};
+    }
+  }
+  if (outside(values[2], kMaxPosition)) {
+    return InputFault{kConstantsFile, 3, "a position lies outside -10 .. 10"};
+  }
+  if (outside(values[3], kMaxValence)) {
+    return InputFault{kConstantsFile, 4, "a valence lies outside -10 .. 10"};
+  }
   model.ion1 = IonProfile{values[0][0], values[0][1], values[0][2], values[3][0]};
   model.ion2 = IonProfile{values[1][0], values[1][1], values[1][2], values[3][1]};
   model.positions = FieldPositions{values[2][0], values[2][1], values[2][2]};
@@ -127,10 +158,18 @@ std::optional<InputFault> read_voltages(const TextFile& file, int point_count,
         numbers_on_line(kVoltageFile, file, i, 6, "6: voltage (mV), 0.0, four concentrations (mM)");
     if (line.fault) return line.fault;
     const std::vector<double>& v = line.numbers;
+    if (std::abs(v[0]) > kMaxVoltage_mV) {
+      return InputFault{kVoltageFile, i + 1, "the voltage lies outside -10000 .. 10000 mV"};
+    }
     for (int field = 2; field < 6; ++field) {
       if (v[field] < 0.0) {
         return InputFault{kVoltageFile, i + 1,
                           "concentration in field " + std::to_string(field + 1) + " is negative"};
+      }
+      if (v[field] > kMaxConcentration_mM) {
+        return InputFault{
+            kVoltageFile, i + 1,
+            "concentration in field " + std::to_string(field + 1) + " is above 100000 mM"};
       }
     }
     points.push_back(VoltagePoint{v[0], Solutions{v[2], v[3], v[4], v[5]}});
@@ -206,11 +245,11 @@ std::string InputFault::message() const {
   return file + " line " + std::to_string(line) + ": " + what;
 }
 
-InputReading read_barrier_input(const std::filesystem::path& directory) {
+namespace {
+
+InputReading read_input_files(const TextFile& constants, const TextFile& voltages,
+                              const TextFile& concentrations) {
   InputReading reading;
-  const TextFile constants = read_lines(directory / kConstantsFile);
-  const TextFile voltages = read_lines(directory / kVoltageFile);
-  const TextFile concentrations = read_lines(directory / kConcentrationFile);
   for (const auto& [name, file] :
        {std::pair{kConstantsFile, &constants}, std::pair{kVoltageFile, &voltages},
         std::pair{kConcentrationFile, &concentrations}}) {
@@ -235,6 +274,19 @@ InputReading read_barrier_input(const std::filesystem::path& directory) {
   }
   reading.input = std::move(input);
   return reading;
+}
+
+}  // namespace
+
+InputReading read_barrier_input(const std::filesystem::path& directory) {
+  return read_input_files(read_lines(directory / kConstantsFile),
+                          read_lines(directory / kVoltageFile),
+                          read_lines(directory / kConcentrationFile));
+}
+
+InputReading read_barrier_texts(std::string_view constants, std::string_view voltages,
+                                std::string_view concentrations) {
+  return read_input_files(lines_of(constants), lines_of(voltages), lines_of(concentrations));
 }
 
 Curve compute_curve(const BarrierInput& input) {

@@ -6,6 +6,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "s3noftv2/barrier_model.h"
@@ -43,6 +44,9 @@ struct InputReading {
 };
 
 InputReading read_barrier_input(const std::filesystem::path& directory);
+// The same reading of the contents of icons.dat, thedat.dat and oithe.dat already in memory.
+InputReading read_barrier_texts(std::string_view constants, std::string_view voltages,
+                                std::string_view concentrations);
 
 struct CurvePoint {
   double voltage_mV = 0.0;

@@ -1,5 +1,6 @@
 #include "cli/cli_session.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -7,6 +8,7 @@
 
 #include "commands/dispatch.h"
 #include "io/param_file.h"
+#include "io/text_file.h"
 #include "panels/bindings.h"
 
 namespace kv::cli {
@@ -35,11 +37,24 @@ Session::Session(bool console_to_stderr)
 }
 
 bool Session::load_parameters(const std::optional<std::string>& path) {
-  if (path && !std::filesystem::exists(*path)) {
-    print_error("parameter file not found: " + *path);
+  const std::string name = path.value_or("param.def");
+  std::error_code ignored;
+  // Without -p a missing param.def means the built-in values, as at start-up; any other file
+  // that cannot be read is an error, never a silent fall-back.
+  if (!path && !std::filesystem::exists(name, ignored)) {
+    update_param_panel(*state_, panels_);
+    return true;
+  }
+  std::string reason;
+  const std::optional<std::string> content = textio::read_file(name, &reason);
+  if (!content) {
+    print_error("cannot read the parameter file " + name + ": " + reason);
     return false;
   }
-  load_param_file(*state_, ui_, path.value_or("param.def"));
+  if (!load_param_text(*state_, ui_, *content, name, &reason)) {
+    print_error("cannot use the parameter file " + name + ": " + reason);
+    return false;
+  }
   state_->current_parameter = first_used_fitlist(*state_);
   update_param_panel(*state_, panels_);
   return true;
@@ -68,6 +83,29 @@ bool register_subcommand(std::string name, std::string description, SubcommandSe
   registry().push_back({std::move(name), std::move(description), std::move(setup)});
   return true;
 }
+
+namespace {
+
+std::string finite_number_error(const std::string& text, bool positive) {
+  double value = 0.0;
+  std::size_t used = 0;
+  try {
+    value = std::stod(text, &used);
+  } catch (const std::exception&) {
+    return "not a number: " + text;
+  }
+  if (used != text.size()) return "not a number: " + text;
+  if (!std::isfinite(value)) return "not a finite number: " + text;
+  if (positive && !(value > 0.0)) return "not above 0: " + text;
+  return {};
+}
+
+}  // namespace
+
+const CLI::Validator FiniteNumber(
+    [](std::string& text) { return finite_number_error(text, false); }, "FINITE");
+const CLI::Validator FinitePositiveNumber(
+    [](std::string& text) { return finite_number_error(text, true); }, "POSITIVE");
 
 void print_error(std::string_view text) { std::cerr << "kestrevane-cli: " << text << '\n'; }
 

@@ -48,8 +48,9 @@ class Session {
   StderrPopups& popups() { return popups_; }
 
   // Reads a parameter file as the open command does and shows it on the panels. Without a
-  // path, "param.def" of the working directory, as at start-up. Returns false (with a message
-  // on standard error) when an explicitly named file does not exist.
+  // path, "param.def" of the working directory, as at start-up (its absence leaves the
+  // built-in values). Returns false, with a message naming the file and the reason on
+  // standard error, when the file cannot be read or is refused.
   bool load_parameters(const std::optional<std::string>& path);
 
   // The main panel's temperature (K), which no parameter file holds.
@@ -74,6 +75,11 @@ using SubcommandSetup = std::function<std::function<int()>(CLI::App& subcommand)
 bool register_subcommand(std::string name, std::string description, SubcommandSetup setup);
 
 void print_error(std::string_view text);
+
+// Option checks: a number that is finite ("nan", "inf" and overflowing values are refused),
+// and one that is also above 0.
+extern const CLI::Validator FiniteNumber;
+extern const CLI::Validator FinitePositiveNumber;
 
 // Parses the arguments, runs the chosen subcommand and returns the exit status.
 int run_command_line(int argc, char** argv);

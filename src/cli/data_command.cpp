@@ -2,6 +2,8 @@
 // the options are given, and writes it back in the format of its type.
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "cli/cli_session.h"
 #include "io/data_files.h"
@@ -47,10 +49,15 @@ std::function<int()> setup_data(CLI::App& sub) {
   return [file, out, json, &sub]() {
     Session session(*json);
     ModelState& state = session.state();
-    import_iv_curve(state, session.ui(), *file);
+    std::vector<std::string> warnings;
+    const ImportOutcome outcome = import_iv_curve(state, session.ui(), *file);
     if (state.RAWDATAIV == 0) {
       print_error("no measured curve could be read from " + *file);
       return kExitFailure;
+    }
+    if (outcome.is_truncated) {
+      warnings.push_back(*file + " holds more points than the " + std::to_string(kMaxDataPoints) +
+                         " that were read");
     }
     // Values of repeated options, consumed in the order the options were given.
     std::map<std::string, std::size_t> used;
@@ -70,19 +77,39 @@ std::function<int()> setup_data(CLI::App& sub) {
         print_error(name + " takes a whole number");
         return kExitUsage;
       }
+      // A window of one point or a thinning interval of one would change nothing.
+      if (name == "--smooth" && value < 2) {
+        print_error("--smooth takes a window of at least 2 points: " + results.at(index));
+        return kExitUsage;
+      }
+      if (name == "--thin" && value < 1) {
+        print_error("--thin takes an interval of at least 1: " + results.at(index));
+        return kExitUsage;
+      }
       sort_measured_points(state);
       if (name == "--smooth") {
+        if (value > state.num_data_points) {
+          warnings.push_back("--smooth " + std::to_string(value) + " is wider than the " +
+                             std::to_string(state.num_data_points) +
+                             " points of the curve: not smoothed");
+        }
         gaussian_smooth_data(state, value);
       } else {
         thin_measured_points(state, value);
       }
     }
-    if (*out) write_measured_curve(state, session.console(), **out);
+    for (const auto& warning : warnings) print_error("warning: " + warning);
+    std::string error;
+    if (*out && !write_measured_curve(state, session.console(), **out, &error)) {
+      print_error(error);
+      return kExitFailure;
+    }
     if (*json) {
       nlohmann::json report;
       report["type"] = type_name(state.RAWDATATYPE);
       report["points"] = state.num_data_points;
       report["file"] = *file;
+      if (!warnings.empty()) report["warnings"] = warnings;
       std::cout << report.dump(2) << '\n';
     }
     return kExitOk;

@@ -1,6 +1,7 @@
 // `kestrevane-cli fit -d DATAFILE`: fits the Woodhull block parameters to a measured curve with
 // blocked currents, as the fit command and Run of the desktop program do, and reports the
 // result word, the evaluation count, the sum of squares and every fitted parameter.
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -13,6 +14,8 @@
 #include "commands/main_panel.h"
 #include "fit/fit_commands.h"
 #include "io/data_files.h"
+#include "io/number_text.h"
+#include "io/text_file.h"
 #include "panels/bindings.h"
 #include "panels/fit_limits.h"
 #include "solvers/woodhull_run.h"
@@ -67,6 +70,7 @@ bool apply_limit(ModelState& s, const std::string& text) {
     const double low = std::stod(low_text, &used_low);
     const double high = std::stod(high_text, &used_high);
     if (used_low != low_text.size() || used_high != high_text.size()) return false;
+    if (!std::isfinite(low) || !std::isfinite(high)) return false;
     s.*(pair->second.low) = low;
     s.*(pair->second.high) = high;
   } catch (const std::exception&) {
@@ -82,16 +86,17 @@ int block_code(const std::string& name) {
 }
 
 // Voltage (V), measured and model blocked current (pA) of every fit point.
-bool write_fitted_curve(const ModelState& s, const std::string& path) {
-  std::FILE* out = std::fopen(path.c_str(), "w");
-  if (!out) return false;
-  std::fprintf(out, "voltage_V,measured_blocked_pA,model_blocked_pA\n");
+bool write_fitted_curve(const ModelState& s, const std::string& path, std::string& error) {
+  std::string text = "voltage_V,measured_blocked_pA,model_blocked_pA\n";
   for (int i = 0; i < s.numfitpts; ++i) {
     const auto at = static_cast<std::size_t>(i);
-    std::fprintf(out, "%le,%le,%le\n", s.fitarray[0][at] / 1000.0, s.fitarray[1][at],
-                 s.fitarray[2][at]);
+    text += numtext::le(s.fitarray[0][at] / 1000.0) + ',' + numtext::le(s.fitarray[1][at]) + ',' +
+            numtext::le(s.fitarray[2][at]) + '\n';
   }
-  return std::fclose(out) == 0;
+  std::string reason;
+  if (textio::write_file(path, text, &reason)) return true;
+  error = textio::write_failure("fitted curve", path, reason);
+  return false;
 }
 
 // Seeds given on the command line replace those the fit command took from the model state.
@@ -155,8 +160,9 @@ int fit(const FitOptions& o) {
 
   const std::optional<FitResult> result = run_woodhull_fit(state, ui, o.rng_seed);
   if (!result) return kExitFailure;
-  if (o.export_file && !write_fitted_curve(state, *o.export_file)) {
-    print_error("cannot write " + *o.export_file);
+  std::string error;
+  if (o.export_file && !write_fitted_curve(state, *o.export_file, error)) {
+    print_error(error);
     return kExitFailure;
   }
   if (o.plot_file && !write_main_graph_figure(session, *o.plot_file)) return kExitFailure;
@@ -195,17 +201,20 @@ std::function<int()> setup_fit(CLI::App& sub) {
                  "Parameter file (default: param.def in the working directory)");
   sub.add_option("--block", o->block, "Side of block")
       ->check(CLI::IsMember({"internal", "external", "permeant"}));
-  sub.add_option("--kd", o->kd, "Seed of Kd at 0 mV (M)");
-  sub.add_option("--kd2", o->kd2, "Seed of the permeant blocker's Kd2 (M)");
-  sub.add_option("--zdelta", o->zdelta, "Seed of z*delta (internal block: z*(1-delta))");
-  sub.add_option("--z", o->z, "Seed of the blocker valence z (permeant block)");
-  sub.add_option("--delta", o->delta, "Seed of the site position delta (permeant block)");
-  sub.add_option("--scale", o->scale, "Seed of the scale factor");
+  sub.add_option("--kd", o->kd, "Seed of Kd at 0 mV (M)")->check(FiniteNumber);
+  sub.add_option("--kd2", o->kd2, "Seed of the permeant blocker's Kd2 (M)")->check(FiniteNumber);
+  sub.add_option("--zdelta", o->zdelta, "Seed of z*delta (internal block: z*(1-delta))")
+      ->check(FiniteNumber);
+  sub.add_option("--z", o->z, "Seed of the blocker valence z (permeant block)")
+      ->check(FiniteNumber);
+  sub.add_option("--delta", o->delta, "Seed of the site position delta (permeant block)")
+      ->check(FiniteNumber);
+  sub.add_option("--scale", o->scale, "Seed of the scale factor")->check(FiniteNumber);
   sub.add_option("--limit", o->limits,
                  "Limits of a parameter, NAME=LOW,HIGH (kd, kd2, zdelta, z, delta, scale)");
   sub.add_option("--iterations", o->iterations, "Cap on the evaluation count");
-  // A tolerance of 0 or less never accepts convergence: a flat objective would run for ever.
-  sub.add_option("--tolerance", o->tolerance, "Convergence tolerance")->check(CLI::PositiveNumber);
+  // A tolerance of 0 or less, or not a number, never accepts convergence.
+  sub.add_option("--tolerance", o->tolerance, "Convergence tolerance")->check(FinitePositiveNumber);
   sub.add_option("--rng-seed", o->rng_seed, "Seed of the random first simplex (default: clock)");
   sub.add_option("--temperature", o->temperature_K,
                  "Temperature in K of the Woodhull block (default 296.0)")

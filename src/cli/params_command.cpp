@@ -1,6 +1,6 @@
 // `kestrevane-cli params IN -o OUT`: reads a parameter file and writes it back as the save
 // command would.
-#include <filesystem>
+#include <string>
 
 #include "cli/cli_session.h"
 #include "io/param_file.h"
@@ -17,10 +17,12 @@ std::function<int()> setup_params(CLI::App& sub) {
   return [in, out]() {
     Session session;
     if (!session.load_parameters(*in)) return kExitFailure;
-    if (session.console().text().find("Wrong filetype") != std::string::npos) return kExitFailure;
     update_param_array(session.state(), session.panels());
-    save_param_file(session.state(), session.console(), *out);
-    if (!std::filesystem::exists(*out)) return kExitFailure;
+    std::string error;
+    if (!save_param_file(session.state(), session.console(), *out, &error)) {
+      print_error(error);
+      return kExitFailure;
+    }
     return kExitOk;
   };
 }

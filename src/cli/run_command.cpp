@@ -108,8 +108,11 @@ std::function<int()> setup_run(CLI::App& sub) {
     const int status = run_models().at(*model)(session, *options, report, vrev);
     if (status != kExitOk) return status;
     const ModelState& state = session.state();
-    if (options->export_file) {
-      export_iv_curve(state, session.ui(), *options->export_file, state.current_parameter);
+    std::string error;
+    if (options->export_file && !export_iv_curve(state, session.ui(), *options->export_file,
+                                                 state.current_parameter, &error)) {
+      print_error(error);
+      return kExitFailure;
     }
     if (options->plot_file && !write_main_graph_figure(session, *options->plot_file)) {
       return kExitFailure;

@@ -59,6 +59,43 @@ bool prepare(Session& session, const RunOptions& options, int model) {
   return true;
 }
 
+// The solver runner of the command line: runs the programs as the desktop does and keeps what
+// each run said, so that warnings reach standard error and the report, and a failed run fails
+// the command.
+class ReportingRunner final : public SolverRunner {
+ public:
+  SolverOutcome run(std::string_view program, const std::vector<std::string>& arguments) override {
+    SolverOutcome outcome = runner_.run(program, arguments);
+    std::string command(program);
+    for (const auto& a : arguments) command += " " + a;
+    std::size_t start = 0;
+    while (start < outcome.output.size()) {
+      std::size_t end = outcome.output.find('\n', start);
+      if (end == std::string::npos) end = outcome.output.size();
+      if (end > start) messages_.push_back(outcome.output.substr(start, end - start));
+      start = end + 1;
+    }
+    if (!outcome.succeeded()) {
+      failed_ = true;
+      messages_.push_back(command + (outcome.kind == SolverOutcome::Kind::Exited
+                                         ? " ended with exit status " + std::to_string(outcome.code)
+                                         : " did not run to its end"));
+    }
+    return outcome;
+  }
+  // Puts every message on standard error and into the report; false when a run failed.
+  bool report(json& report) const {
+    for (const auto& message : messages_) print_error("warning: " + message);
+    if (!messages_.empty()) report["warnings"] = messages_;
+    return !failed_;
+  }
+
+ private:
+  ProcessSolverRunner runner_;
+  std::vector<std::string> messages_;
+  bool failed_ = false;
+};
+
 // A run produced a result when it raised no popup and its last result file is there.
 bool has_result(Session& session, int popups_before, const std::string& result_file) {
   if (session.popups().message_count() != popups_before) return false;
@@ -69,17 +106,20 @@ bool has_result(Session& session, int popups_before, const std::string& result_f
   return true;
 }
 
-int run_barrier(Session& session, const RunOptions& options, json&, std::optional<double>& vrev) {
+int run_barrier(Session& session, const RunOptions& options, json& report,
+                std::optional<double>& vrev) {
   if (options.profile) {
     print_error("--profile is for the PNP model only");
     return kExitUsage;
   }
   if (!prepare(session, options, BARRIER_MODEL)) return kExitFailure;
   ModelState& s = session.state();
-  ProcessSolverRunner runner;
+  ReportingRunner runner;
   const int popups_before = session.popups().message_count();
   button_run_barrier(s, session.ui(), runner);
-  if (!has_result(session, popups_before, kBarrierResultFile)) return kExitFailure;
+  if (!runner.report(report) || !has_result(session, popups_before, kBarrierResultFile)) {
+    return kExitFailure;
+  }
   vrev = zero_crossing(s.x.data(), s.current.data(), s.barrier_num_iv_pts);
   if (options.flux) update_barrier_flux_graph(s, session.ui());
   return kExitOk;
@@ -93,10 +133,12 @@ int run_woodhull(Session& session, const RunOptions& options, json& report,
   }
   if (!prepare(session, options, WOODHULL_MODEL)) return kExitFailure;
   ModelState& s = session.state();
-  ProcessSolverRunner runner;
+  ReportingRunner runner;
   const int popups_before = session.popups().message_count();
   button_barrier_woodhull_iv(s, session.ui(), runner);
-  if (!has_result(session, popups_before, kBarrierResultFile)) return kExitFailure;
+  if (!runner.report(report) || !has_result(session, popups_before, kBarrierResultFile)) {
+    return kExitFailure;
+  }
   vrev = zero_crossing(s.x.data(), s.current.data(), s.woodhull_num_iv_pts);
   report["vrev_blocked_mV"] =
       optional_number(zero_crossing(s.x.data(), s.blocked_current.data(), s.woodhull_num_iv_pts));
@@ -147,9 +189,10 @@ int run_pnp(Session& session, const RunOptions& options, json& report,
   const bool iv_mode = !options.profile;
   session.panels().set_int(Ctl::ParamIvMode, iv_mode ? 1 : 0);
   if (!prepare(session, options, PNP_MODEL)) return kExitFailure;
-  ProcessSolverRunner runner;
+  ReportingRunner runner;
   const int popups_before = session.popups().message_count();
   button_run_pnp(s, session.ui(), runner);
+  if (!runner.report(report)) return kExitFailure;
   for (int k = 1; k <= kNumParamLists; ++k) {
     if (!is_used(s, k)) continue;
     const ParamList& l = s.list(k);

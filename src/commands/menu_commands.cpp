@@ -79,12 +79,14 @@ bool menu_openparameters(ModelState& state, Ui& ui) {
 bool open_parameter_file(ModelState& state, Ui& ui, const std::string& path) {
   const PathText previous_name = state.paramfilename;
   state.param_filename = path;
-  const bool loaded = load_param_file(state, ui, path);
+  std::string reason;
+  const bool loaded = load_param_file(state, ui, path, &reason);
   if (!loaded) {
     state.paramfilename = previous_name;
-    ui.popups.message("! Error", "\"" + path +
-                                     "\" could not be read as a parameter file.\nThe parameters "
-                                     "and the parameter-file name are unchanged.");
+    ui.popups.message("! Error",
+                      "\"" + path + "\" could not be read as a parameter file" +
+                          (reason.empty() ? "" : ": " + reason) +
+                          ".\nThe parameters and the parameter-file name are unchanged.");
   }
   state.current_parameter = first_used_fitlist(state);
   update_param_panel(state, ui.panels);
@@ -96,7 +98,11 @@ namespace {
 
 bool write_parameters_to(ModelState& state, Ui& ui, const std::string& path) {
   update_param_array(state, ui.panels);
-  if (!save_param_file(state, ui.console, path)) return false;
+  std::string error;
+  if (!save_param_file(state, ui.console, path, &error)) {
+    ui.popups.message("! Error", error);
+    return false;
+  }
   state.paramfilename = path;
   ui.panels.set_text(Ctl::MainParamFileName, state.paramfilename.view());
   return true;
@@ -122,7 +128,10 @@ void menu_export_ivcurve(ModelState& state, Ui& ui) {
       choose_file(state, ui, "*.iv", "*.iv",
                   "Name of 2-4 column ASCII I-V or Flux-V file to Export (V,pA,1e6 ions/s)", true);
   if (!path) return;
-  export_iv_curve(state, ui, *path, state.current_parameter);
+  std::string error;
+  if (!export_iv_curve(state, ui, *path, state.current_parameter, &error)) {
+    ui.popups.message("! Error", error);
+  }
 }
 
 void menu_import_iv(ModelState& state, Ui& ui) {
@@ -142,7 +151,10 @@ void menu_charge_save(ModelState& state, Ui& ui) {
                                 "*.por", "Name of Pore Profile", true);
   if (!path) return;
   state.charge_filename = *path;
-  save_charge_file(state, state.charge_filename.str());
+  std::string error;
+  if (!save_charge_file(state, state.charge_filename.str(), &error)) {
+    ui.popups.message("! Error", error);
+  }
 }
 
 void menu_fitlimits(ModelState& state, Ui& ui) {

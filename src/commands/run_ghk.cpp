@@ -1,6 +1,9 @@
 #include "commands/run_ghk.h"
 
+#include <memory>
+
 #include "graph/views.h"
+#include "io/number_text.h"
 #include "models/ghk.h"
 #include "models/reversal.h"
 #include "panels/bindings.h"
@@ -13,6 +16,18 @@ void button_run_ghk(ModelState& state, Ui& ui) {
   if (const std::string problem = ghk::input_problem(state); !problem.empty()) {
     ui.popups.message("! Error", problem);
     return;
+  }
+  // The curve is tried on a copy first: one that is not finite everywhere is not stored.
+  {
+    const auto trial = std::make_unique<ModelState>(state);
+    ghk::compute_curve(*trial);
+    if (const int bad = first_non_finite_point(*trial); bad >= 0) {
+      ui.popups.message("! Error", "The GHK model gives no finite current at " +
+                                       numtext::le(trial->x[static_cast<std::size_t>(bad)]) +
+                                       " mV of list 1: check the valences, concentrations "
+                                       "and voltages.");
+      return;
+    }
   }
   keep_previous_curve(state, KeepForm::Full);
   state.current_parameter = 1;

@@ -14,6 +14,9 @@ namespace {
 // that the relative spread of two such vertices stays finite.
 constexpr double kWorstSumOfSquares = 1e300;
 
+constexpr long kPassesPerIteration = 20;
+constexpr long kMinPasses = 1000;
+
 double& sum_of_squares(ModelState& s, int k) { return s.vertex[0][static_cast<std::size_t>(k)]; }
 double& value(ModelState& s, int j, int k) {
   return s.vertex[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)];
@@ -177,7 +180,13 @@ FitResult simplex(ModelState& s, Ui& ui, FitProblem& problem) {
   int hi = 0, nhi = 0, lo = 0;
   bool done = false;
   bool interrupted = false;
+  // The evaluation count grows only with accepted moves: a simplex that accepts none (a flat
+  // or not-a-number objective, a tolerance no spread can pass) would never reach the cap, so
+  // the passes through the loop are bounded too.
+  const long max_passes = kPassesPerIteration * std::max<long>(s.numiterations, 1) + kMinPasses;
+  long passes = 0;
   while (!done) {
+    if (++passes > max_passes) break;
     ui.events.process_pending();
     if (s.STOPFIT) {
       interrupted = true;

@@ -3,14 +3,12 @@
 #include "graph/svg_figure.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string_view>
+
+#include "io/text_file.h"
 
 namespace kv {
 namespace {
@@ -95,9 +93,6 @@ std::string_view trimmed(std::string_view text) {
   if (first == std::string_view::npos) return {};
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
-
-// Why the last file operation failed, as the system reports it.
-std::string failure_reason() { return errno != 0 ? std::strerror(errno) : "the write failed"; }
 
 void text_element(std::ostream& out, double x, double y, std::string_view anchor,
                   std::string_view text, std::string_view extra = {}) {
@@ -286,34 +281,9 @@ bool write_svg_figure(const RecordingGraph& graph, const FigureLabels& labels,
   text_element(svg, m.right, m.bottom + 40, "end", labels.right_end_label);
   svg << "</g>\n</svg>\n";
 
-  // Written beside the target and renamed over it: the target is either the old file or the
-  // complete new figure.
-  namespace fs = std::filesystem;
-  fs::path temporary = path + ".tmp";
-  std::error_code ec;
-  for (int k = 1; fs::exists(temporary, ec); ++k) temporary = path + ".tmp" + std::to_string(k);
-  const std::string text = svg.str();
-  {
-    errno = 0;
-    std::ofstream file(temporary, std::ios::binary);
-    if (!file) {
-      error = "cannot write the figure " + path + ": " + failure_reason();
-      return false;
-    }
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    file.close();
-    if (!file) {
-      error = "cannot write the figure " + path + ": " + failure_reason();
-      std::error_code ignored;
-      fs::remove(temporary, ignored);
-      return false;
-    }
-  }
-  fs::rename(temporary, path, ec);
-  if (ec) {
-    error = "cannot write the figure " + path + ": " + ec.message();
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
+  std::string reason;
+  if (!textio::write_file(path, svg.str(), &reason)) {
+    error = textio::write_failure("figure", path, reason);
     return false;
   }
   return true;

@@ -8,8 +8,9 @@
 
 namespace kv {
 
-// Writes the first charge_point_count(state) points; a file that cannot be created is
-// skipped silently.
-void save_charge_file(const ModelState& state, const std::string& name);
+// Writes the first charge_point_count(state) points, replacing an old file only by a complete
+// new one. Returns false, with a message naming the file and the reason in `error`, on failure.
+bool save_charge_file(const ModelState& state, const std::string& name,
+                      std::string* error = nullptr);
 
 }  // namespace kv

@@ -128,22 +128,30 @@ float volts_reading_back_as(float target_mV) {
 
 }  // namespace
 
-void import_iv_curve(ModelState& state, Ui& ui, const std::string& path) {
+ImportOutcome import_iv_curve(ModelState& state, Ui& ui, const std::string& path) {
   const std::optional<std::string> content = textio::read_file(path);
   if (!content) {
     ui.console.print(bracketed("Error Reading Raw Data IV curve", path));
-    return;
+    return {};
   }
-  import_iv_text(state, ui, *content, path);
+  ImportOutcome outcome = import_iv_text(state, ui, *content, path);
+  if (!outcome.is_truncated && content->size() >= textio::kMaxFileBytes) {
+    outcome.is_truncated = true;
+    ui.console.print(path + ": only the first " + std::to_string(textio::kMaxFileBytes >> 20) +
+                     " MB of the file were read\n");
+  }
+  return outcome;
 }
 
-void import_iv_text(ModelState& s, Ui& ui, std::string_view content, const std::string& path) {
+ImportOutcome import_iv_text(ModelState& s, Ui& ui, std::string_view content,
+                             const std::string& path) {
+  ImportOutcome outcome;
   textio::Cursor c(content);
   // The whole first line is the header, however long; only its beginning names the type.
   const std::uint8_t type = header_type(c.line().value_or(std::string_view{}));
   if (type == RAW_NONE) {
     ui.console.print("Error in read_parameters: Wrong filetype\n\r");
-    return;
+    return outcome;
   }
 
   const int columns = column_count(type);
@@ -162,6 +170,20 @@ void import_iv_text(ModelState& s, Ui& ui, std::string_view content, const std::
     ++n;
   }
 
+  if (n == static_cast<std::size_t>(kMaxDataPoints)) {
+    // Points beyond the capacity of the store are left out; the user is told so.
+    LineValues rest{};
+    while (const std::optional<std::string_view> line = c.line()) {
+      const LineKind kind = scan_data_line(*line, columns, rest);
+      if (kind == LineKind::NoNumber) break;
+      if (kind == LineKind::Point) {
+        outcome.is_truncated = true;
+        ui.console.print(path + ": only the first " + std::to_string(kMaxDataPoints) +
+                         " points were read; the file holds more\n");
+        break;
+      }
+    }
+  }
   if (n >= static_cast<std::size_t>(kMinimumPoints)) {
     s.RAWDATAIV = 1;
     s.num_data_points = static_cast<std::int32_t>(n);
@@ -173,9 +195,11 @@ void import_iv_text(ModelState& s, Ui& ui, std::string_view content, const std::
     s.data_filename = "\n";
   }
   ui.panels.set_text(Ctl::MainDataFileName, s.data_filename.view());
+  return outcome;
 }
 
-void export_iv_curve(const ModelState& s, Ui& ui, const std::string& path, int /*list*/) {
+bool export_iv_curve(const ModelState& s, Ui& ui, const std::string& path, int /*list*/,
+                     std::string* error) {
   const char* header = nullptr;
   switch (s.DATATYPE) {
     case CURVE_WOODHULL:
@@ -192,7 +216,8 @@ void export_iv_curve(const ModelState& s, Ui& ui, const std::string& path, int /
       break;
     default:
       ui.console.print(bracketed("No simulated IV curve to export", path));
-      return;
+      if (error) *error = "no simulated curve to export to " + path;
+      return false;
   }
 
   std::string text = header;
@@ -217,12 +242,15 @@ void export_iv_curve(const ModelState& s, Ui& ui, const std::string& path, int /
     }
     text += '\n';
   }
-  if (!textio::write_file(path, text)) {
-    ui.console.print(bracketed("Error Writing Data IV Curve", path));
-  }
+  std::string reason;
+  if (textio::write_file(path, text, &reason)) return true;
+  ui.console.print(bracketed("Error Writing Data IV Curve", path));
+  if (error) *error = textio::write_failure("curve file", path, reason);
+  return false;
 }
 
-void write_measured_curve(const ModelState& s, Console& console, const std::string& path) {
+bool write_measured_curve(const ModelState& s, Console& console, const std::string& path,
+                          std::string* error) {
   const int points = std::clamp(s.num_data_points, 0, kMaxDataPoints);
   const char* header = nullptr;
   switch (s.RAWDATATYPE) {
@@ -246,7 +274,8 @@ void write_measured_curve(const ModelState& s, Console& console, const std::stri
   }
   if (header == nullptr || points == 0) {
     console.print(bracketed("No measured IV curve to write", path));
-    return;
+    if (error) *error = "no measured curve to write to " + path;
+    return false;
   }
 
   std::string text = header;
@@ -271,9 +300,11 @@ void write_measured_curve(const ModelState& s, Console& console, const std::stri
     }
     text += '\n';
   }
-  if (!textio::write_file(path, text)) {
-    console.print(bracketed("Error Writing Data IV Curve", path));
-  }
+  std::string reason;
+  if (textio::write_file(path, text, &reason)) return true;
+  console.print(bracketed("Error Writing Data IV Curve", path));
+  if (error) *error = textio::write_failure("curve file", path, reason);
+  return false;
 }
 
 }  // namespace kv

@@ -1,8 +1,12 @@
 #include "io/param_file.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <initializer_list>
+#include <memory>
 #include <optional>
+#include <unordered_map>
+#include <vector>
 
 #include "io/number_text.h"
 #include "io/text_file.h"
@@ -140,13 +144,19 @@ std::string param_file_text(const ModelState& s) {
 // The fixed part: numbers as white-space-separated tokens, names as whole lines, one header
 // line between sections. A token that is no number leaves its variable as it was; a '[' where
 // a number should stand is the next header, and the rest of the section keeps its values.
+// Where in the text each number was read: field address to offset of its token or line.
+using ReadPositions = std::unordered_map<const double*, std::size_t>;
+
 class FixedPartReader {
  public:
-  explicit FixedPartReader(textio::Cursor& cursor) : c_(cursor) {}
+  FixedPartReader(textio::Cursor& cursor, ReadPositions& positions)
+      : c_(cursor), positions_(positions) {}
 
   void number(double& value) {
     if (const auto token = next_token()) {
-      numtext::scan_double(*token, 0, value);
+      if (numtext::scan_double(*token, 0, value).in_range) {
+        positions_[&value] = static_cast<std::size_t>(token->data() - c_.text().data());
+      }
     }
   }
   void integer(std::int32_t& value) {
@@ -193,11 +203,12 @@ class FixedPartReader {
   }
 
   textio::Cursor& c_;
+  ReadPositions& positions_;
   bool at_header_ = false;
 };
 
-void read_fixed_part(ModelState& s, textio::Cursor& c) {
-  FixedPartReader r(c);
+void read_fixed_part(ModelState& s, textio::Cursor& c, ReadPositions& positions) {
+  FixedPartReader r(c, positions);
   for (int k = 1; k <= kPnpLimitRows; ++k) {
     for (double& v : s.fitlimits_pnp[static_cast<std::size_t>(k)]) r.number(v);
   }
@@ -262,14 +273,20 @@ void read_fixed_part(ModelState& s, textio::Cursor& c) {
 
 // A list block: 22 lines, each holding its value at its start. A line missing at the end of
 // the file, or whose value does not parse, leaves its field as it was.
-void read_list_block(ModelState& s, textio::Cursor& c, int n) {
+void read_list_block(ModelState& s, textio::Cursor& c, int n, ReadPositions& positions) {
   ParamList& l = s.list(n);
-  const auto next_line = [&c]() { return c.line(); };
+  std::size_t line_start = 0;
+  const auto next_line = [&c, &line_start]() {
+    line_start = c.position();
+    return c.line();
+  };
   const auto read_int = [&](std::int32_t& field) {
     if (const auto line = next_line()) numtext::scan_int32(*line, 0, field);
   };
   const auto read_double = [&](double& field) {
-    if (const auto line = next_line()) numtext::scan_double(*line, 0, field);
+    if (const auto line = next_line()) {
+      if (numtext::scan_double(*line, 0, field).in_range) positions[&field] = line_start;
+    }
   };
   const auto read_word = [&](NameText& field) {
     if (const auto line = next_line()) {
@@ -291,6 +308,7 @@ void read_list_block(ModelState& s, textio::Cursor& c, int n) {
     for (double* v : {&l.initial_voltage, &l.final_voltage, &l.voltage_step}) {
       const numtext::Scan scan = numtext::scan_double(*line, pos, *v);
       if (!scan.converted) break;
+      if (scan.in_range) positions[v] = line_start;
       pos = scan.end;
     }
   }
@@ -314,6 +332,85 @@ void read_list_block(ModelState& s, textio::Cursor& c, int n) {
   default_name(l.cx_result_name, "cxfile");
 }
 
+// Physical limits of the values a parameter file may hold, wide enough for any real
+// experiment: a value beyond them is a damaged or mistyped file.
+struct ValueRange {
+  const char* field;
+  const double* value;
+  double low, high;
+};
+
+constexpr double kMaxConcentration_M = 100.0;
+constexpr double kMaxVoltage_V = 10.0;
+constexpr double kMaxValence = 10.0;
+constexpr double kMaxPoreRadius_A = 1e4;
+constexpr double kMaxPoreLength_A = 1e5;
+constexpr double kMaxStepCharge_e = 1e4;
+
+std::vector<ValueRange> value_ranges(const ModelState& s) {
+  const double c = kMaxConcentration_M, v = kMaxVoltage_V, z = kMaxValence;
+  std::vector<ValueRange> ranges = {
+      {"GHK_ion1_valence", &s.GHK_ion1_valence, -z, z},
+      {"GHK_ion2_valence", &s.GHK_ion2_valence, -z, z},
+      {"GHK_ion3_valence", &s.GHK_ion3_valence, -z, z},
+      {"GHK_ion1_internal_conc", &s.GHK_ion1_internal_conc, 0, c},
+      {"GHK_ion1_external_conc", &s.GHK_ion1_external_conc, 0, c},
+      {"GHK_ion2_internal_conc", &s.GHK_ion2_internal_conc, 0, c},
+      {"GHK_ion2_external_conc", &s.GHK_ion2_external_conc, 0, c},
+      {"GHK_ion3_internal_conc", &s.GHK_ion3_internal_conc, 0, c},
+      {"GHK_ion3_external_conc", &s.GHK_ion3_external_conc, 0, c},
+      {"woodhull_z", &s.woodhull_z, -z, z},
+      {"woodhull_internal_conc", &s.woodhull_internal_conc, 0, c},
+      {"woodhull_external_conc", &s.woodhull_external_conc, 0, c},
+      {"woodhull_internal_permeant_conc", &s.woodhull_internal_permeant_conc, 0, c},
+      {"woodhull_external_permeant_conc", &s.woodhull_external_permeant_conc, 0, c},
+      {"barrier_valence1", &s.barrier_valence1, -z, z},
+      {"barrier_valence2", &s.barrier_valence2, -z, z},
+      {"barrier_valence3", &s.barrier_valence3, -z, z},
+      {"step_height1", &s.step_height1, -kMaxStepCharge_e, kMaxStepCharge_e},
+      {"step_height2", &s.step_height2, -kMaxStepCharge_e, kMaxStepCharge_e},
+      {"step_height3", &s.step_height3, -kMaxStepCharge_e, kMaxStepCharge_e},
+      {"step_baseline", &s.step_baseline, -kMaxStepCharge_e, kMaxStepCharge_e},
+  };
+  for (int k = 1; k <= kNumParamLists; ++k) {
+    const ParamList& l = s.list(k);
+    for (const ValueRange r : {
+             ValueRange{"pore_radius", &l.pore_radius, 0, kMaxPoreRadius_A},
+             ValueRange{"pore_length", &l.pore_length, 0, kMaxPoreLength_A},
+             ValueRange{"ion1_internal_conc", &l.ion1_internal_conc, 0, c},
+             ValueRange{"ion2_internal_conc", &l.ion2_internal_conc, 0, c},
+             ValueRange{"ion1_external_conc", &l.ion1_external_conc, 0, c},
+             ValueRange{"ion2_external_conc", &l.ion2_external_conc, 0, c},
+             ValueRange{"initial_voltage", &l.initial_voltage, -v, v},
+             ValueRange{"final_voltage", &l.final_voltage, -v, v},
+             ValueRange{"voltage_step", &l.voltage_step, -2 * v, 2 * v},
+         }) {
+      ranges.push_back(r);
+    }
+  }
+  return ranges;
+}
+
+// "line N: FIELD VALUE lies outside LOW .. HIGH" for the first value read from the text that
+// lies outside its range (in the order of the file), or nothing.
+std::optional<std::string> out_of_range_value(const ModelState& s, const ReadPositions& positions,
+                                              std::string_view content) {
+  std::optional<std::pair<std::size_t, const ValueRange*>> first;
+  const std::vector<ValueRange> ranges = value_ranges(s);
+  for (const ValueRange& r : ranges) {
+    const auto read = positions.find(r.value);
+    if (read == positions.end()) continue;
+    if (*r.value >= r.low && *r.value <= r.high) continue;
+    if (!first || read->second < first->first) first = {read->second, &r};
+  }
+  if (!first) return std::nullopt;
+  const std::size_t line = 1 + static_cast<std::size_t>(std::count(
+                                   content.begin(), content.begin() + first->first, '\n'));
+  const ValueRange& r = *first->second;
+  return "line " + std::to_string(line) + ": " + r.field + " " + numtext::le(*r.value) +
+         " lies outside " + numtext::le(r.low) + " .. " + numtext::le(r.high);
+}
+
 bool has_tag(textio::Cursor& c) {
   const std::string_view word = c.word().substr(0, kTagWordLength);
   return word.substr(0, kTag.size()) == kTag;
@@ -321,41 +418,54 @@ bool has_tag(textio::Cursor& c) {
 
 }  // namespace
 
-bool save_param_file(const ModelState& state, Console& console, const std::string& path) {
-  if (!textio::write_file(path, param_file_text(state))) {
-    console.print("Error opening file " + path +
-                  " for parameters writing. Press enter to continue.\n");
-    return false;
-  }
-  return true;
+bool save_param_file(const ModelState& state, Console& console, const std::string& path,
+                     std::string* error) {
+  std::string reason;
+  if (textio::write_file(path, param_file_text(state), &reason)) return true;
+  console.print("Error opening file " + path +
+                " for parameters writing. Press enter to continue.\n");
+  if (error) *error = textio::write_failure("parameter file", path, reason);
+  return false;
 }
 
-bool load_param_file(ModelState& state, Ui& ui, const std::string& path) {
-  const std::optional<std::string> content = textio::read_file(path);
+bool load_param_file(ModelState& state, Ui& ui, const std::string& path, std::string* reason) {
+  const std::optional<std::string> content = textio::read_file(path, reason);
   if (!content) return false;
-  return load_param_text(state, ui, *content, path);
+  return load_param_text(state, ui, *content, path, reason);
 }
 
-bool load_param_text(ModelState& state, Ui& ui, std::string_view content, const std::string& path) {
+bool load_param_text(ModelState& state, Ui& ui, std::string_view content, const std::string& path,
+                     std::string* reason) {
   state.paramfilename = path;
   textio::Cursor c(content);
   if (!has_tag(c)) {
     ui.console.print("Error in read_parameters: Wrong filetype\n\r");
+    if (reason) *reason = "it does not begin with the tag " + std::string(kTag);
     return false;
   }
   c.skip_line();  // rest of the tag line
   c.skip_line();  // "[ PNP Fit limits ]"
-  read_fixed_part(state, c);
+  // Read into a copy, so that a refused file leaves the working state as it was.
+  auto read = std::make_unique<ModelState>(state);
+  ReadPositions positions;
+  read_fixed_part(*read, c, positions);
 
   int n = 1;
   c.skip_space();
   while (!c.at_end()) {
-    read_list_block(state, c, n);
-    SetCommonModelValues(state, ui.panels, n);
+    read_list_block(*read, c, n, positions);
     ++n;
     if (n > kNumParamLists) break;
     c.skip_space();
   }
+  if (const std::optional<std::string> fault = out_of_range_value(*read, positions, content)) {
+    ui.console.print(path + " " + *fault + "; the file is not used\n");
+    if (reason) *reason = *fault;
+    return false;
+  }
+  read->paramfilename = path;
+  state = *read;
+  for (int k = 1; k < n; ++k) SetCommonModelValues(state, ui.panels, k);
   for (int k = n; k <= kNumParamLists; ++k) state.use_paramlist[static_cast<std::size_t>(k)] = 0;
 
   state.current_parameter = first_used_fitlist(state);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -57,6 +58,8 @@ std::optional<double> parse_number(std::string_view token) {
   double value = 0.0;
   const auto result = std::from_chars(token.data(), token.data() + token.size(), value);
   if (result.ec != std::errc() || result.ptr != token.data() + token.size()) return std::nullopt;
+  // "nan" and "inf" are no result: a solver that writes them has failed at that point.
+  if (!std::isfinite(value)) return std::nullopt;
   return value;
 }
 

@@ -1,6 +1,12 @@
 #include "io/text_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -16,26 +22,135 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 }  // namespace
 
-std::optional<std::string> read_file(const std::string& path) {
+std::optional<std::string> read_file(const std::string& path, std::string* reason) {
   std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) return std::nullopt;
+  if (std::filesystem::is_directory(path, ignored)) {
+    if (reason) *reason = std::strerror(EISDIR);
+    return std::nullopt;
+  }
+  errno = 0;
   FileHandle file(std::fopen(path.c_str(), "rb"));
-  if (!file) return std::nullopt;
+  if (!file) {
+    if (reason) *reason = errno != 0 ? std::strerror(errno) : "cannot be opened";
+    return std::nullopt;
+  }
   std::string content;
   std::string chunk(1 << 16, '\0');
   while (content.size() < kMaxFileBytes) {
     const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), file.get());
-    if (n == 0) break;
+    if (n == 0) {
+      if (std::ferror(file.get())) {
+        if (reason) *reason = std::strerror(errno);
+        return std::nullopt;
+      }
+      break;
+    }
     content.append(chunk.data(), std::min(n, kMaxFileBytes - content.size()));
   }
   return content;
 }
 
-bool write_file(const std::string& path, std::string_view text) {
-  FileHandle file(std::fopen(path.c_str(), "w"));
-  if (!file) return false;
-  const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
-  return std::fclose(file.release()) == 0 && written;
+bool write_all(int descriptor, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(descriptor, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+namespace {
+
+bool fail(std::string* reason, std::string text) {
+  if (reason) *reason = std::move(text);
+  return false;
+}
+
+bool fail_errno(std::string* reason) { return fail(reason, std::strerror(errno)); }
+
+// A device or pipe takes the text as it comes; nothing can be replaced there.
+bool write_in_place(const std::string& path, std::string_view text, std::string* reason,
+                    DescriptorWriter writer) {
+  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (descriptor < 0) return fail_errno(reason);
+  const bool written = writer(descriptor, text);
+  const int write_errno = errno;
+  const bool closed = ::close(descriptor) == 0;
+  if (!written) {
+    errno = write_errno;
+    return fail_errno(reason);
+  }
+  if (!closed) return fail_errno(reason);
+  return true;
+}
+
+}  // namespace
+
+bool write_file_with(const std::string& path, std::string_view text, std::string* reason,
+                     DescriptorWriter writer) {
+  namespace fs = std::filesystem;
+  if (path.empty()) return fail(reason, "no file name");
+  std::error_code ec;
+  fs::path target = path;
+  // A link is followed, so the file it names is replaced and the link stays.
+  if (fs::is_symlink(target, ec)) {
+    const fs::path resolved = fs::weakly_canonical(target, ec);
+    if (!ec) target = resolved;
+  }
+  struct stat existing {};
+  const bool exists = ::stat(target.c_str(), &existing) == 0;
+  if (exists && S_ISDIR(existing.st_mode)) return fail(reason, std::strerror(EISDIR));
+  if (exists && !S_ISREG(existing.st_mode)) return write_in_place(path, text, reason, writer);
+  if (exists && ((existing.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)) {
+    return fail(reason, "the file is read-only");
+  }
+
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  const int descriptor = ::mkstemp(temporary.data());
+  if (descriptor < 0) return fail_errno(reason);
+  const auto abandon = [&](int error) {
+    ::close(descriptor);
+    ::unlink(temporary.c_str());
+    errno = error;
+    return fail_errno(reason);
+  };
+  // The new file keeps the old one's permissions; a new one gets those the umask allows.
+  mode_t mode = existing.st_mode & 07777;
+  if (!exists) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  if (::fchmod(descriptor, mode) != 0) return abandon(errno);
+  if (!writer(descriptor, text)) return abandon(errno);
+  if (::fsync(descriptor) != 0) return abandon(errno);
+  if (::close(descriptor) != 0) {
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    errno = error;
+    return fail_errno(reason);
+  }
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    errno = error;
+    return fail_errno(reason);
+  }
+  return true;
+}
+
+std::string write_failure(std::string_view what, const std::string& path,
+                          const std::string& reason) {
+  return "cannot write the " + std::string(what) + " " + path + ": " + reason;
+}
+
+bool write_file(const std::string& path, std::string_view text, std::string* reason) {
+  return write_file_with(path, text, reason, write_all);
 }
 
 void Cursor::skip_space() { pos_ = numtext::skip_space(text_, pos_); }

@@ -12,11 +12,28 @@ namespace kv::textio {
 // Files are read whole up to this size; anything beyond it is not part of any format.
 inline constexpr std::size_t kMaxFileBytes = 64u << 20;
 
-// The content, or nothing when the file cannot be opened for reading (or is a directory).
-std::optional<std::string> read_file(const std::string& path);
+// The content, or nothing when the file cannot be opened for reading (or is a directory), with
+// the system's reason in `reason` when given.
+std::optional<std::string> read_file(const std::string& path, std::string* reason = nullptr);
 
-// Creates or replaces the file with the text; false when it cannot be created or written.
-bool write_file(const std::string& path, std::string_view text);
+// Creates or replaces the file with the text. A regular file is replaced as a whole: the text
+// goes to a temporary file in the same folder, which is flushed to the disk and renamed over
+// the target, so the target is either the old file or the complete new one; on any failure the
+// temporary file is removed. A target that exists but is no regular file (a device such as
+// /dev/null, a pipe) is written in place. A read-only target is refused. Returns false on
+// failure, with the system's reason in `reason` when given.
+bool write_file(const std::string& path, std::string_view text, std::string* reason = nullptr);
+
+// "cannot write the <what> <path>: <reason>", the message of a file that could not be written.
+std::string write_failure(std::string_view what, const std::string& path,
+                          const std::string& reason);
+
+// Writes the whole text to an open file descriptor; false with errno set on failure. Tests
+// put a failing writer in its place.
+using DescriptorWriter = bool (*)(int descriptor, std::string_view text);
+bool write_all(int descriptor, std::string_view text);
+bool write_file_with(const std::string& path, std::string_view text, std::string* reason,
+                     DescriptorWriter writer);
 
 // Walks a text by lines and white-space-delimited words. A line end (LF or CR LF) is never
 // part of what is returned.

@@ -52,6 +52,7 @@ std::filesystem::path executable_directory() {
 
 ProcessSolverRunner::ProcessSolverRunner() {
   if (auto dir = executable_directory(); !dir.empty()) search_directories_.push_back(dir);
+  search_directories_.emplace_back(KV_INSTALL_BINDIR);
 }
 
 ProcessSolverRunner::ProcessSolverRunner(std::vector<std::filesystem::path> search_directories)
@@ -83,18 +84,20 @@ SolverOutcome ProcessSolverRunner::run(std::string_view program,
   posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDERR_FILENO);
 
+  if (path.empty()) {
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe_fds[0]);
+    ::close(pipe_fds[1]);
+    return {SolverOutcome::Kind::NotFound, ENOENT, std::strerror(ENOENT)};
+  }
   pid_t pid = 0;
-  // Without a directory in the name, posix_spawnp searches PATH.
   const int spawn_error =
-      path.empty() ? ::posix_spawnp(&pid, name.c_str(), &actions, nullptr, argv.data(), environ)
-                   : ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+      ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(pipe_fds[1]);
   if (spawn_error != 0) {
     ::close(pipe_fds[0]);
-    const auto kind = (spawn_error == ENOENT && path.empty()) ? SolverOutcome::Kind::NotFound
-                                                              : SolverOutcome::Kind::StartFailed;
-    return {kind, spawn_error, std::strerror(spawn_error)};
+    return {SolverOutcome::Kind::StartFailed, spawn_error, std::strerror(spawn_error)};
   }
 
   SolverOutcome outcome;
@@ -116,14 +119,22 @@ SolverOutcome ProcessSolverRunner::run(std::string_view program,
 void report_solver_outcome(Console& console, std::string_view program,
                            const std::vector<std::string>& arguments,
                            const SolverOutcome& outcome) {
-  if (outcome.succeeded()) return;
+  // A run that succeeded may still have warned (a ramp cut short, a profile with another
+  // point count than announced): its messages are shown.
+  if (outcome.succeeded()) {
+    if (!outcome.output.empty()) {
+      console.print(outcome.output);
+      if (outcome.output.back() != '\n') console.print("\n");
+    }
+    return;
+  }
   std::string command(program);
   for (const auto& a : arguments) command += " " + a;
   std::string line;
   switch (outcome.kind) {
     case SolverOutcome::Kind::NotFound:
-      line =
-          "Solver program " + std::string(program) + " not found beside this program or on PATH.\n";
+      line = "Solver program " + std::string(program) +
+             " not found beside this program or in the install folder " KV_INSTALL_BINDIR ".\n";
       break;
     case SolverOutcome::Kind::StartFailed:
       line = "Could not start " + command + ": " + outcome.output + "\n";

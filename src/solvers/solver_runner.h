@@ -35,9 +35,9 @@ class SolverRunner {
 };
 
 // Starts the program as a child process without a command interpreter: the argument vector is
-// handed over as it is. The program is looked up in the given directories first (by default
-// the directory of the running executable, where the solver programs are installed beside it),
-// then on PATH.
+// handed over as it is. The program is looked up only in the given directories (by default the
+// directory of the running executable, then the install folder); never on PATH, so no program
+// of the working directory or elsewhere can stand in for a solver.
 class ProcessSolverRunner final : public SolverRunner {
  public:
   ProcessSolverRunner();
@@ -69,7 +69,7 @@ class RecordingSolverRunner final : public SolverRunner {
 
 // Writes a console line explaining a run that did not end normally (program missing, killed,
 // non-zero exit status) with the program's own message, so that the user sees why a result is
-// missing. Says nothing after a normal end.
+// missing. After a normal end, only the program's own messages (warnings), if any.
 void report_solver_outcome(Console& console, std::string_view program,
                            const std::vector<std::string>& arguments, const SolverOutcome& outcome);
 

@@ -1,6 +1,7 @@
 #include "state/curve_rules.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kv {
 
@@ -65,6 +66,18 @@ bool may_draw_previous_flux(const ModelState& s) {
 
 bool is_fittable_measured_curve(const ModelState& s) {
   return s.RAWDATATYPE == RAW_WOOD || s.RAWDATATYPE == RAW_MULTWOOD;
+}
+
+int first_non_finite_point(const ModelState& s) {
+  const int n = std::clamp(s.num_simulated_pts, 0, kMaxSimulatedPoints);
+  for (int i = 0; i < n; ++i) {
+    const auto at = static_cast<std::size_t>(i);
+    for (const SimArray* column :
+         {&s.x, &s.current, &s.blocked_current, &s.flux1, &s.flux2, &s.flux3}) {
+      if (!std::isfinite((*column)[at])) return i;
+    }
+  }
+  return -1;
 }
 
 }  // namespace kv

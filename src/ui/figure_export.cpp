@@ -26,8 +26,9 @@ std::optional<std::string> save_graph_figure(QtGraph& graph, Popups& popups,
     path += QStringLiteral(".png");
     format = FigureFormat::Png;
   }
-  if (!graph.save_figure(path, *format)) {
-    popups.message("! Error", "Could not write the graph to\n" + path.toStdString());
+  if (const std::optional<QString> reason = graph.save_figure(path, *format)) {
+    popups.message("! Error", "Could not write the graph to\n" + path.toStdString() + ": " +
+                                  reason->toStdString());
     return std::nullopt;
   }
   return path.toStdString();

@@ -3,11 +3,17 @@
 
 #include <qcustomplot.h>
 
+#include <QBuffer>
+#include <QPdfWriter>
 #include <QSvgGenerator>
 #include <QTimer>
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
+#include <string_view>
+
+#include "io/text_file.h"
 
 namespace kv::qt {
 namespace {
@@ -283,27 +289,54 @@ void QtGraph::fit_axes() {
   if (found_y && !y_locked_) plot_->yAxis->setRange(padded(y_range));
 }
 
-bool QtGraph::save_figure(const QString& path, FigureFormat format) {
+std::optional<QString> QtGraph::save_figure(const QString& path, FigureFormat format) {
   if (needs_fit_) fit_axes();
   const QSize size = plot_->size().expandedTo(QSize(kMinFigureWidth, kMinFigureHeight));
+  // Drawn in memory first, then written by the shared writer, which replaces an old file only
+  // by a complete new one.
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  bool drawn = false;
   switch (format) {
     case FigureFormat::Png:
-      return plot_->savePng(path, size.width(), size.height(), kPngScale);
-    case FigureFormat::Pdf:
-      return plot_->savePdf(path, size.width(), size.height());
+      drawn = plot_->toPixmap(size.width(), size.height(), kPngScale).save(&buffer, "PNG");
+      break;
+    case FigureFormat::Pdf: {
+      QPdfWriter pdf(&buffer);
+      pdf.setResolution(72);  // one graph pixel per point
+      pdf.setPageSize(QPageSize(QSizeF(size), QPageSize::Point));
+      pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+      pdf.setTitle(title_->text());
+      QCPPainter painter;
+      if (painter.begin(&pdf)) {
+        plot_->toPainter(&painter, size.width(), size.height());
+        drawn = painter.end();
+      }
+      break;
+    }
     case FigureFormat::Svg: {
       QSvgGenerator svg;
-      svg.setFileName(path);
+      svg.setOutputDevice(&buffer);
       svg.setSize(size);
       svg.setViewBox(QRect(QPoint(0, 0), size));
       svg.setTitle(title_->text());
       QCPPainter painter;
-      if (!painter.begin(&svg)) return false;
-      plot_->toPainter(&painter, size.width(), size.height());
-      return painter.end();
+      if (painter.begin(&svg)) {
+        plot_->toPainter(&painter, size.width(), size.height());
+        drawn = painter.end();
+      }
+      break;
     }
   }
-  return false;
+  buffer.close();
+  if (!drawn || bytes.isEmpty()) return QStringLiteral("the graph could not be drawn");
+  std::string reason;
+  if (!textio::write_file(path.toStdString(), std::string_view(bytes.constData(), bytes.size()),
+                          &reason)) {
+    return QString::fromStdString(reason);
+  }
+  return std::nullopt;
 }
 
 std::vector<DrawnPlot> QtGraph::drawn_plots() const {

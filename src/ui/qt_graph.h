@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -66,9 +67,10 @@ class QtGraph final : public Graph {
   // once the pending events are processed).
   void redraw_now();
 
-  // Writes the graph as it is drawn into a picture file; false when the file cannot be
-  // written. The picture has the graph's size on screen, at least 640 x 400 px.
-  bool save_figure(const QString& path, FigureFormat format);
+  // Writes the graph as it is drawn into a picture file, replacing an old file only by a
+  // complete new one; the reason when the file cannot be written. The picture has the graph's
+  // size on screen, at least 640 x 400 px.
+  std::optional<QString> save_figure(const QString& path, FigureFormat format);
 
   // Test accessors: the plots as the plotting widget holds them, the title and the ranges.
   std::vector<DrawnPlot> drawn_plots() const;

@@ -341,5 +341,20 @@ TEST(Simplex, ObjectiveThatIsNeverANumberDoesNotConverge) {
   EXPECT_LT(problem.evaluations, 50) << "the run ends in its first iteration";
 }
 
+TEST(Simplex, AToleranceThatNoSpreadCanPassStillEnds) {
+  // A flat objective accepts no move, so the evaluation count never reaches the cap; with a
+  // tolerance that is not a number, convergence is never seen either.
+  auto s = testing::fresh_state();
+  MemoryUi mui;
+  Ui ui = mui.ui();
+  s->fractolerance = std::numeric_limits<double>::quiet_NaN();
+  s->numiterations = 50;
+  FunctionProblem problem(*s, {1.0, 1.0}, -20.0, 20.0,
+                          [](const std::vector<double>&) { return 1.0; });
+  EXPECT_EQ(run(*s, ui, problem), FitResult::MaxIterations);
+  EXPECT_FALSE(s->CONVERGE);
+  EXPECT_LT(mui.events.count(), 2 * (20 * 50 + 1000) + 4);
+}
+
 }  // namespace
 }  // namespace kv

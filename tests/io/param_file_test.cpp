@@ -128,6 +128,31 @@ void fill_distinct(ModelState& s) {
   }
   s.woodhull_internal_external = PERMEANT_BLOCK;
   for (std::size_t i = 0; i < f.names.size(); ++i) *f.names[i] = "name" + std::to_string(i);
+  // Values with a physical range are brought into it by whole decades: still distinct.
+  const auto bring_within = [](double& v, double high, bool is_positive) {
+    if (is_positive) v = std::abs(v);
+    while (std::abs(v) > high) v /= 1000.0;
+  };
+  for (double* v : {&s.GHK_ion1_valence, &s.GHK_ion2_valence, &s.GHK_ion3_valence, &s.woodhull_z,
+                    &s.barrier_valence1, &s.barrier_valence2, &s.barrier_valence3}) {
+    bring_within(*v, 10.0, false);
+  }
+  for (double* v : {&s.GHK_ion1_internal_conc, &s.GHK_ion1_external_conc, &s.GHK_ion2_internal_conc,
+                    &s.GHK_ion2_external_conc, &s.GHK_ion3_internal_conc, &s.GHK_ion3_external_conc,
+                    &s.woodhull_internal_conc, &s.woodhull_external_conc,
+                    &s.woodhull_internal_permeant_conc, &s.woodhull_external_permeant_conc}) {
+    bring_within(*v, 100.0, true);
+  }
+  for (int n = 1; n <= 9; ++n) {
+    ParamList& l = s.list(n);
+    for (double* v : {&l.ion1_internal_conc, &l.ion2_internal_conc, &l.ion1_external_conc,
+                      &l.ion2_external_conc, &l.pore_radius, &l.pore_length}) {
+      bring_within(*v, 10.0, true);
+    }
+    for (double* v : {&l.initial_voltage, &l.final_voltage, &l.voltage_step}) {
+      bring_within(*v, 10.0, false);
+    }
+  }
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -376,7 +401,10 @@ TEST_F(ParamFileTest, BlankLinesBetweenBlocksAreAllowedAndInsideABlockShiftIt) {
   }
   EXPECT_EQ(state->GHK_ion2_name, source->GHK_ion2_name);
 
-  // A blank line after the use flag of list 1 moves every later line of it one field down.
+  // A blank line after the use flag of list 1 moves every later line one field down, in this
+  // block and the next (pnp_real4 becomes a concentration: it is given one, so that the file
+  // holds no value beyond physical sense).
+  for (std::size_t k = 0; k < 9; ++k) lines[88 + 22 * k + 8] = "1.000000e-01";
   lines.insert(lines.begin() + 90, "");
   std::string shifted;
   for (const auto& l : lines) shifted += l + "\n";
@@ -384,7 +412,8 @@ TEST_F(ParamFileTest, BlankLinesBetweenBlocksAreAllowedAndInsideABlockShiftIt) {
   auto s = fresh_state();
   load_param_file(*s, ui, "shifted.def");
   EXPECT_EQ(s->list(1).pnp_int1, 0);  // the blank line does not parse: unchanged
-  EXPECT_TRUE(near_rel(s->list(1).pore_length, source->list(1).pore_radius, 5e-7));
+  EXPECT_TRUE(near_rel(s->list(1).pore_length, source->list(1).pore_radius, 5e-7))
+      << mui.console.text();
 }
 
 TEST_F(ParamFileTest, AnythingAfterTheNinthBlockIsIgnored) {
@@ -441,6 +470,32 @@ TEST_F(ParamFileTest, MissingHeaderNumbersLeaveTheSectionAndTheNextOneIntact) {
   EXPECT_EQ(state->fitlimits_barrier[9][1], 2.5);
   EXPECT_TRUE(near_rel(state->woodhull_zdelta_min, source->woodhull_zdelta_min, 5e-7));
   EXPECT_EQ(state->list(9).cx_result_name, source->list(9).cx_result_name);
+}
+
+TEST_F(ParamFileTest, AValueBeyondPhysicalSenseRefusesTheWholeFile) {
+  struct Case {
+    int line;
+    const char* text;
+    const char* fault;
+  };
+  for (const Case& c : {
+           Case{52, "1.000000e+308", "line 52: GHK_ion1_valence 1.000000e+308"},
+           Case{55, "-1.000000e-03", "line 55: GHK_ion1_external_conc -1.000000e-03"},
+           Case{88 + 4, "1.000000e+308", "line 92: pore_radius 1.000000e+308"},
+           Case{88 + 22 + 12, "1.000000e+306", "line 122: ion1_external_conc 1.000000e+306"},
+           Case{88 + 14, "-1.000000e+308 1.000000e+308 1.000000e-02",
+                "line 102: initial_voltage -1.000000e+308"},
+       }) {
+    write_file("p.def", replace_line(saved_text(), c.line, c.text));
+    state->GHK_ion2_valence = 3.0;
+    mui.console.clear();
+    std::string reason;
+    EXPECT_FALSE(load_param_file(*state, ui, "p.def", &reason)) << c.fault;
+    EXPECT_EQ(reason.rfind(c.fault, 0), 0u) << reason;
+    EXPECT_NE(mui.console.text().find("p.def " + std::string(c.fault)), std::string::npos)
+        << mui.console.text();
+    EXPECT_EQ(state->GHK_ion2_valence, 3.0) << "the working state changed: " << c.fault;
+  }
 }
 
 TEST_F(ParamFileTest, AFileThatCannotBeOpenedChangesNothing) {

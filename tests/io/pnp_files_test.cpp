@@ -156,5 +156,14 @@ TEST(ReadPnpResults, ALineWithoutTheFluxColumnsStillGivesACurrent) {
   EXPECT_EQ(read_pnp_flux_results("ivfile.1")->n, 1);
 }
 
+TEST(ReadPnpResults, PointsThatAreNotFiniteAreNoPoints) {
+  ScratchDir dir;
+  write_file("ivfile.1",
+             "-1.0e+01 -1.0e+00\n0.0e+00 nan\n1.0e+01 inf\n-inf 1.0\n2.0e+01 2.0e+00\n");
+  const auto iv = read_pnp_iv_results("ivfile.1");
+  ASSERT_EQ(iv->n, 2);
+  EXPECT_EQ(iv->x[1], 20.0);
+}
+
 }  // namespace
 }  // namespace kv

@@ -2,6 +2,7 @@
 // and the spreading of the wall charge over the grid.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "dopnp_pore_fixture.h"
@@ -98,6 +99,15 @@ TEST(DopnpInput, FaultyRunFileNamesFileAndLine) {
            Case{7, "11 charge\n", "run.2 line 7"},
            Case{8, "'ivfile.2' 'pxfile.2\n", "run.2 line 8"},
            Case{8, "'../ivfile.2' 'pxfile.2' 'cxfile.2'\n", "run.2 line 8"},
+           // Values beyond physical sense, which gave NaN or endless runs.
+           Case{4, "1.000000d+306 1.000000d-01\n", "run.2 line 4: cation concentration"},
+           Case{1, "400 1.0d+308 2.5d1 0.0d0 0.0d0\n", "run.2 line 1: pore radius"},
+           Case{1, "400 4.0d0 1.0d-300 0.0d0 0.0d0\n", "run.2 line 1: pore length"},
+           Case{5, "1.000000d+308 1.000000d+308 1.000000d-02\n", "run.2 line 5: initial voltage"},
+           // Result names that would overwrite the run's own inputs, or each other.
+           Case{8, "'run.2' 'pxfile.2' 'cxfile.2'\n", "overwrite the run's own run file"},
+           Case{8, "'ivfile.2' 'charge' 'cxfile.2'\n", "overwrite the run's own charge file"},
+           Case{8, "'ivfile.2' 'ivfile.2' 'cxfile.2'\n", "given twice"},
        }) {
     ScratchDir dir;
     write_file("run.2", run_text(c.line, c.replacement));
@@ -132,7 +142,8 @@ TEST(DopnpInput, ChargeFileReadAndChecked) {
   };
   for (const Case c :
        {Case{"", "holds no points"}, Case{"0.0e0 1.0e0\n0.5e0 1.0e0\n1.0e0 x\n", "charge line 3"},
-        Case{"0.5e0 1.0e0\n0.2e0 1.0e0\n", "charge line 2"}, Case{"0.5e0\n", "charge line 1"}}) {
+        Case{"0.5e0 1.0e0\n0.2e0 1.0e0\n", "charge line 2"}, Case{"0.5e0\n", "charge line 1"},
+        Case{"0.0e0 1.0e0\n1.0e0 1.0e22\n", "charge line 2: charge (e)"}}) {
     write_file("charge", c.text);
     try {
       read_charge_file("charge", notes);
@@ -162,6 +173,10 @@ TEST(DopnpInput, VoltageRamp) {
   }
   bool truncated = false;
   EXPECT_EQ(ramp_voltages(-0.1, 0.1, 0.01, truncated)[10], 0.0);  // 0 mV, not 1e-17 V
+  // A span beyond the range of doubles never steps past the final voltage.
+  for (const double v : ramp_voltages(-1e308, 1e308, 1e307, truncated)) {
+    EXPECT_TRUE(std::isfinite(v) && v >= -1e308 && v <= 1e308) << v;
+  }
 }
 
 TEST(DopnpInput, WallChargeSpreadOverTheGrid) {

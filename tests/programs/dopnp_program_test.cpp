@@ -264,4 +264,20 @@ TEST(DopnpProgram, BadInputLeavesNoResultFiles) {
   }
 }
 
+TEST(DopnpProgram, ResultNamesThatWouldOverwriteItsInputsAreRefusedAndTheInputsKept) {
+  for (const std::string names :
+       {"'run.1' 'pxfile.1' 'cxfile.1'", "'ivfile.1' 'charge' 'cxfile.1'"}) {
+    ScratchDir dir;
+    std::string run = run_file_text(RunValues{});
+    run.replace(run.find("'ivfile.1' 'pxfile.1' 'cxfile.1'"), 32, names);
+    write_file("run.1", run);
+    write_file("charge", charge_file_text(0.0));
+    const Outcome outcome = run_dopnp();
+    EXPECT_EQ(outcome.status, 2) << names;
+    EXPECT_NE(outcome.error_text.find("would overwrite"), std::string::npos) << outcome.error_text;
+    EXPECT_EQ(read_file("run.1"), run);
+    EXPECT_EQ(read_file("charge"), charge_file_text(0.0));
+  }
+}
+
 }  // namespace

@@ -126,6 +126,11 @@ TEST(BarrierInputFiles, FaultsNameTheFileAndLine) {
       {"icons.dat", 2, "500.0, -0.01", "icons.dat", 2, "holds 2 numbers"},
       {"icons.dat", 6, "0.10000Q+26", "icons.dat", 6, "not a number"},
       {"oithe.dat", 4, "2   2    0.00   x    0.1     1.0", "oithe.dat", 4, "not a number"},
+      // Values beyond physical sense.
+      {"thedat.dat", 2, "1e308, 0.0, 100.0, 0.1, 100.0, 0.1", "thedat.dat", 2, "voltage"},
+      {"thedat.dat", 2, "-50.0, 0.0, 1e306, 0.1, 100.0, 0.1", "thedat.dat", 2, "above"},
+      {"icons.dat", 4, "1e308, 2, -1", "icons.dat", 4, "valence"},
+      {"icons.dat", 1, "8.0, -2.0, 1e300", "icons.dat", 1, "energy"},
   };
   for (const Case& c : cases) {
     ScratchDir dir;

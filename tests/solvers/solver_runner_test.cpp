@@ -49,22 +49,35 @@ TEST(ProcessSolverRunner, HandsOverTheArgumentVectorAsItIs) {
             "fake-solver run.1 ended with exit status 3.\npartial output\nbad input on line 3\n");
 }
 
-TEST(ProcessSolverRunner, FindsTheProgramOnPathWhenNotInItsDirectories) {
+TEST(ProcessSolverRunner, NeverRunsAProgramFromPathOrTheWorkingDirectory) {
   ScratchDir dir;
   fs::create_directory("bin");
-  write_program("bin/kv-path-solver", "pwd > where.txt\n");
+  write_program("bin/kv-path-solver", "touch ran-from-path\n");
+  write_program("kv-path-solver", "touch ran-from-working-directory\n");
+  // An empty PATH entry stands for the working directory.
   const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
-  ::setenv("PATH", ((dir.path() / "bin").string() + ":" + old_path).c_str(), 1);
+  ::setenv("PATH", (":" + (dir.path() / "bin").string() + ":" + old_path).c_str(), 1);
   ProcessSolverRunner runner({dir.path() / "empty"});
 
   const auto outcome = runner.run("kv-path-solver", {});
 
   ::setenv("PATH", old_path.c_str(), 1);
+  EXPECT_EQ(outcome.kind, SolverOutcome::Kind::NotFound);
+  EXPECT_FALSE(fs::exists("ran-from-path"));
+  EXPECT_FALSE(fs::exists("ran-from-working-directory"));
+}
+
+TEST(ProcessSolverRunner, ShowsTheWarningsOfASuccessfulRun) {
+  ScratchDir dir;
+  write_program("warning-solver", "echo 'the voltage ramp is cut at 500 voltages' >&2\n");
+  ProcessSolverRunner runner({dir.path()});
+
+  const auto outcome = runner.run("warning-solver", {});
+
   EXPECT_TRUE(outcome.succeeded());
-  EXPECT_EQ(read_file("where.txt"), fs::canonical(dir.path()).string() + "\n");
   RecordingConsole console;
-  report_solver_outcome(console, "kv-path-solver", {}, outcome);
-  EXPECT_TRUE(console.text().empty());
+  report_solver_outcome(console, "warning-solver", {}, outcome);
+  EXPECT_EQ(console.text(), "the voltage ramp is cut at 500 voltages\n");
 }
 
 TEST(ProcessSolverRunner, TellsAMissingProgramFromAKilledOne) {
@@ -80,8 +93,11 @@ TEST(ProcessSolverRunner, TellsAMissingProgramFromAKilledOne) {
 
   RecordingConsole console;
   report_solver_outcome(console, "kv-no-such-solver-program", {}, missing);
-  EXPECT_EQ(console.text(),
-            "Solver program kv-no-such-solver-program not found beside this program or on PATH.\n");
+  EXPECT_EQ(console.text().rfind("Solver program kv-no-such-solver-program not found beside this "
+                                 "program or in the install folder ",
+                                 0),
+            0u)
+      << console.text();
 }
 
 TEST(ProcessSolverRunner, LooksBesideTheRunningExecutableByDefault) {

@@ -3,6 +3,7 @@
 #include "ui/figure_export.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "window_fixture.h"
 
@@ -75,6 +76,29 @@ TEST_F(FigureExport, UnwritableFileIsNamedInAnErrorPopupAndCancelDoesNothing) {
   menu_with_file(window->save_main_graph_action(), std::nullopt);
   EXPECT_EQ(popups.messages().size(), messages);
   EXPECT_EQ(files(), files_before);
+}
+
+TEST_F(FigureExport, AFigureThatCannotBeWrittenKeepsTheOldFileAndSaysWhy) {
+  start({"param.def"});
+  press(Ctl::MainRunGhk);
+  kv::testing::write_file(dir.path() / "kept.png", "the old figure");
+  ::chmod((dir.path() / "kept.png").c_str(), 0444);
+  struct Case {
+    std::string path;
+    const char* reason;
+  };
+  std::filesystem::create_directory(dir.path() / "folder.svg");
+  for (const Case& c :
+       {Case{in_dir("folder.svg"), "Is a directory"}, Case{in_dir("kept.png"), "read-only"}}) {
+    SCOPED_TRACE(c.path);
+    menu_with_file(window->save_main_graph_action(), c.path);
+    ASSERT_FALSE(popups.messages().empty());
+    EXPECT_EQ(popups.messages().back().title, "! Error");
+    EXPECT_NE(popups.messages().back().text.find(c.reason), std::string::npos)
+        << popups.messages().back().text;
+  }
+  EXPECT_EQ(read_file(dir.path() / "kept.png"), "the old figure");
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "folder.svg"));
 }
 
 TEST(FigureFormat, FollowsTheSuffixInAnyCase) {
