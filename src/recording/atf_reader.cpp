@@ -182,13 +182,14 @@ Recording read_atf(std::string_view text, const std::string& path) {
     }
   }
   if (times.empty()) fail(path, "the file holds no data rows");
+  // The sample interval comes from the time column, so a sweep needs two samples to have one.
+  if (times.size() < 2)
+    fail(path, "the file holds one data row; a sweep needs at least two samples");
   rec.samples_per_sweep = times.size();
   const double ms_per_unit = milliseconds_per(unit_of(titles[0]));
   rec.sample_interval_ms =
-      times.size() > 1
-          ? (times.back() - times.front()) / static_cast<double>(times.size() - 1) * ms_per_unit
-          : 0.0;
-  if (times.size() > 1 && !(rec.sample_interval_ms > 0.0)) {
+      (times.back() - times.front()) / static_cast<double>(times.size() - 1) * ms_per_unit;
+  if (!(rec.sample_interval_ms > 0.0)) {
     fail(path, "the time column does not increase");
   }
 

@@ -250,6 +250,10 @@ TEST(DamagedFiles, AreRefusedWithAMessageNamingFileAndFault) {
   std::string atf_counts = atf;
   atf_counts.replace(atf_counts.find("8\t21"), 4, "8\t99");
   cases.push_back({"ATF column count unlike its titles", atf_counts, "column titles"});
+  std::size_t one_row_end = 0;
+  for (int line = 0; line < 12; ++line) one_row_end = atf.find('\n', one_row_end) + 1;
+  cases.push_back({"ATF with one data row (no sample interval)", atf.substr(0, one_row_end),
+                   "at least two samples"});
 
   for (const Case& c : cases) {
     const std::string message = error_of(c.bytes);
