@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "commands/command_table.h"
 #include "solvers/solver_runner.h"
 #include "state/model_state.h"
 #include "ui_port/ui_port.h"
@@ -23,7 +24,6 @@ void start_up(ModelState& state, Ui& ui);
 int control_event(ModelState& state, Ui& ui, Ctl control, int event);
 int control_event(ModelState& state, Ui& ui, SolverRunner& solvers, Ctl control, int event);
 
-enum class MenuOutcome { Continue, Quit };
 MenuOutcome menu_command(ModelState& state, Ui& ui, MenuItem item);
 
 // The help text a right click on the control shows; empty when it has none.

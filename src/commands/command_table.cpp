@@ -1,0 +1,232 @@
+// The committed control's action. Controls that share an action share a named handler; every
+// other row calls its action directly.
+#include "commands/command_table.h"
+
+#include <algorithm>
+#include <span>
+
+#include "commands/field_callbacks.h"
+#include "commands/main_panel.h"
+#include "commands/menu_commands.h"
+#include "commands/processing_commands.h"
+#include "commands/run_checks.h"
+#include "commands/run_ghk.h"
+#include "fit/fit_commands.h"
+#include "graph/views.h"
+#include "panels/bindings.h"
+#include "panels/fit_limits.h"
+#include "solvers/barrier_run.h"
+#include "solvers/pnp_run.h"
+#include "solvers/woodhull_run.h"
+
+namespace kv {
+namespace {
+
+using C = CommandContext;
+
+void show_iv(C& c) {
+  switch (c.state.MODEL) {
+    case WOODHULL_MODEL:
+      update_woodhull_iv(c.state, c.ui);
+      break;
+    case BARRIER_MODEL:
+      update_barrier_iv_graph(c.state, c.ui);
+      break;
+    case PNP_MODEL:
+      update_pnp_iv_graph(c.state, c.ui);
+      break;
+    case GHK_MODEL:
+      update_GHK_iv_graph(c.state, c.ui);
+      break;
+    default:
+      break;
+  }
+}
+
+void show_flux(C& c) {
+  switch (c.state.MODEL) {
+    case BARRIER_MODEL:
+      update_barrier_flux_graph(c.state, c.ui);
+      break;
+    case PNP_MODEL:
+      update_pnp_flux_graph(c.state, c.ui);
+      break;
+    case GHK_MODEL:
+      update_GHK_flux_graph(c.state, c.ui);
+      break;
+    default:  // the Woodhull model has no flux view
+      break;
+  }
+}
+
+void switch_list(C& c) { switch_parameter_list(c.state, c.ui.panels, c.control); }
+// Energies and valences drawn in the barrier profile.
+void redraw_barrier_profile(C& c) { redraw_profile(c.state, c.ui); }
+void order_outer(C& c) { order_barrier_positions(c.state, c.ui, BarrierPosition::Outer); }
+void order_well(C& c) { order_barrier_positions(c.state, c.ui, BarrierPosition::Well); }
+void order_inner(C& c) { order_barrier_positions(c.state, c.ui, BarrierPosition::Inner); }
+// Fields whose list values the additional PNP panel shows as well. On that panel itself the
+// voltage fields only document themselves: copying the PNP panel over it would overwrite the
+// value just entered.
+void sync_pnp(C& c) { sync_pnp_list(c.state, c.ui); }
+void recompute_wall_charge(C& c) { recompute_charge(c.state, c.ui); }
+void redraw_ghk_gradients(C& c) { redraw_gradients(c.state, c.ui); }
+void fit_zdelta(C& c) { FxnFitZDelta(c.state, c.ui.panels); }
+void fit_conc(C& c) { FxnConc(c.state, c.ui.panels); }
+
+struct CommandRow {
+  Ctl control;
+  CommandHandler handler;
+};
+
+// clang-format off
+const CommandRow kCommandRows[] = {
+    // Main panel
+    {Ctl::MainModel,         [](C& c) { FxnModelMode(c.state, c.ui); }},
+    {Ctl::MainList,          switch_list},
+    {Ctl::ParamListNumber,   switch_list},
+    {Ctl::MainTemperature,   [](C& c) { FxnTemp(c.state, c.ui); }},
+    {Ctl::MainPoreVoltage,   [](C& c) { FxnBarrierPoreV(c.state, c.ui); }},
+    {Ctl::MainRunGhk,        [](C& c) { if (values_fit_for_run(c.state, c.ui, GHK_MODEL)) button_run_ghk(c.state, c.ui); }},
+    {Ctl::MainRunWoodhull,   [](C& c) { if (values_fit_for_run(c.state, c.ui, WOODHULL_MODEL)) button_barrier_woodhull_iv(c.state, c.ui, c.solvers); }},
+    {Ctl::MainRunBarrier,    [](C& c) { if (values_fit_for_run(c.state, c.ui, BARRIER_MODEL)) button_run_barrier(c.state, c.ui, c.solvers); }},
+    {Ctl::MainRunPnp,        [](C& c) { if (values_fit_for_run(c.state, c.ui, PNP_MODEL)) button_run_pnp(c.state, c.ui, c.solvers); }},
+    {Ctl::MainShowIv,        show_iv},
+    {Ctl::MainShowFlux,      show_flux},
+    {Ctl::MainShowDg,        [](C& c) { update_woodhull_dg(c.state, c.ui); }},
+    {Ctl::MainPnpCond,       [](C& c) { update_pnp_cond_graph(c.state, c.ui); }},
+    {Ctl::MainPnpPx,         [](C& c) { update_pnp_px_graph(c.state, c.ui); }},
+    {Ctl::MainPnpCx,         [](C& c) { update_pnp_cx_graph(c.state, c.ui); }},
+    {Ctl::MainLastCurve,     [](C& c) { draw_previous_curve(c.state, c.ui); }},
+    {Ctl::MainRefreshData,   [](C& c) { FxnButtonRefreshData(c.state, c.ui); }},
+    {Ctl::MainLoadData,      [](C& c) { menu_import_iv(c.state, c.ui); }},
+    {Ctl::MainExportData,    [](C& c) { menu_export_ivcurve(c.state, c.ui); }},
+    {Ctl::MainEraseData,     [](C& c) { FxnButtonEraseData(c.state, c.ui); }},
+    {Ctl::MainSmoothData,    [](C& c) { FxnButtonSmoothData(c.state, c.ui); }},
+    {Ctl::MainParseData,     [](C& c) { FxnButtonParseData(c.state, c.ui); }},
+    {Ctl::MainMorePnpParams, [](C& c) { FxnMorePNPparams(c.state, c.ui); }},
+
+    // Woodhull panel
+    {Ctl::WoodZ,             [](C& c) { show_zdelta(c.state, c.ui); }},
+    {Ctl::WoodDelta,         [](C& c) { show_zdelta(c.state, c.ui); redraw_profile(c.state, c.ui); }},
+    {Ctl::WoodNumChannels,   [](C& c) { FxnNumChannels(c.state, c.ui); }},
+    {Ctl::WoodBlockSide,     [](C& c) { FxnInternalExternal(c.state, c.ui.panels); }},
+    {Ctl::WoodGa1,           redraw_barrier_profile},
+    {Ctl::WoodGa2,           redraw_barrier_profile},
+    {Ctl::WoodGa3,           redraw_barrier_profile},
+    {Ctl::WoodDd2,           order_outer},
+    {Ctl::WoodDd3,           order_well},
+    {Ctl::WoodDd4,           order_inner},
+    {Ctl::WoodInitialVoltage, sync_pnp},
+    {Ctl::WoodFinalVoltage,  sync_pnp},
+    {Ctl::WoodVoltageStep,   sync_pnp},
+
+    // Barrier panel
+    {Ctl::BarGa1,            redraw_barrier_profile},
+    {Ctl::BarGa2,            redraw_barrier_profile},
+    {Ctl::BarGa3,            redraw_barrier_profile},
+    {Ctl::BarGb1,            redraw_barrier_profile},
+    {Ctl::BarGb2,            redraw_barrier_profile},
+    {Ctl::BarGb3,            redraw_barrier_profile},
+    {Ctl::BarValence1,       redraw_barrier_profile},
+    {Ctl::BarValence2,       redraw_barrier_profile},
+    {Ctl::BarDd2,            order_outer},
+    {Ctl::BarDd3,            order_well},
+    {Ctl::BarDd4,            order_inner},
+    {Ctl::BarNumChannels,    [](C& c) { FxnBarNumChannels(c.state, c.ui); }},
+    {Ctl::BarInitialVoltage, sync_pnp},
+    {Ctl::BarFinalVoltage,   sync_pnp},
+    {Ctl::BarVoltageStep,    sync_pnp},
+
+    // GHK panel
+    {Ctl::GhkInitialVoltage, sync_pnp},
+    {Ctl::GhkFinalVoltage,   sync_pnp},
+    {Ctl::GhkVoltageStep,    sync_pnp},
+    {Ctl::GhkInternalConc1,  redraw_ghk_gradients},
+    {Ctl::GhkInternalConc2,  redraw_ghk_gradients},
+    {Ctl::GhkInternalConc3,  redraw_ghk_gradients},
+    {Ctl::GhkExternalConc1,  redraw_ghk_gradients},
+    {Ctl::GhkExternalConc2,  redraw_ghk_gradients},
+    {Ctl::GhkExternalConc3,  redraw_ghk_gradients},
+
+    // PNP panel
+    {Ctl::PnpInitialVoltage, sync_pnp},
+    {Ctl::PnpFinalVoltage,   sync_pnp},
+    {Ctl::PnpVoltageStep,    sync_pnp},
+    {Ctl::PnpRadius,         sync_pnp},
+    {Ctl::PnpLength,         sync_pnp},
+    {Ctl::PnpCationInternalConc, sync_pnp},
+    {Ctl::PnpCationExternalConc, sync_pnp},
+    {Ctl::PnpAnionInternalConc,  sync_pnp},
+    {Ctl::PnpAnionExternalConc,  sync_pnp},
+    {Ctl::PnpBaseline,       recompute_wall_charge},
+    {Ctl::PnpStartX1,        recompute_wall_charge},
+    {Ctl::PnpEndX1,          recompute_wall_charge},
+    {Ctl::PnpHeight1,        recompute_wall_charge},
+    {Ctl::PnpStartX2,        recompute_wall_charge},
+    {Ctl::PnpEndX2,          recompute_wall_charge},
+    {Ctl::PnpHeight2,        recompute_wall_charge},
+    {Ctl::PnpStartX3,        recompute_wall_charge},
+    {Ctl::PnpEndX3,          recompute_wall_charge},
+    {Ctl::PnpHeight3,        recompute_wall_charge},
+
+    // Additional PNP parameters panel
+    {Ctl::ParamNumSmoothPts, [](C& c) { verify_smoothnum(c.state, c.ui); }},
+    {Ctl::ParamClose,        [](C& c) { update_param_array(c.state, c.ui.panels); c.ui.panels.hide_panel(PanelId::PnpParams); }},
+
+    // Fit-limits panel
+    {Ctl::LimClose,          [](C& c) { fit_close(c.state, c.ui); }},
+
+    // Fit seed and result panel
+    {Ctl::FitZ,              fit_zdelta},
+    {Ctl::FitDelta,          fit_zdelta},
+    {Ctl::FitZDelta,         fit_zdelta},
+    {Ctl::FitInternalConc,   fit_conc},
+    {Ctl::FitExternalConc,   fit_conc},
+    {Ctl::FitRun,            [](C& c) { FxnRunSimplex(c.state, c.ui); }},
+    {Ctl::FitStop,           [](C& c) { FxnStopSimplex(c.state, c.ui); }},
+    {Ctl::FitClose,          [](C& c) { FxnCloseSimplexResults(c.state, c.ui); }},
+};
+
+struct MenuRow {
+  MenuItem item;
+  MenuHandler handler;
+};
+
+using M = MenuOutcome;
+
+// The PNP and barrier fits are reserved: their items have no row yet.
+const MenuRow kMenuRows[] = {
+    {MenuItem::OpenParameters,  [](ModelState& s, Ui& ui) { menu_openparameters(s, ui); return M::Continue; }},
+    {MenuItem::WriteParameters, [](ModelState& s, Ui& ui) { menu_writeparameters(s, ui); return M::Continue; }},
+    {MenuItem::SaveParameters,  [](ModelState& s, Ui& ui) { menu_save_parameters(s, ui); return M::Continue; }},
+    {MenuItem::ExportIvCurve,   [](ModelState& s, Ui& ui) { menu_export_ivcurve(s, ui); return M::Continue; }},
+    {MenuItem::ImportIv,        [](ModelState& s, Ui& ui) { menu_import_iv(s, ui); return M::Continue; }},
+    {MenuItem::ChargeSave,      [](ModelState& s, Ui& ui) { menu_charge_save(s, ui); return M::Continue; }},
+    {MenuItem::FitLimits,       [](ModelState& s, Ui& ui) { menu_fitlimits(s, ui); return M::Continue; }},
+    {MenuItem::Print,           [](ModelState&, Ui& ui) { menu_print(ui); return M::Continue; }},
+    {MenuItem::About,           [](ModelState&, Ui& ui) { menu_about(ui); return M::Continue; }},
+    {MenuItem::Quit,            [](ModelState&, Ui& ui) { return menu_quit(ui) ? M::Quit : M::Continue; }},
+    {MenuItem::WoodhullSimplex, [](ModelState& s, Ui& ui) { main_woodhull_simplex(s, ui, BuildMainPanel); return M::Continue; }},
+};
+// clang-format on
+
+}  // namespace
+
+MenuHandler menu_handler(MenuItem item) {
+  const auto row = std::ranges::find(kMenuRows, item, &MenuRow::item);
+  return row == std::end(kMenuRows) ? nullptr : row->handler;
+}
+
+CommandHandler commit_handler(Ctl control) {
+  const auto row = std::ranges::find(kCommandRows, control, &CommandRow::control);
+  return row == std::end(kCommandRows) ? nullptr : row->handler;
+}
+
+std::vector<Ctl> commanded_controls() {
+  std::vector<Ctl> controls;
+  for (const CommandRow& row : kCommandRows) controls.push_back(row.control);
+  return controls;
+}
+
+}  // namespace kv

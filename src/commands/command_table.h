@@ -1,0 +1,37 @@
+// Which action each control performs when committed, and each menu item when chosen: one table
+// from control (or item) to handler, so that a new command is one line in one place.
+#pragma once
+
+#include <vector>
+
+#include "solvers/solver_runner.h"
+#include "state/model_state.h"
+#include "ui_port/ui_port.h"
+
+namespace kv {
+
+// What a handler works on: the state, the user interface, the solver programs and the
+// control that was committed (several controls share one handler).
+struct CommandContext {
+  ModelState& state;
+  Ui& ui;
+  SolverRunner& solvers;
+  Ctl control;
+};
+
+using CommandHandler = void (*)(CommandContext&);
+
+// The handler of a committed control; nullptr for display fields, names and values that the
+// next binding operation picks up.
+CommandHandler commit_handler(Ctl control);
+
+enum class MenuOutcome { Continue, Quit };
+using MenuHandler = MenuOutcome (*)(ModelState&, Ui&);
+
+// The action of a menu item; nullptr for items reserved for commands not offered yet.
+MenuHandler menu_handler(MenuItem item);
+
+// Every control of the table, in its order (a control listed twice is a mistake).
+std::vector<Ctl> commanded_controls();
+
+}  // namespace kv
