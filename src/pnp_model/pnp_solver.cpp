@@ -6,7 +6,7 @@
 //   j+ = (D+/h)·(B(d)·c+[k] - B(-d)·c+[k+1]),  j- = (D-/h)·(B(-d)·c-[k] - B(d)·c-[k+1]),
 // B(x) = x/(e^x - 1). Poisson, divided by F·lambda with lambda = eps0·eps_r·(k_B·T/e)/(F·h²):
 //   u[i-1] - 2·u[i] + u[i+1] + (c+[i] - c-[i] + rho[i]/F)/lambda = 0.
-#include "pnp_solver.h"
+#include "pnp_model/pnp_solver.h"
 
 #include <Eigen/Dense>
 #include <algorithm>

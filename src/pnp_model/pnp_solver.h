@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "pore_model.h"
+#include "pnp_model/pore_model.h"
 
 namespace kv::pnp {
 
