@@ -1,11 +1,11 @@
+// Writing and reading the numbers of the file formats, in the C locale whatever the desktop's.
 #include "formats/number_text.h"
 
-#include <locale.h>
+#include <locale.h>  // newlocale, strtod_l
 
 #include <array>
 #include <cerrno>
 #include <charconv>
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <limits>

@@ -157,13 +157,13 @@ RampResult solve_ramp(PnpSolver& solver, const std::vector<double>& voltages_V,
   double last_current = 0.0;
   where.total = static_cast<int>(voltages_V.size());
   for (std::size_t k = 0; k < voltages_V.size(); ++k) {
-    if (stop_requested(control)) {
-      ramp.is_stopped = true;
-      return ramp;
-    }
     if (control && k > 0) {
       where.done = static_cast<int>(k);
       control->report(where);
+    }
+    if (stop_requested(control)) {
+      ramp.is_stopped = true;
+      return ramp;
     }
     const double v = voltages_V[k];
     std::optional<PoreState> state = last ? solver.solve_from(*last, v) : std::nullopt;

@@ -3,7 +3,7 @@
 // voltage and in fixed charge that carries it to strongly charged pores.
 #pragma once
 
-#include <Eigen/Dense>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -40,6 +40,15 @@ PoreState linear_state(const PoreModel& pore, double voltage_V);
 // solves of a run reuse them.
 class PnpSolver {
  public:
+  // A 3x3 block of the Newton matrix, row by row; a right side or step of one node.
+  using Block = std::array<double, 9>;
+  using Vector = std::array<double, 3>;
+  // A block coupling a node to its neighbour: the identity in row 0, and entries 10, 11, 20
+  // and 22 (the other entries are zero).
+  struct Coupling {
+    double a10 = 0.0, a11 = 0.0, a20 = 0.0, a22 = 0.0;
+  };
+
   explicit PnpSolver(const PoreModel& pore);
   const PoreModel& pore() const { return pore_; }
 
@@ -65,8 +74,9 @@ class PnpSolver {
   // Per node: concentrations (mol/m³); per face: Bernoulli function and its derivative.
   std::vector<double> cation_, anion_, bernoulli_, bernoulli_slope_;
   // Per interior node: inverse of the reduced diagonal block, upper block, reduced right side.
-  std::vector<Eigen::Matrix3d> inverse_, upper_;
-  std::vector<Eigen::Vector3d> rhs_;
+  std::vector<Block> inverse_;
+  std::vector<Coupling> upper_;
+  std::vector<Vector> rhs_;
 };
 
 PoreCurrents currents(const PoreModel& pore, const PoreState& state);
