@@ -172,7 +172,7 @@ RampResult solve_ramp(PnpSolver& solver, const std::vector<double>& voltages_V,
       ramp.failed_voltages_V.push_back(v);
       continue;
     }
-    const PoreCurrents flow = currents(solver.pore(), *state);
+    const PoreCurrents flow = solver.converged_currents();
     const bool is_finite_result = std::isfinite(flow.current_pA) &&
                                   std::isfinite(flow.cation_flux) && std::isfinite(flow.anion_flux);
     if (!is_finite_result || !is_finite(*state)) {

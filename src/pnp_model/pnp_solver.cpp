@@ -330,7 +330,10 @@ SolveOutcome PnpSolver::newton_solve(PoreState& s, double voltage_V, double char
       // The step is below the tolerance; accept only when every face carries the same current.
       const PoreCurrents check = currents(pore, s);
       if (!is_finite(s) || !std::isfinite(check.current_pA)) return SolveOutcome::Diverged;
-      if (check.face_spread <= std::max(1e-6, 100.0 * tolerance)) return SolveOutcome::Converged;
+      if (check.face_spread <= std::max(1e-6, 100.0 * tolerance)) {
+        converged_currents_ = check;
+        return SolveOutcome::Converged;
+      }
     }
   }
   return SolveOutcome::MaxIterations;

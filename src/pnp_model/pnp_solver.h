@@ -65,6 +65,10 @@ class PnpSolver {
   // between where a direct step fails.
   std::optional<PoreState> solve_from(const PoreState& from, double voltage_V);
 
+  // currents() of the state the latest converged Newton solve left, which every solve above
+  // returns.
+  const PoreCurrents& converged_currents() const { return converged_currents_; }
+
  private:
   bool ramp_charge(PoreState& s, double from_fraction, double to_fraction, int depth);
   bool charge_continuation(PoreState& s);
@@ -74,6 +78,7 @@ class PnpSolver {
   // Per node: concentrations (mol/m³); per face: Bernoulli function and its derivative.
   std::vector<double> cation_, anion_, bernoulli_, bernoulli_slope_;
   // Per interior node: inverse of the reduced diagonal block, upper block, reduced right side.
+  PoreCurrents converged_currents_;
   std::vector<Block> inverse_;
   std::vector<Coupling> upper_;
   std::vector<Vector> rhs_;
