@@ -290,21 +290,13 @@ InputReading read_barrier_texts(std::string_view constants, std::string_view vol
 }
 
 Curve compute_curve(const BarrierInput& input) {
+  BarrierCurve solved = solve_barrier_curve(input);
   Curve curve;
-  for (std::size_t i = 0; i < input.points.size(); ++i) {
-    const VoltagePoint& point = input.points[i];
-    const SteadyState state = solve_steady_state(input.model, point.voltage_mV, point.solutions);
-    const bool finite = std::isfinite(state.occupancy) && std::isfinite(state.net_current_pA) &&
-                        std::isfinite(state.ion1_current_pA) &&
-                        std::isfinite(state.ion2_current_pA);
-    if (!finite) {
-      curve.fault = InputFault{kVoltageFile, static_cast<int>(i) + 1,
-                               "the model has no finite result at this voltage (energies, "
-                               "valences or voltage out of physical range)"};
-      curve.points.clear();
-      return curve;
-    }
-    curve.points.push_back(CurvePoint{point.voltage_mV, state});
+  curve.points = std::move(solved.points);
+  if (solved.nonfinite_point) {
+    curve.fault = InputFault{kVoltageFile, static_cast<int>(*solved.nonfinite_point) + 1,
+                             "the model has no finite result at this voltage (energies, "
+                             "valences or voltage out of physical range)"};
   }
   return curve;
 }

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "s3noftv2/barrier_model.h"
+#include "barrier_model/barrier_model.h"
 
 namespace kv::barrier {
 
@@ -17,16 +17,6 @@ inline constexpr const char* kVoltageFile = "thedat.dat";
 inline constexpr const char* kConstantsFile = "icons.dat";
 inline constexpr const char* kConcentrationFile = "oithe.dat";
 inline constexpr const char* kResultFile = "othe1.dat";
-
-struct VoltagePoint {
-  double voltage_mV = 0.0;
-  Solutions solutions;
-};
-
-struct BarrierInput {
-  BarrierModel model;
-  std::vector<VoltagePoint> points;  // the points icons.dat announces, in the order of thedat.dat
-};
 
 // What is wrong with the input: the file, its line (0 when the file as a whole is at fault)
 // and the fault in words.
@@ -43,16 +33,13 @@ struct InputReading {
   std::vector<std::string> warnings;  // oithe.dat disagreeing with thedat.dat
 };
 
+// The input's points are those icons.dat announces, in the order of thedat.dat.
 InputReading read_barrier_input(const std::filesystem::path& directory);
 // The same reading of the contents of icons.dat, thedat.dat and oithe.dat already in memory.
 InputReading read_barrier_texts(std::string_view constants, std::string_view voltages,
                                 std::string_view concentrations);
 
-struct CurvePoint {
-  double voltage_mV = 0.0;
-  SteadyState state;
-};
-
+// The curve of the barrier model library, its fault naming the line of thedat.dat.
 struct Curve {
   std::vector<CurvePoint> points;
   std::optional<InputFault> fault;  // a point without a finite result

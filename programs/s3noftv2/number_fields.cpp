@@ -1,8 +1,7 @@
 // Splitting of input lines into fields and reading of each field as a number.
 #include "s3noftv2/number_fields.h"
 
-#include <charconv>
-#include <cmath>
+#include "formats/number_text.h"
 
 namespace kv::barrier {
 namespace {
@@ -12,17 +11,7 @@ bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' |
 }  // namespace
 
 std::optional<double> parse_number(std::string_view field) {
-  std::string text(field);
-  // from_chars takes no explicit plus sign on the mantissa.
-  if (text.size() > 1 && text[0] == '+' && text[1] != '+' && text[1] != '-') text.erase(0, 1);
-  for (char& c : text) {
-    if (c == 'd' || c == 'D') c = 'e';
-  }
-  double value = 0.0;
-  const char* end = text.data() + text.size();
-  const auto [stop, status] = std::from_chars(text.data(), end, value);
-  if (status != std::errc() || stop != end || !std::isfinite(value)) return std::nullopt;
-  return value;
+  return numtext::read_number(field, {.exponent_d = true});
 }
 
 NumberLine parse_number_line(std::string_view line) {

@@ -10,12 +10,13 @@
 #include "io/charge_file.h"
 #include "models/charge_profile.h"
 #include "panels/bindings.h"
+#include "physics/constants.h"
 
 namespace kv {
 namespace {
 
 constexpr const char* kPoreProfileFile = "pore-pnp.prf";
-constexpr double kKcalPerMolPerKelvin = 0.00198828;  // R in kcal/(mol K): 1 kT = R T
+constexpr double kKcalPerMolPerKelvin = physics::kBlockBarGasConstant_kcal_per_mol_K;
 
 constexpr std::array<PanelId, 4> kModelPanels{PanelId::Woodhull, PanelId::Barrier, PanelId::Pnp,
                                               PanelId::Ghk};

@@ -9,15 +9,16 @@
 #include "graph/view_helpers.h"
 #include "graph/views.h"
 #include "panels/bindings.h"
+#include "physics/constants.h"
 #include "state/curve_rules.h"
 
 namespace kv {
 
 namespace {
 
-constexpr double kFaraday = 96485.0;            // C/mol
-constexpr double kKcalPerJoule = 0.0002389;     // kcal/J
-constexpr double kKcalPerMolKelvin = 0.001998;  // kT per kelvin in kcal/mol (R)
+constexpr double kFaraday = physics::kEnergyViewFaraday_C_per_mol;
+constexpr double kKcalPerJoule = physics::kEnergyViewKcalPerJoule;
+constexpr double kKcalPerMolKelvin = physics::kEnergyViewGasConstant_kcal_per_mol_K;
 
 // Energy of the voltage drop across the pore, kcal/mol: the electrical work z F V.
 double electrical_energy(double pore_voltage_V, double valence) {

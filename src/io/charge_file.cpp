@@ -1,19 +1,16 @@
 #include "io/charge_file.h"
 
 #include <cstddef>
+#include <span>
 
-#include "io/number_text.h"
+#include "formats/pnp_input_files.h"
 #include "io/text_file.h"
 
 namespace kv {
 
 bool save_charge_file(const ModelState& state, const std::string& name, std::string* error) {
-  std::string text;
-  const int points = charge_point_count(state);
-  for (std::size_t i = 0; i < static_cast<std::size_t>(points); ++i) {
-    const ChargePoint& p = state.chargepoints[i];
-    text += numtext::le(p.position) + ' ' + numtext::le(p.charge) + '\n';
-  }
+  const auto points = static_cast<std::size_t>(charge_point_count(state));
+  const std::string text = pnp::charge_file_text(std::span(state.chargepoints).first(points));
   std::string reason;
   if (textio::write_file(name, text, &reason)) return true;
   if (error) *error = textio::write_failure("charge profile", name, reason);

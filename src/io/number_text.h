@@ -1,32 +1,4 @@
-// Number text of the file formats, independent of the desktop locale: the printf conversions
-// the files are written with (%le, %lf) and the scanf-style reading of their numbers.
+// The number text of the file formats lives with the formats shared with the solver programs.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <string>
-#include <string_view>
-
-namespace kv::numtext {
-
-// As printf("%le"): exponent form with six digits after the point, e.g. 2.960000e+02.
-std::string le(double value);
-// As printf("%lf"): fixed form with six digits after the point, e.g. -0.099900.
-std::string lf(double value);
-// The shortest text that reads back as exactly the same float.
-std::string shortest(float value);
-
-bool is_space(char c);
-std::size_t skip_space(std::string_view text, std::size_t pos);
-
-// A number at `pos` after optional white space, read as scanf reads %le / %f / %d.
-struct Scan {
-  std::size_t end = 0;     // position after the number
-  bool converted = false;  // the text held a number
-  bool in_range = false;   // ... and its value is finite and fits the type
-};
-Scan scan_double(std::string_view text, std::size_t pos, double& value);
-Scan scan_float(std::string_view text, std::size_t pos, float& value);
-Scan scan_int32(std::string_view text, std::size_t pos, std::int32_t& value);
-
-}  // namespace kv::numtext
+#include "formats/number_text.h"

@@ -3,25 +3,11 @@
 
 #include <algorithm>
 
-#include "io/number_text.h"
+#include "formats/pnp_input_files.h"
 
 namespace kv {
 
 namespace {
-
-void append_exponents(std::string& out, std::initializer_list<double> values) {
-  bool first = true;
-  for (const double v : values) {
-    if (!first) out += ' ';
-    out += numtext::le(v);
-    first = false;
-  }
-}
-
-void append_d_line(std::string& out, std::string line) {
-  change_e_to_d(line);
-  out += line;
-}
 
 std::optional<ResultPoints> read_pnp_columns(const std::string& file, int capacity,
                                              std::initializer_list<int> columns) {
@@ -64,49 +50,32 @@ std::string pnp_result_file_name(std::string_view base_name, int k) {
   return std::string(base_name) + "." + std::to_string(k);
 }
 
-void change_e_to_d(std::string& line) {
-  std::replace_if(
-      line.begin(), line.end(), [](char c) { return c == 'e' || c == 'E'; }, 'd');
-}
-
 std::optional<FileError> save_pnp_param(const ModelState& s, const std::string& name, int k,
                                         bool iv_mode) {
   const ParamList& l = s.list(k);
-  std::string text;
-  std::string line = std::to_string(l.pnp_int1) + " ";
-  append_exponents(line, {l.pore_radius, l.pore_length, l.pnp_real1, l.pnp_real2});
-  append_d_line(text, line + "\n");
-
-  append_exponents(text, {l.pnp_real3, l.pnp_real4});  // kept with its e
-  text += '\n';
-
-  line.clear();
-  append_exponents(line, {l.ion1_internal_conc, l.ion2_internal_conc});  // M
-  append_d_line(text, line + "\n");
-  line.clear();
-  append_exponents(line, {l.ion1_external_conc, l.ion2_external_conc});  // M
-  append_d_line(text, line + "\n");
-
-  line.clear();
-  if (iv_mode) {
-    append_exponents(line, {l.initial_voltage, l.final_voltage, l.voltage_step});  // V
-  } else {
-    // Equal ends and a step of 1.0 ask the solver for the profiles at that one voltage.
-    append_exponents(line, {l.initial_voltage, l.initial_voltage});
-    line += " 1.0e0";
-  }
-  append_d_line(text, line + "\n");
-
-  line.clear();
-  line += numtext::le(l.pnp_real5);
-  line += " " + std::to_string(l.pnp_int2) + "\n";
-  append_d_line(text, line);
-
-  text += std::to_string(l.num_charge_points) + " '" + l.charge_file.str() + "'\n";
-  text += "'" + pnp_result_file_name(l.iv_result_name.view(), k) + "' '" +
-          pnp_result_file_name(l.px_result_name.view(), k) + "' '" +
-          pnp_result_file_name(l.cx_result_name.view(), k) + "'\n";
-  return write_text_file(name, text);
+  pnp::RunFile run;
+  run.pnp_int1 = l.pnp_int1;
+  run.pore_radius = l.pore_radius;
+  run.pore_length = l.pore_length;
+  run.pnp_real1 = l.pnp_real1;
+  run.pnp_real2 = l.pnp_real2;
+  run.pnp_real3 = l.pnp_real3;
+  run.pnp_real4 = l.pnp_real4;
+  run.ion1_internal_conc = l.ion1_internal_conc;
+  run.ion2_internal_conc = l.ion2_internal_conc;
+  run.ion1_external_conc = l.ion1_external_conc;
+  run.ion2_external_conc = l.ion2_external_conc;
+  run.initial_voltage = l.initial_voltage;
+  run.final_voltage = l.final_voltage;
+  run.voltage_step = l.voltage_step;
+  run.pnp_real5 = l.pnp_real5;
+  run.pnp_int2 = l.pnp_int2;
+  run.num_charge_points = l.num_charge_points;
+  run.charge_file = l.charge_file.str();
+  run.iv_file = pnp_result_file_name(l.iv_result_name.view(), k);
+  run.px_file = pnp_result_file_name(l.px_result_name.view(), k);
+  run.cx_file = pnp_result_file_name(l.cx_result_name.view(), k);
+  return write_text_file(name, pnp::run_file_text(run, !iv_mode));
 }
 
 std::optional<ResultPoints> read_pnp_iv_results(const std::string& file) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/pnp_input_files.h"
 #include "io/barrier_files.h"
 #include "io/solver_file_text.h"
 #include "state/model_state.h"
@@ -30,7 +31,7 @@ std::optional<std::string_view> refused_file_name_field(const ParamList& list,
 std::string pnp_result_file_name(std::string_view base_name, int k);
 
 // Replaces every e and E by d: the exponent letter the PNP solver's number reader expects.
-void change_e_to_d(std::string& line);
+using pnp::change_e_to_d;
 
 // Writes the eight-line run file of list k under `name`; iv_mode: a voltage ramp (1) or the
 // profiles at the initial voltage alone (0).

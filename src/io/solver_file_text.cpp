@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -51,16 +50,8 @@ void show_file_error(Ui& ui, const FileError& error, std::string_view abandoned)
 }
 
 std::optional<double> parse_number(std::string_view token) {
-  if (!token.empty() && token.front() == '+') {
-    token.remove_prefix(1);
-    if (!token.empty() && token.front() == '-') return std::nullopt;
-  }
-  double value = 0.0;
-  const auto result = std::from_chars(token.data(), token.data() + token.size(), value);
-  if (result.ec != std::errc() || result.ptr != token.data() + token.size()) return std::nullopt;
   // "nan" and "inf" are no result: a solver that writes them has failed at that point.
-  if (!std::isfinite(value)) return std::nullopt;
-  return value;
+  return numtext::read_number(token);
 }
 
 std::optional<int> read_result_columns(const std::string& file, const ColumnReading& how,

@@ -4,12 +4,13 @@
 
 #include <string>
 
+#include "physics/constants.h"
 #include "state/model_state.h"
 
 namespace kv::ghk {
 
-inline constexpr double kFaraday = 96480.0;    // C/mol
-inline constexpr double kGasConstant = 8.315;  // J/(mol K)
+inline constexpr double kFaraday = physics::kGhkFaraday_C_per_mol;
+inline constexpr double kGasConstant = physics::kGhkGasConstant_J_per_mol_K;
 
 // P (cm/s) z F (C/mol) c (mol/L) is a current density in units of 1e-3 A/cm^2; shared among
 // N channels per square micron it is a current per channel in pA after these conversions.

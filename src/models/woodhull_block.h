@@ -3,14 +3,15 @@
 // energy of binding.
 #pragma once
 
+#include "physics/constants.h"
 #include "state/model_state.h"
 
 namespace kv::woodhull {
 
-inline constexpr double kFaraday = 96485.0;           // C/mol
-inline constexpr double kGasConstant = 8.315;         // J/(mol K)
-inline constexpr double kTwoGasConstant = 16.63;      // 2R, J/(mol K)
-inline constexpr double kGasConstantKcal = 1.987e-3;  // R, kcal/(mol K)
+inline constexpr double kFaraday = physics::kWoodhullFaraday_C_per_mol;
+inline constexpr double kGasConstant = physics::kWoodhullGasConstant_J_per_mol_K;
+inline constexpr double kTwoGasConstant = physics::kWoodhullTwoGasConstant_J_per_mol_K;
+inline constexpr double kGasConstantKcal = physics::kWoodhullGasConstant_kcal_per_mol_K;
 
 // Block from one side. side_sign is +1 for external block, -1 for internal block; zd is z*delta
 // (external) or z*(1 - delta) (internal).

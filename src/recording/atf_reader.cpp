@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/number_text.h"
 #include "recording/recording_file.h"
 
 namespace kv::rec {
@@ -61,12 +62,17 @@ std::vector<std::string_view> fields(std::string_view line) {
 }
 
 // Data fields are split at tabs or commas only; a blank there is an empty cell.
+// A cell may carry blanks around its number, and a '+' before its sign ("+-2.5").
 bool parse_number(std::string_view s, double& value) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
-  return error == std::errc() && end == s.data() + s.size() && std::isfinite(value);
+  if (!s.empty() && s.front() == '+') {
+    s.remove_prefix(1);
+    if (!s.empty() && s.front() == '+') return false;
+  }
+  const auto number = numtext::read_number(s);
+  if (number) value = *number;
+  return number.has_value();
 }
 
 long parse_count(std::string_view s, const std::string& path, const char* what, long limit) {

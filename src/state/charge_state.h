@@ -4,13 +4,9 @@
 #include <array>
 
 #include "state/capacities.h"
+#include "state/charge_point.h"
 
 namespace kv {
-
-struct ChargePoint {
-  double position = 0.0;  // fraction of the pore, 0 extracellular, 1 intracellular
-  double charge = 0.0;    // elementary charges
-};
 
 struct ChargeState {
   std::array<ChargePoint, kMaxChargePoints> chargepoints{};

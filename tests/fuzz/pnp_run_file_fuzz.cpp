@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "formats/pnp_input_files.h"
 #include "fuzz_check.h"
-#include "run_file.h"
 
 using kv::fuzz::require;
 

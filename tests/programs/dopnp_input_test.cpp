@@ -6,8 +6,8 @@
 #include <string>
 
 #include "dopnp_pore_fixture.h"
+#include "formats/pnp_input_files.h"
 #include "pnp_run.h"
-#include "run_file.h"
 #include "test_support.h"
 
 namespace kv::pnp {

@@ -7,8 +7,8 @@
 
 #include "commands/model_temperatures.h"
 #include "dopnp_pore_fixture.h"
+#include "pnp_model/pnp_solver.h"
 #include "pnp_run.h"
-#include "pnp_solver.h"
 #include "test_support.h"
 
 namespace kv::pnp {

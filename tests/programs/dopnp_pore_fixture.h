@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "pore_model.h"
+#include "pnp_run.h"
 
 namespace kv::pnp::testing {
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
+#include "barrier_model/barrier_model.h"
 #include "commands/model_temperatures.h"
-#include "s3noftv2/barrier_model.h"
 #include "test_support.h"
 
 namespace kv::barrier {

@@ -1,5 +1,5 @@
-// Reading of run.k and of the charge-profile file.
-#include "run_file.h"
+// Writing and reading of run.k and of the charge-profile file.
+#include "formats/pnp_input_files.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +11,8 @@
 #include <limits>
 #include <optional>
 #include <sstream>
+
+#include "formats/number_text.h"
 
 namespace kv::pnp {
 namespace {
@@ -130,22 +132,59 @@ void check_result_name(const std::string& name, const std::string& path, int lin
   }
 }
 
+// Values as %le writes them, separated by blanks.
+std::string exponents(std::initializer_list<double> values) {
+  std::string text;
+  for (const double v : values) {
+    if (!text.empty()) text += ' ';
+    text += numtext::le(v);
+  }
+  return text;
+}
+
+// A run-file line with d for the exponent letter, ended.
+std::string with_d(std::string line) {
+  change_e_to_d(line);
+  return line + '\n';
+}
+
 }  // namespace
 
 bool parse_number(const std::string& token, double& value) {
-  if (token.empty()) return false;
-  std::string text = token;
-  for (char& c : text) {
-    if (c == 'd' || c == 'D') c = 'e';
-    // strtod would also take hexadecimal and named values; the files hold decimal numbers only.
-    const bool allowed =
-        (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E';
-    if (!allowed) return false;
+  const auto number = numtext::read_number(token, {.exponent_d = true, .refuse_underflow = true});
+  if (number) value = *number;
+  return number.has_value();
+}
+
+void change_e_to_d(std::string& line) {
+  std::replace_if(
+      line.begin(), line.end(), [](char c) { return c == 'e' || c == 'E'; }, 'd');
+}
+
+std::string run_file_text(const RunFile& run, bool single_voltage) {
+  std::string text =
+      with_d(std::to_string(run.pnp_int1) + " " +
+             exponents({run.pore_radius, run.pore_length, run.pnp_real1, run.pnp_real2}));
+  text += exponents({run.pnp_real3, run.pnp_real4}) + "\n";  // kept with its e
+  text += with_d(exponents({run.ion1_internal_conc, run.ion2_internal_conc}));
+  text += with_d(exponents({run.ion1_external_conc, run.ion2_external_conc}));
+  if (single_voltage) {
+    text += with_d(exponents({run.initial_voltage, run.initial_voltage}) + " 1.0e0");
+  } else {
+    text += with_d(exponents({run.initial_voltage, run.final_voltage, run.voltage_step}));
   }
-  errno = 0;
-  char* end = nullptr;
-  value = std::strtod(text.c_str(), &end);
-  return end == text.c_str() + text.size() && errno != ERANGE && std::isfinite(value);
+  text += with_d(numtext::le(run.pnp_real5) + " " + std::to_string(run.pnp_int2));
+  text += std::to_string(run.num_charge_points) + " '" + run.charge_file + "'\n";
+  text += "'" + run.iv_file + "' '" + run.px_file + "' '" + run.cx_file + "'\n";
+  return text;
+}
+
+std::string charge_file_text(std::span<const ChargePoint> points) {
+  std::string text;
+  for (const ChargePoint& p : points) {
+    text += numtext::le(p.position) + ' ' + numtext::le(p.charge) + '\n';
+  }
+  return text;
 }
 
 RunFile read_run_file(const std::string& path) {
@@ -318,7 +357,7 @@ std::vector<ChargePoint> read_charge_text(std::string_view content, const std::s
     ++line;
     const auto tokens = tokens_of(text);
     if (tokens.empty()) continue;
-    if (points.size() == kMaxChargePoints) {
+    if (points.size() == static_cast<std::size_t>(kMaxChargePoints)) {
       notes.push_back(where(path, line) + "the profile holds at most " +
                       std::to_string(kMaxChargePoints) + " points; the rest is ignored");
       break;

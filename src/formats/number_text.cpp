@@ -1,8 +1,13 @@
-#include "io/number_text.h"
+// Writing and reading the numbers of the file formats, in the C locale whatever the desktop's.
+#include "formats/number_text.h"
+
+#include <locale.h>  // newlocale, strtod_l
 
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <system_error>
 
@@ -65,6 +70,31 @@ Scan scan_float(std::string_view text, std::size_t pos, float& value) {
 }
 Scan scan_int32(std::string_view text, std::size_t pos, std::int32_t& value) {
   return scan_number(text, pos, value);
+}
+
+std::optional<double> read_number(std::string_view field, NumberForm form) {
+  // from_chars takes no '+' on the mantissa; a second sign after it stays and is refused.
+  if (field.size() > 1 && field[0] == '+' && field[1] != '+' && field[1] != '-') {
+    field.remove_prefix(1);
+  }
+  std::string text(field);
+  if (form.exponent_d) {
+    for (char& c : text) {
+      if (c == 'd' || c == 'D') c = 'e';
+    }
+  }
+  double value = 0.0;
+  const char* end = text.data() + text.size();
+  const auto [stop, status] = std::from_chars(text.data(), end, value);
+  if (status != std::errc() || stop != end || !std::isfinite(value)) return std::nullopt;
+  if (form.refuse_underflow && std::fpclassify(value) == FP_SUBNORMAL) {
+    // Only an inexact subnormal is an underflow; the C locale's strtod tells the two apart.
+    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
+    errno = 0;
+    strtod_l(text.c_str(), nullptr, c_locale);
+    if (errno == ERANGE) return std::nullopt;
+  }
+  return value;
 }
 
 }  // namespace kv::numtext

@@ -3,11 +3,11 @@
 // voltage and in fixed charge that carries it to strongly charged pores.
 #pragma once
 
-#include <Eigen/Dense>
+#include <array>
 #include <optional>
 #include <vector>
 
-#include "pore_model.h"
+#include "pnp_model/pore_model.h"
 
 namespace kv::pnp {
 
@@ -40,6 +40,15 @@ PoreState linear_state(const PoreModel& pore, double voltage_V);
 // solves of a run reuse them.
 class PnpSolver {
  public:
+  // A 3x3 block of the Newton matrix, row by row; a right side or step of one node.
+  using Block = std::array<double, 9>;
+  using Vector = std::array<double, 3>;
+  // A block coupling a node to its neighbour: the identity in row 0, and entries 10, 11, 20
+  // and 22 (the other entries are zero).
+  struct Coupling {
+    double a10 = 0.0, a11 = 0.0, a20 = 0.0, a22 = 0.0;
+  };
+
   explicit PnpSolver(const PoreModel& pore);
   const PoreModel& pore() const { return pore_; }
 
@@ -56,6 +65,10 @@ class PnpSolver {
   // between where a direct step fails.
   std::optional<PoreState> solve_from(const PoreState& from, double voltage_V);
 
+  // currents() of the state the latest converged Newton solve left, which every solve above
+  // returns.
+  const PoreCurrents& converged_currents() const { return converged_currents_; }
+
  private:
   bool ramp_charge(PoreState& s, double from_fraction, double to_fraction, int depth);
   bool charge_continuation(PoreState& s);
@@ -65,8 +78,10 @@ class PnpSolver {
   // Per node: concentrations (mol/m³); per face: Bernoulli function and its derivative.
   std::vector<double> cation_, anion_, bernoulli_, bernoulli_slope_;
   // Per interior node: inverse of the reduced diagonal block, upper block, reduced right side.
-  std::vector<Eigen::Matrix3d> inverse_, upper_;
-  std::vector<Eigen::Vector3d> rhs_;
+  PoreCurrents converged_currents_;
+  std::vector<Block> inverse_;
+  std::vector<Coupling> upper_;
+  std::vector<Vector> rhs_;
 };
 
 PoreCurrents currents(const PoreModel& pore, const PoreState& state);

@@ -2,13 +2,17 @@
 // occupancy and the current of each ion at one membrane voltage.
 #pragma once
 
+#include <optional>
+#include <vector>
+
+#include "physics/constants.h"
+
 namespace kv::barrier {
 
-// CODATA 2018 exact values.
-inline constexpr double kElementaryCharge = 1.602176634e-19;  // C
-inline constexpr double kBoltzmann = 1.380649e-23;            // J/K
-inline constexpr double kPlanck = 6.62607015e-34;             // J s
-inline constexpr double kTemperature = 296.15;                // K (23 degrees C)
+inline constexpr double kElementaryCharge = physics::kElementaryCharge_C;
+inline constexpr double kBoltzmann = physics::kBoltzmann_J_per_K;
+inline constexpr double kPlanck = physics::kPlanck_J_s;
+inline constexpr double kTemperature = 296.15;  // K (23 degrees C), the model's temperature
 
 // Free energies of one ion along the pore, in kT, relative to the extracellular bulk at 0 mV.
 struct IonProfile {
@@ -60,5 +64,31 @@ inline constexpr double kNegligibleFlux = 1e-20;  // ions/s
 // physical size.
 SteadyState solve_steady_state(const BarrierModel& model, double voltage_mV,
                                const Solutions& solutions);
+
+// One voltage of a curve and the baths at it.
+struct VoltagePoint {
+  double voltage_mV = 0.0;
+  Solutions solutions;
+};
+
+// The model and the voltages of one current-voltage curve.
+struct BarrierInput {
+  BarrierModel model;
+  std::vector<VoltagePoint> points;
+};
+
+struct CurvePoint {
+  double voltage_mV = 0.0;
+  SteadyState state;
+};
+
+// The steady state at every voltage, in order; when one has no finite result (energies,
+// valences or voltage out of physical range) the curve holds no point and names that voltage.
+struct BarrierCurve {
+  std::vector<CurvePoint> points;
+  std::optional<std::size_t> nonfinite_point;  // index into the input's points
+};
+
+BarrierCurve solve_barrier_curve(const BarrierInput& input);
 
 }  // namespace kv::barrier

@@ -1,12 +1,16 @@
-// The run file run.k and the charge-profile file that the system hands to the PNP solver:
-// their values as written, read with Fortran-style exponents (d or e) and quoted names.
+// The run file run.k and the charge-profile file that the program hands to the PNP solver: their
+// layout, written by the program and read by the solver. Numbers carry Fortran-style exponents
+// (d, or e on line 2), file names are quoted.
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "state/charge_point.h"
 
 namespace kv::pnp {
 
@@ -53,15 +57,19 @@ struct RunFile {
   std::string iv_file, px_file, cx_file;
 };
 
-// One point of the pore-wall charge profile.
-struct ChargePoint {
-  double position = 0.0;  // fraction of the pore, 0 at the extracellular end
-  double charge = 0.0;    // elementary charges
-};
-
 // Reads one number written with the exponent letter e, E, d or D ("1.500000d-01"); returns false
-// for anything else, including infinities and NaN.
+// for anything else, including infinities, NaN and values that underflow.
 bool parse_number(const std::string& token, double& value);
+
+// Replaces every e and E by d, the exponent letter of the run file.
+void change_e_to_d(std::string& line);
+
+// The eight lines of the run file. single_voltage: line 5 asks for the profiles at
+// initial_voltage alone (equal ends and a step of 1.0) instead of the ramp.
+std::string run_file_text(const RunFile& run, bool single_voltage);
+
+// The charge-profile file: one "position charge" line per point.
+std::string charge_file_text(std::span<const ChargePoint> points);
 
 // Reads run.k; throws InputError naming the file and line on anything it cannot use.
 RunFile read_run_file(const std::string& path);
@@ -72,10 +80,8 @@ RunFile read_run_text(std::string_view content, const std::string& path);
 // itself cannot be read.
 std::vector<std::string> result_names(const std::string& path);
 
-// The charge profile can hold no more points than this; later lines are ignored.
-inline constexpr std::size_t kMaxChargePoints = 500;
-
-// Reads the charge-profile file (one "position charge" line per point, positions ascending);
+// Reads the charge-profile file (one "position charge" line per point, positions ascending,
+// at most kMaxChargePoints: later lines are ignored);
 // notes go to `notes` (one line each), errors throw InputError naming the file and line.
 std::vector<ChargePoint> read_charge_file(const std::string& path, std::vector<std::string>& notes);
 std::vector<ChargePoint> read_charge_text(std::string_view content, const std::string& path,

@@ -6,9 +6,8 @@
 //   j+ = (D+/h)·(B(d)·c+[k] - B(-d)·c+[k+1]),  j- = (D-/h)·(B(-d)·c-[k] - B(d)·c-[k+1]),
 // B(x) = x/(e^x - 1). Poisson, divided by F·lambda with lambda = eps0·eps_r·(k_B·T/e)/(F·h²):
 //   u[i-1] - 2·u[i] + u[i+1] + (c+[i] - c-[i] + rho[i]/F)/lambda = 0.
-#include "pnp_solver.h"
+#include "pnp_model/pnp_solver.h"
 
-#include <Eigen/Dense>
 #include <algorithm>
 #include <cmath>
 
@@ -58,7 +57,11 @@ void set_boundaries(const PoreModel& pore, PoreState& s, double voltage_V) {
 }
 
 // Scaled face fluxes g = j·h/D (mol/m³) of both ions on every face.
-void face_fluxes(const PoreState& s, std::vector<double>& cation, std::vector<double>& anion) {
+// Scaled face fluxes g = j·h/D (mol/m³) of both ions on every face, from the concentrations
+// (mol/m³) at the nodes.
+void face_fluxes(const PoreState& s, const std::vector<double>& cation_conc,
+                 const std::vector<double>& anion_conc, std::vector<double>& cation,
+                 std::vector<double>& anion) {
   const std::size_t faces = s.potential.size() - 1;
   cation.resize(faces);
   anion.resize(faces);
@@ -67,8 +70,64 @@ void face_fluxes(const PoreState& s, std::vector<double>& cation, std::vector<do
     const double d = s.potential[k + 1] - s.potential[k];
     bernoulli(d, b, db);
     const double b_minus = b + d;  // B(-x) = B(x) + x
-    cation[k] = b * std::exp(s.log_cation[k]) - b_minus * std::exp(s.log_cation[k + 1]);
-    anion[k] = b_minus * std::exp(s.log_anion[k]) - b * std::exp(s.log_anion[k + 1]);
+    cation[k] = b * cation_conc[k] - b_minus * cation_conc[k + 1];
+    anion[k] = b_minus * anion_conc[k] - b * anion_conc[k + 1];
+  }
+}
+
+// The inverse of a 3x3 block by its cofactors, the determinant expanded along the first column
+// (not finite when the block is singular).
+PnpSolver::Block inverted(const PnpSolver::Block& m) {
+  const double c00 = m[4] * m[8] - m[5] * m[7];
+  const double c10 = m[7] * m[2] - m[8] * m[1];
+  const double c20 = m[1] * m[5] - m[2] * m[4];
+  const double inverse_det = 1.0 / (c00 * m[0] + c10 * m[3] + c20 * m[6]);
+  return {c00 * inverse_det,
+          c10 * inverse_det,
+          c20 * inverse_det,
+          (m[5] * m[6] - m[3] * m[8]) * inverse_det,
+          (m[8] * m[0] - m[6] * m[2]) * inverse_det,
+          (m[2] * m[3] - m[0] * m[5]) * inverse_det,
+          (m[3] * m[7] - m[4] * m[6]) * inverse_det,
+          (m[6] * m[1] - m[7] * m[0]) * inverse_det,
+          (m[0] * m[4] - m[1] * m[3]) * inverse_det};
+}
+
+// The sums of three products below add the last two first in row 2: the order of the fixed-size
+// matrix products this solver was first written with, kept so that its results stay the same to
+// the last bit.
+PnpSolver::Vector times(const PnpSolver::Block& m, const PnpSolver::Vector& x) {
+  return {m[0] * x[0] + m[1] * x[1] + m[2] * x[2], m[3] * x[0] + m[4] * x[1] + m[5] * x[2],
+          m[6] * x[0] + (m[7] * x[1] + m[8] * x[2])};
+}
+
+// One step of the block Thomas elimination: with F = lower · previous_inverse,
+// diagonal -= F · previous_upper and right -= F · previous_rhs.
+void eliminate(const PnpSolver::Coupling& lower, const PnpSolver::Block& previous_inverse,
+               const PnpSolver::Coupling& previous_upper, const PnpSolver::Vector& previous_rhs,
+               PnpSolver::Block& diagonal, PnpSolver::Vector& right) {
+  const PnpSolver::Block& p = previous_inverse;
+  const PnpSolver::Block f = {p[0],
+                              p[1],
+                              p[2],
+                              lower.a10 * p[0] + lower.a11 * p[3],
+                              lower.a10 * p[1] + lower.a11 * p[4],
+                              lower.a10 * p[2] + lower.a11 * p[5],
+                              lower.a20 * p[0] + lower.a22 * p[6],
+                              lower.a20 * p[1] + lower.a22 * p[7],
+                              lower.a20 * p[2] + lower.a22 * p[8]};
+  const PnpSolver::Coupling& u = previous_upper;
+  const PnpSolver::Vector& x = previous_rhs;
+  for (int r = 0; r < 2; ++r) {
+    const double* row = &f[3 * r];
+    diagonal[3 * r] -= row[0] + row[1] * u.a10 + row[2] * u.a20;
+    right[r] -= row[0] * x[0] + row[1] * x[1] + row[2] * x[2];
+  }
+  diagonal[6] -= f[6] + (f[7] * u.a10 + f[8] * u.a20);
+  right[2] -= f[6] * x[0] + (f[7] * x[1] + f[8] * x[2]);
+  for (int r = 0; r < 3; ++r) {
+    diagonal[3 * r + 1] -= f[3 * r + 1] * u.a11;
+    diagonal[3 * r + 2] -= f[3 * r + 2] * u.a22;
   }
 }
 
@@ -149,8 +208,6 @@ PnpSolver::PnpSolver(const PoreModel& pore)
 
 SolveOutcome PnpSolver::newton_solve(PoreState& s, double voltage_V, double charge_fraction,
                                      int* iterations) {
-  using Eigen::Matrix3d;
-  using Eigen::Vector3d;
   const PoreModel& pore = pore_;
   const int n = pore.intervals;
   const double h = pore.spacing_m();
@@ -163,9 +220,8 @@ SolveOutcome PnpSolver::newton_solve(PoreState& s, double voltage_V, double char
   std::vector<double>& b = bernoulli_;
   std::vector<double>& db = bernoulli_slope_;
   // Block-tridiagonal elimination (block Thomas).
-  std::vector<Matrix3d>& inverse = inverse_;
-  std::vector<Matrix3d>& upper = upper_;
-  std::vector<Vector3d>& rhs = rhs_;
+  std::vector<Block>& inverse = inverse_;
+  std::vector<Vector>& rhs = rhs_;
   const double tolerance = pore.tolerance;
   double smallest_step = HUGE_VAL;
   int smallest_step_iteration = 0;
@@ -184,59 +240,56 @@ SolveOutcome PnpSolver::newton_solve(PoreState& s, double voltage_V, double char
       const double dr = s.potential[i + 1] - s.potential[i];
       const double bl = b[l], bml = b[l] + dl, dbl = db[l], dbml = -1.0 - db[l];
       const double br = b[r], bmr = b[r] + dr, dbr = db[r], dbmr = -1.0 - db[r];
-      Matrix3d lower_block = Matrix3d::Zero(), diagonal = Matrix3d::Zero();
-      Matrix3d upper_block = Matrix3d::Zero();
-      Vector3d residual;
+      // Row 0 is Poisson, rows 1 and 2 the cation and anion balances, each divided by its
+      // concentration at node i; columns are u, ln c+ and ln c- at nodes i-1, i and i+1.
+      // The blocks to the left and right are zero but for entries 00, 10, 11, 20 and 22.
+      Coupling lower, upper;
+      Block diagonal{};
+      double residual[3];
 
       // Poisson
-      residual(0) = s.potential[i - 1] - 2.0 * s.potential[i] + s.potential[i + 1] +
+      residual[0] = s.potential[i - 1] - 2.0 * s.potential[i] + s.potential[i + 1] +
                     (cp[i] - cm[i] + charge_fraction * pore.fixed_charge[i]) / lambda;
-      lower_block(0, 0) = 1.0;
-      upper_block(0, 0) = 1.0;
-      diagonal(0, 0) = -2.0;
-      diagonal(0, 1) = cp[i] / lambda;
-      diagonal(0, 2) = -cm[i] / lambda;
+      diagonal[0] = -2.0;
+      diagonal[1] = cp[i] / lambda;
+      diagonal[2] = -cm[i] / lambda;
 
-      // Cation balance, divided by c+[i]: flux in through the left face minus flux out.
+      // Cation balance: flux in through the left face minus flux out.
       {
         const double gl = bl * cp[i - 1] - bml * cp[i];
         const double gr = br * cp[i] - bmr * cp[i + 1];
         const double pl = dbl * cp[i - 1] + dbml * cp[i];  // d g_left / d u[i]
         const double pr = dbr * cp[i] + dbmr * cp[i + 1];  // d g_right / d u[i+1]
         const double scale = 1.0 / cp[i];
-        residual(1) = (gl - gr) * scale;
-        lower_block(1, 0) = -pl * scale;
-        lower_block(1, 1) = bl * cp[i - 1] * scale;
-        diagonal(1, 0) = (pl + pr) * scale;
-        diagonal(1, 1) = -(bml + br);
-        upper_block(1, 0) = -pr * scale;
-        upper_block(1, 1) = bmr * cp[i + 1] * scale;
+        residual[1] = (gl - gr) * scale;
+        lower.a10 = -pl * scale;
+        lower.a11 = bl * cp[i - 1] * scale;
+        diagonal[3] = (pl + pr) * scale;
+        diagonal[4] = -(bml + br);
+        upper.a10 = -pr * scale;
+        upper.a11 = bmr * cp[i + 1] * scale;
       }
-      // Anion balance, divided by c-[i].
+      // Anion balance.
       {
         const double gl = bml * cm[i - 1] - bl * cm[i];
         const double gr = bmr * cm[i] - br * cm[i + 1];
         const double ql = -(dbml * cm[i - 1] + dbl * cm[i]);
         const double qr = -(dbmr * cm[i] + dbr * cm[i + 1]);
         const double scale = 1.0 / cm[i];
-        residual(2) = (gl - gr) * scale;
-        lower_block(2, 0) = -ql * scale;
-        lower_block(2, 2) = bml * cm[i - 1] * scale;
-        diagonal(2, 0) = (ql + qr) * scale;
-        diagonal(2, 2) = -(bl + bmr);
-        upper_block(2, 0) = -qr * scale;
-        upper_block(2, 2) = br * cm[i + 1] * scale;
+        residual[2] = (gl - gr) * scale;
+        lower.a20 = -ql * scale;
+        lower.a22 = bml * cm[i - 1] * scale;
+        diagonal[6] = (ql + qr) * scale;
+        diagonal[8] = -(bl + bmr);
+        upper.a20 = -qr * scale;
+        upper.a22 = br * cm[i + 1] * scale;
       }
 
       // Forward elimination of the block below the diagonal.
-      Vector3d right = -residual;
-      if (i > 1) {
-        const Matrix3d factor = lower_block * inverse[i - 1];
-        diagonal -= factor * upper[i - 1];
-        right -= factor * rhs[i - 1];
-      }
-      inverse[i] = diagonal.inverse();
-      upper[i] = upper_block;
+      Vector right{-residual[0], -residual[1], -residual[2]};
+      if (i > 1) eliminate(lower, inverse[i - 1], upper_[i - 1], rhs[i - 1], diagonal, right);
+      inverse[i] = inverted(diagonal);
+      upper_[i] = upper;
       rhs[i] = right;
     }
 
@@ -245,10 +298,19 @@ SolveOutcome PnpSolver::newton_solve(PoreState& s, double voltage_V, double char
     double largest = 0.0;
     bool is_finite_step = true;
     for (int i = n - 1; i >= 1; --i) {
-      if (i < n - 1) rhs[i] -= upper[i] * rhs[i + 1];
-      rhs[i] = inverse[i] * rhs[i];
-      is_finite_step = is_finite_step && rhs[i].allFinite();
-      largest = std::max(largest, rhs[i].cwiseAbs().maxCoeff());
+      Vector& x = rhs[i];
+      if (i < n - 1) {
+        const Vector& next = rhs[i + 1];
+        const Coupling& u = upper_[i];
+        x[0] -= next[0];
+        x[1] -= u.a10 * next[0] + u.a11 * next[1];
+        x[2] -= u.a20 * next[0] + u.a22 * next[2];
+      }
+      x = times(inverse[i], x);
+      for (const double v : x) {
+        is_finite_step = is_finite_step && std::isfinite(v);
+        largest = std::max(largest, std::abs(v));
+      }
     }
     if (!is_finite_step || !std::isfinite(largest)) return SolveOutcome::Diverged;
     if (largest < smallest_step) {
@@ -260,15 +322,18 @@ SolveOutcome PnpSolver::newton_solve(PoreState& s, double voltage_V, double char
 
     const double damping = largest > kLargestStep ? kLargestStep / largest : 1.0;
     for (int i = 1; i < n; ++i) {
-      s.potential[i] += damping * rhs[i](0);
-      s.log_cation[i] = std::clamp(s.log_cation[i] + damping * rhs[i](1), kLowestLog, kHighestLog);
-      s.log_anion[i] = std::clamp(s.log_anion[i] + damping * rhs[i](2), kLowestLog, kHighestLog);
+      s.potential[i] += damping * rhs[i][0];
+      s.log_cation[i] = std::clamp(s.log_cation[i] + damping * rhs[i][1], kLowestLog, kHighestLog);
+      s.log_anion[i] = std::clamp(s.log_anion[i] + damping * rhs[i][2], kLowestLog, kHighestLog);
     }
     if (largest <= tolerance) {
       // The step is below the tolerance; accept only when every face carries the same current.
       const PoreCurrents check = currents(pore, s);
       if (!is_finite(s) || !std::isfinite(check.current_pA)) return SolveOutcome::Diverged;
-      if (check.face_spread <= std::max(1e-6, 100.0 * tolerance)) return SolveOutcome::Converged;
+      if (check.face_spread <= std::max(1e-6, 100.0 * tolerance)) {
+        converged_currents_ = check;
+        return SolveOutcome::Converged;
+      }
     }
   }
   return SolveOutcome::MaxIterations;
@@ -306,8 +371,14 @@ bool is_finite(const PoreState& s) {
 }
 
 PoreCurrents currents(const PoreModel& pore, const PoreState& s) {
+  const std::size_t nodes = s.log_cation.size();
+  std::vector<double> cation_conc(nodes), anion_conc(nodes);
+  for (std::size_t i = 0; i < nodes; ++i) {
+    cation_conc[i] = std::exp(s.log_cation[i]);
+    anion_conc[i] = std::exp(s.log_anion[i]);
+  }
   std::vector<double> cation_g, anion_g;
-  face_fluxes(s, cation_g, anion_g);
+  face_fluxes(s, cation_conc, anion_conc, cation_g, anion_g);
   const double h = pore.spacing_m();
   const double faces = static_cast<double>(cation_g.size());
   double cation_mean = 0.0, anion_mean = 0.0;
@@ -324,9 +395,9 @@ PoreCurrents currents(const PoreModel& pore, const PoreState& s) {
 
   // Current per face in units of D·g; scale: |mean| plus the diffusive current c_max·D/n.
   double cation_max = 0.0, anion_max = 0.0;
-  for (std::size_t i = 0; i < s.log_cation.size(); ++i) {
-    cation_max = std::max(cation_max, std::exp(s.log_cation[i]));
-    anion_max = std::max(anion_max, std::exp(s.log_anion[i]));
+  for (std::size_t i = 0; i < nodes; ++i) {
+    cation_max = std::max(cation_max, cation_conc[i]);
+    anion_max = std::max(anion_max, anion_conc[i]);
   }
   const double mean = pore.cation_D_m2_s * cation_mean - pore.anion_D_m2_s * anion_mean;
   const double scale =

@@ -1,5 +1,5 @@
 // The pore model: defaults of the solver settings and the wall charge on the grid.
-#include "pore_model.h"
+#include "pnp_model/pore_model.h"
 
 #include <algorithm>
 #include <utility>
@@ -52,29 +52,29 @@ double ChargeProfile::integral(double s0, double s1) const {
   return antiderivative(s1) - antiderivative(s0);
 }
 
-PoreModel make_pore_model(const RunFile& run, const std::vector<ChargePoint>& profile) {
+PoreModel make_pore_model(const PnpInputs& in) {
   PoreModel pore;
-  pore.intervals = run.pnp_int1 < 10 ? 400 : static_cast<int>(run.pnp_int1);
-  const double radius_m = run.pore_radius * 1e-10;
-  pore.length_m = run.pore_length * 1e-10;
+  pore.intervals = in.grid_intervals < 10 ? 400 : static_cast<int>(in.grid_intervals);
+  const double radius_m = in.pore_radius_A * 1e-10;
+  pore.length_m = in.pore_length_A * 1e-10;
   pore.area_m2 = kPi * radius_m * radius_m;
-  pore.cation_D_m2_s = or_default(run.pnp_real1, 1.957e-5) * 1e-4;  // cm²/s to m²/s
-  pore.anion_D_m2_s = or_default(run.pnp_real2, 2.032e-5) * 1e-4;
-  pore.relative_permittivity = or_default(run.pnp_real3, 80.0);
-  pore.temperature_K = or_default(run.pnp_real4, 296.15);
+  pore.cation_D_m2_s = or_default(in.cation_diffusion_cm2_s, 1.957e-5) * 1e-4;  // to m²/s
+  pore.anion_D_m2_s = or_default(in.anion_diffusion_cm2_s, 2.032e-5) * 1e-4;
+  pore.relative_permittivity = or_default(in.relative_permittivity, 80.0);
+  pore.temperature_K = or_default(in.temperature_K, 296.15);
   // Below about 1e-14 rounding alone moves the unknowns by more than the tolerance.
-  pore.tolerance = std::max(or_default(run.pnp_real5, 1e-10), 1e-14);
-  pore.max_iterations = run.pnp_int2 > 0 ? run.pnp_int2 : 200;
+  pore.tolerance = std::max(or_default(in.tolerance, 1e-10), 1e-14);
+  pore.max_iterations = in.max_iterations > 0 ? in.max_iterations : 200;
 
   const auto bath = [](double molar) { return std::max(molar * 1000.0, kSmallestConcentration); };
-  pore.cation_out = bath(run.ion1_external_conc);
-  pore.anion_out = bath(run.ion2_external_conc);
-  pore.cation_in = bath(run.ion1_internal_conc);
-  pore.anion_in = bath(run.ion2_internal_conc);
+  pore.cation_out = bath(in.cation_external_M);
+  pore.anion_out = bath(in.anion_external_M);
+  pore.cation_in = bath(in.cation_internal_M);
+  pore.anion_in = bath(in.anion_internal_M);
 
   // q(s) elementary charges spread over the pore volume give the density q·e/(A·L); divided by
   // F that is q/(N_A·A·L) mol/m³. Each node takes the mean over its cell [s - h/2, s + h/2].
-  const ChargeProfile charge(profile);
+  const ChargeProfile charge(in.wall_charge);
   const int n = pore.intervals;
   const double per_charge = 1.0 / (kAvogadro * pore.area_m2 * pore.length_m);  // mol/m³ per e
   pore.fixed_charge.assign(static_cast<std::size_t>(n) + 1, 0.0);

@@ -1,6 +1,6 @@
 // Steady state of the 2-barrier 1-site single-occupancy scheme, solved in closed form on the
 // logarithms of the rate constants.
-#include "s3noftv2/barrier_model.h"
+#include "barrier_model/barrier_model.h"
 
 #include <cmath>
 #include <limits>
@@ -97,6 +97,25 @@ SteadyState solve_steady_state(const BarrierModel& model, double voltage_mV,
   state.ion2_current_pA = current_pA(model.ion2.valence, state.ion2_flux);
   state.net_current_pA = state.ion1_current_pA + state.ion2_current_pA;
   return state;
+}
+
+BarrierCurve solve_barrier_curve(const BarrierInput& input) {
+  BarrierCurve curve;
+  curve.points.reserve(input.points.size());
+  for (std::size_t i = 0; i < input.points.size(); ++i) {
+    const VoltagePoint& point = input.points[i];
+    const SteadyState state = solve_steady_state(input.model, point.voltage_mV, point.solutions);
+    const bool finite = std::isfinite(state.occupancy) && std::isfinite(state.net_current_pA) &&
+                        std::isfinite(state.ion1_current_pA) &&
+                        std::isfinite(state.ion2_current_pA);
+    if (!finite) {
+      curve.points.clear();
+      curve.nonfinite_point = i;
+      return curve;
+    }
+    curve.points.push_back(CurvePoint{point.voltage_mV, state});
+  }
+  return curve;
 }
 
 }  // namespace kv::barrier

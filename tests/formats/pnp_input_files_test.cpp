@@ -1,0 +1,81 @@
+// The PNP run file and charge profile: what the program writes, the solver reads back as the
+// same values, in both ramp forms.
+#include "formats/pnp_input_files.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace kv::pnp {
+namespace {
+
+RunFile sample_run() {
+  RunFile run;
+  run.pnp_int1 = 250;
+  run.pore_radius = 6.0;
+  run.pore_length = 30.0;
+  run.pnp_real1 = 1.33e-5;
+  run.pnp_real2 = 2.032e-5;
+  run.pnp_real3 = 60.0;
+  run.pnp_real4 = 310.0;
+  run.ion1_internal_conc = 0.15;
+  run.ion2_internal_conc = 0.03;
+  run.ion1_external_conc = 0.02;
+  run.ion2_external_conc = 0.12;
+  run.initial_voltage = 0.08;
+  run.final_voltage = -0.06;
+  run.voltage_step = 0.01;
+  run.pnp_real5 = 1e-10;
+  run.pnp_int2 = 150;
+  run.num_charge_points = 4;
+  run.charge_file = "wall";
+  run.iv_file = "iv.3";
+  run.px_file = "px.3";
+  run.cx_file = "cx.3";
+  return run;
+}
+
+void expect_same(const RunFile& read, const RunFile& written) {
+  EXPECT_EQ(read.pnp_int1, written.pnp_int1);
+  EXPECT_EQ(read.pnp_int2, written.pnp_int2);
+  EXPECT_EQ(read.num_charge_points, written.num_charge_points);
+  const double RunFile::*fields[] = {
+      &RunFile::pore_radius,        &RunFile::pore_length,        &RunFile::pnp_real1,
+      &RunFile::pnp_real2,          &RunFile::pnp_real3,          &RunFile::pnp_real4,
+      &RunFile::ion1_internal_conc, &RunFile::ion2_internal_conc, &RunFile::ion1_external_conc,
+      &RunFile::ion2_external_conc, &RunFile::initial_voltage,    &RunFile::final_voltage,
+      &RunFile::voltage_step,       &RunFile::pnp_real5};
+  for (const auto field : fields) EXPECT_EQ(read.*field, written.*field);  // 7 digits suffice
+  EXPECT_EQ(read.charge_file, written.charge_file);
+  EXPECT_EQ(read.iv_file, written.iv_file);
+  EXPECT_EQ(read.px_file, written.px_file);
+  EXPECT_EQ(read.cx_file, written.cx_file);
+}
+
+TEST(PnpRunFile, TheSolverReadsBackWhatTheProgramWrites) {
+  const RunFile run = sample_run();
+  expect_same(read_run_text(run_file_text(run, false), "run.3"), run);
+
+  // Profile form: equal ends at the initial voltage and a step of 1.
+  RunFile single = run;
+  single.final_voltage = run.initial_voltage;
+  single.voltage_step = 1.0;
+  const std::string text = run_file_text(run, true);
+  EXPECT_NE(text.find("8.000000d-02 8.000000d-02 1.0d0\n"), std::string::npos) << text;
+  expect_same(read_run_text(text, "run.3"), single);
+}
+
+TEST(PnpChargeFile, TheSolverReadsBackWhatTheProgramWrites) {
+  const std::vector<ChargePoint> points{{0.0, -1.0}, {0.3, -3.25}, {0.6, 0.5}, {1.0, -0.5}};
+  std::vector<std::string> notes;
+  const auto read = read_charge_text(charge_file_text(points), "wall", notes);
+  ASSERT_EQ(read.size(), points.size());
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    EXPECT_EQ(read[i].position, points[i].position);
+    EXPECT_EQ(read[i].charge, points[i].charge);
+  }
+  EXPECT_TRUE(notes.empty());
+}
+
+}  // namespace
+}  // namespace kv::pnp
