@@ -117,7 +117,11 @@ bool run_woodhull_model(ModelState& state, const FitOptions& o, const ParameterL
   Session session(o.json);
   session.state() = state;
   Ui& ui = session.ui();
-  if (load.read) show_param_file_read(session.state(), ui, *load.read);
+  if (load.read) {
+    ParamFileRead shown_read = *load.read;
+    shown_read.messages = {};  // printed when the file was read
+    show_param_file_read(session.state(), ui, shown_read);
+  }
   update_param_panel(session.state(), session.panels());
   if (o.temperature_K) session.set_temperature(*o.temperature_K);
   SetWoodhullValues(session.state(), session.panels());
