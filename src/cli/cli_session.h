@@ -1,6 +1,7 @@
-// What every subcommand of the command line works on: the model state, an in-memory user
-// interface whose console writes to standard output and whose popups write to standard error,
-// and the registry through which each subcommand file adds itself.
+// What the subcommands of the command line share: the start-up model state and parameter file,
+// the printing of returned messages (console lines to standard output, popups to standard
+// error), the registry through which each subcommand file adds itself, and the Session, an
+// in-memory window for the model runs that are still commands of the window.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -35,6 +36,8 @@ class StderrPopups final : public Popups {
   int message_count_ = 0;
 };
 
+// A model state with an in-memory user interface whose console writes to standard output (or
+// standard error) and whose popups write to standard error.
 class Session {
  public:
   // console_to_stderr: console lines go to standard error, leaving standard output to a report.
