@@ -5,10 +5,7 @@
 #include <cmath>
 #include <memory>
 
-#include "fit/fit_commands.h"
 #include "fit/woodhull_fit.h"
-#include "panels/bindings.h"
-#include "ui_port/memory_ui.h"
 
 namespace kv {
 namespace {
@@ -43,7 +40,6 @@ class CountingProblem final : public FitProblem {
     ++evaluations;
     fit_.sumofsquares(k);
   }
-  void update_screen(int k) override { fit_.update_screen(k); }
   long evaluations = 0;
 
  private:
@@ -52,8 +48,6 @@ class CountingProblem final : public FitProblem {
 
 void BM_ExternalBlockFit500Points(benchmark::State& bench) {
   auto s = std::make_unique<ModelState>();
-  MemoryUi mui;
-  Ui ui = mui.ui();
   s->woodhull_internal_external = EXTERNAL_BLOCK;
   s->woodhull_external_conc = 1e-4;
   s->woodhull_vrev = -30.0;
@@ -66,21 +60,18 @@ void BM_ExternalBlockFit500Points(benchmark::State& bench) {
   s->woodhull_zdelta_max = 3.0;
   s->woodhull_scale_min = 0.1;
   s->woodhull_scale_max = 10.0;
+  s->FITLIMITS = 1;
   load_external_block(*s);
-  SetWoodhullValues(*s, mui.panels);
-  mui.panels.set_int(Ctl::FitIterations, s->numiterations);
-  mui.panels.set_number(Ctl::FitTolerance, s->fractolerance);
-  WoodhullFitProblem woodhull(*s, ui);
+  load_woodhull_fit_points(*s);
+  WoodhullFitProblem woodhull(*s, woodhull_seeds(*s), nullptr);
   CountingProblem problem(woodhull);
   std::uint32_t rng_seed = 1;
   double numeval = 0.0;
   int converged = 0;
   for (auto _ : bench) {
-    main_woodhull_simplex(*s, ui, {});  // the seed fields back to the model state
-    s->STOPFIT = 0;
     init_seeds(*s, rng_seed++);
     firstvertex(*s, problem);
-    converged += simplex(*s, ui, problem) == FitResult::Converge ? 1 : 0;
+    converged += simplex(*s, problem, {}, nullptr).result == FitResult::Converge ? 1 : 0;
     numeval += s->numeval;
   }
   bench.counters["numeval"] = benchmark::Counter(numeval, benchmark::Counter::kAvgIterations);

@@ -3,10 +3,12 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <vector>
 
 #include "commands/dispatch.h"
+#include "commands/menu_commands.h"
 #include "io/param_file.h"
 #include "io/text_file.h"
 #include "panels/bindings.h"
@@ -36,28 +38,76 @@ Session::Session(bool console_to_stderr)
   update_param_panel(*state_, panels_);
 }
 
-bool Session::load_parameters(const std::optional<std::string>& path) {
+namespace {
+
+// Reads the file as load_parameters does; `show` receives what the reading has to show.
+std::optional<ParameterLoad> read_parameters(
+    ModelState& state, const std::optional<std::string>& path,
+    const std::function<void(const ParamFileRead&)>& show) {
   const std::string name = path.value_or("param.def");
   std::error_code ignored;
   // Without -p a missing param.def means the built-in values, as at start-up; any other file
   // that cannot be read is an error, never a silent fall-back.
-  if (!path && !std::filesystem::exists(name, ignored)) {
-    update_param_panel(*state_, panels_);
-    return true;
-  }
+  if (!path && !std::filesystem::exists(name, ignored)) return ParameterLoad{};
   std::string reason;
   const std::optional<std::string> content = textio::read_file(name, &reason);
   if (!content) {
     print_error("cannot read the parameter file " + name + ": " + reason);
-    return false;
+    return std::nullopt;
   }
-  if (!load_param_text(*state_, ui_, *content, name, &reason)) {
-    print_error("cannot use the parameter file " + name + ": " + reason);
-    return false;
+  ParamFileRead read = load_param_text(state, *content, name);
+  show(read);
+  if (!read.is_read) {
+    print_error("cannot use the parameter file " + name + ": " + read.reason);
+    return std::nullopt;
   }
-  state_->current_parameter = first_used_fitlist(*state_);
+  state.current_parameter = first_used_fitlist(state);
+  return ParameterLoad{std::move(read)};
+}
+
+// The list the parameter panel opens with: the Woodhull model works on list 1.
+void open_parameter_list(ModelState& state) {
+  if (state.MODEL == WOODHULL_MODEL) state.current_parameter = 1;
+}
+
+}  // namespace
+
+bool Session::load_parameters(const std::optional<std::string>& path) {
+  const auto load = read_parameters(*state_, path, [this](const ParamFileRead& read) {
+    show_param_file_read(*state_, ui_, read);
+  });
+  if (!load) return false;
   update_param_panel(*state_, panels_);
   return true;
+}
+
+void print_messages(const Messages& messages, bool console_to_stderr) {
+  for (const Message& m : messages.items()) {
+    if (m.kind == Message::Kind::Popup) {
+      std::cerr << m.title << ": " << m.text << '\n';
+    } else {
+      std::FILE* stream = console_to_stderr ? stderr : stdout;
+      std::fwrite(m.text.data(), 1, m.text.size(), stream);
+      std::fflush(stream);
+    }
+  }
+}
+
+std::unique_ptr<ModelState> start_state() {
+  auto state = std::make_unique<ModelState>();
+  state->proj_dir = std::filesystem::current_path().string();
+  open_parameter_list(*state);
+  return state;
+}
+
+std::optional<ParameterLoad> load_parameters(ModelState& state,
+                                             const std::optional<std::string>& path,
+                                             bool console_to_stderr) {
+  auto load = read_parameters(state, path, [console_to_stderr](const ParamFileRead& read) {
+    print_messages(read.messages, console_to_stderr);
+  });
+  if (load) open_parameter_list(state);
+  return load;
 }
 
 void Session::set_temperature(double temperature_K) {

@@ -1,6 +1,7 @@
-// What every subcommand of the command line works on: the model state, an in-memory user
-// interface whose console writes to standard output and whose popups write to standard error,
-// and the registry through which each subcommand file adds itself.
+// What the subcommands of the command line share: the start-up model state and parameter file,
+// the printing of returned messages (console lines to standard output, popups to standard
+// error), the registry through which each subcommand file adds itself, and the Session, an
+// in-memory window for the model runs that are still commands of the window.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -10,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "io/param_file.h"
+#include "state/messages.h"
 #include "state/model_state.h"
 #include "ui_port/memory_ui.h"
 
@@ -33,6 +36,8 @@ class StderrPopups final : public Popups {
   int message_count_ = 0;
 };
 
+// A model state with an in-memory user interface whose console writes to standard output (or
+// standard error) and whose popups write to standard error.
 class Session {
  public:
   // console_to_stderr: console lines go to standard error, leaving standard output to a report.
@@ -65,6 +70,27 @@ class Session {
   CountingEventPump events_;
   Ui ui_;
 };
+
+// Console lines on standard output (or standard error), popups as "TITLE: TEXT" lines on
+// standard error, in their order.
+void print_messages(const Messages& messages, bool console_to_stderr);
+
+// A model state as the program starts with it, the working directory as project directory.
+std::unique_ptr<ModelState> start_state();
+
+// What reading the parameter file of a subcommand gave: nothing when it could not be read or
+// was refused (the reason is on standard error), no file read when the default was absent.
+struct ParameterLoad {
+  std::optional<ParamFileRead> read;  // empty: no param.def, the built-in values stand
+};
+
+// Reads a parameter file into the state. Without a path, "param.def" of the working
+// directory, as at start-up (its absence leaves the built-in values). Console lines of the
+// reading go where print_messages puts them. Nothing, with a message naming the file and the
+// reason on standard error, when the file cannot be read or is refused.
+std::optional<ParameterLoad> load_parameters(ModelState& state,
+                                             const std::optional<std::string>& path,
+                                             bool console_to_stderr);
 
 // A subcommand: set up its options on the given CLI11 subcommand and return the action that
 // runs it and gives the exit status.

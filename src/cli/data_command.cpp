@@ -47,10 +47,11 @@ std::function<int()> setup_data(CLI::App& sub) {
   sub.add_option("-o,--output", *out, "Write the processed curve to this file");
   sub.add_flag("--json", *json, "Print a JSON report on standard output");
   return [file, out, json, &sub]() {
-    Session session(*json);
-    ModelState& state = session.state();
+    const auto state_owner = start_state();
+    ModelState& state = *state_owner;
     std::vector<std::string> warnings;
-    const ImportOutcome outcome = import_iv_curve(state, session.ui(), *file);
+    const ImportOutcome outcome = import_iv_curve(state, *file);
+    print_messages(outcome.messages, *json);
     if (state.RAWDATAIV == 0) {
       print_error("no measured curve could be read from " + *file);
       return kExitFailure;
@@ -99,10 +100,13 @@ std::function<int()> setup_data(CLI::App& sub) {
       }
     }
     for (const auto& warning : warnings) print_error("warning: " + warning);
-    std::string error;
-    if (*out && !write_measured_curve(state, session.console(), **out, &error)) {
-      print_error(error);
-      return kExitFailure;
+    if (*out) {
+      const FileWriteOutcome written = write_measured_curve(state, **out);
+      print_messages(written.messages, *json);
+      if (!written.is_written) {
+        print_error(written.error);
+        return kExitFailure;
+      }
     }
     if (*json) {
       nlohmann::json report;

@@ -11,8 +11,9 @@
 
 #include "cli/cli_session.h"
 #include "cli/figure_option.h"
-#include "commands/main_panel.h"
-#include "fit/fit_commands.h"
+#include "commands/fit_commands.h"
+#include "commands/menu_commands.h"
+#include "fit/woodhull_fit.h"
 #include "io/data_files.h"
 #include "io/number_text.h"
 #include "io/text_file.h"
@@ -99,24 +100,63 @@ bool write_fitted_curve(const ModelState& s, const std::string& path, std::strin
   return false;
 }
 
-// Seeds given on the command line replace those the fit command took from the model state.
-void override_seeds(const FitOptions& o, Panels& p) {
-  const std::pair<const std::optional<double>&, Ctl> seeds[] = {
-      {o.kd, Ctl::FitKd}, {o.kd2, Ctl::FitKd2},     {o.zdelta, Ctl::FitZDelta},
-      {o.z, Ctl::FitZ},   {o.delta, Ctl::FitDelta}, {o.scale, Ctl::FitScale},
+// Seeds given on the command line replace those the fit takes from the model state.
+void override_seeds(const FitOptions& o, WoodhullFitValues& seeds) {
+  const std::pair<const std::optional<double>&, double&> given[] = {
+      {o.kd, seeds.kd_M}, {o.kd2, seeds.kd2_M},   {o.zdelta, seeds.zdelta},
+      {o.z, seeds.z},     {o.delta, seeds.delta}, {o.scale, seeds.scale},
   };
-  for (const auto& [value, field] : seeds) {
-    if (value) p.set_number(field, *value);
+  for (const auto& [value, seed] : given) {
+    if (value) seed = *value;
   }
 }
 
-int fit(const FitOptions& o) {
+// The Woodhull model run of --run-model, as its run button does it from the panels: the run
+// is a command of the window, so it gets an in-memory window showing the state.
+bool run_woodhull_model(ModelState& state, const FitOptions& o, const ParameterLoad& load) {
   Session session(o.json);
-  ModelState& state = session.state();
+  session.state() = state;
   Ui& ui = session.ui();
-  Panels& panels = session.panels();
-  if (!session.load_parameters(o.param_file)) return kExitFailure;
+  if (load.read) {
+    ParamFileRead shown_read = *load.read;
+    shown_read.messages = {};  // printed when the file was read
+    show_param_file_read(session.state(), ui, shown_read);
+  }
+  update_param_panel(session.state(), session.panels());
   if (o.temperature_K) session.set_temperature(*o.temperature_K);
+  SetWoodhullValues(session.state(), session.panels());
+  update_fit_panel(session.state(), session.panels());
+  session.state().MODEL = WOODHULL_MODEL;
+  // A result file left by an earlier run must not pass for this run's.
+  std::error_code ignored;
+  std::filesystem::remove("othe1.dat", ignored);
+  ProcessSolverRunner solvers;
+  button_barrier_woodhull_iv(session.state(), ui, solvers);
+  // The fit command reads the Woodhull panel afresh.
+  GetWoodhullValues(session.state(), session.panels());
+  state = session.state();
+  if (!std::filesystem::exists("othe1.dat")) {
+    print_error("the Woodhull model run gave no unblocked curve (othe1.dat)");
+    return false;
+  }
+  return true;
+}
+
+// The main graph of the fit as a figure: the fitted points over the measured curve.
+bool write_fit_figure(const ModelState& state, const WoodhullFitValues& values,
+                      const std::string& path) {
+  Session session(true);
+  session.state() = state;
+  show_fitted_curve(session.state(), session.ui(), values);
+  return write_main_graph_figure(session, path);
+}
+
+int fit(const FitOptions& o) {
+  const auto state_owner = start_state();
+  ModelState& state = *state_owner;
+  const auto load = load_parameters(state, o.param_file, o.json);
+  if (!load) return kExitFailure;
+  if (o.temperature_K) state.temperature = *o.temperature_K;
 
   for (const std::string& limit : o.limits) {
     if (!apply_limit(state, limit)) {
@@ -127,10 +167,9 @@ int fit(const FitOptions& o) {
     }
   }
   if (o.block) state.woodhull_internal_external = block_code(*o.block);
-  SetWoodhullValues(state, panels);
-  update_fit_panel(state, panels);
 
-  import_iv_curve(state, ui, o.data_file);
+  const ImportOutcome imported = import_iv_curve(state, o.data_file);
+  print_messages(imported.messages, o.json);
   if (state.RAWDATAIV == 0) {
     print_error("no measured curve could be read from " + o.data_file);
     return kExitFailure;
@@ -139,47 +178,45 @@ int fit(const FitOptions& o) {
     print_error(o.data_file + " holds no blocked currents: the fit needs a WOOD or MULTWOOD curve");
     return kExitFailure;
   }
+  if (o.run_model && !run_woodhull_model(state, o, *load)) return kExitFailure;
 
-  if (o.run_model) {
-    state.MODEL = WOODHULL_MODEL;
-    // A result file left by an earlier run must not pass for this run's.
-    std::error_code ignored;
-    std::filesystem::remove("othe1.dat", ignored);
-    ProcessSolverRunner solvers;
-    button_barrier_woodhull_iv(state, ui, solvers);
-    if (!std::filesystem::exists("othe1.dat")) {
-      print_error("the Woodhull model run gave no unblocked curve (othe1.dat)");
-      return kExitFailure;
-    }
-  }
+  if (o.iterations) state.numiterations = *o.iterations;
+  if (o.tolerance) state.fractolerance = *o.tolerance;
+  state.FITLIMITS = 1;
+  const FitDataCheck check = check_woodhull_fit_data(state);
+  print_messages(check.messages, o.json);
+  if (!check.can_fit) return kExitFailure;
+  state.MODEL = WOODHULL_MODEL;
+  load_woodhull_fit_points(state);
+  state.current_parameter = first_used_fitlist(state);
 
-  if (o.iterations) panels.set_int(Ctl::FitIterations, *o.iterations);
-  if (o.tolerance) panels.set_number(Ctl::FitTolerance, *o.tolerance);
-  if (!main_woodhull_simplex(state, ui, BuildMainPanel)) return kExitFailure;
-  override_seeds(o, panels);
+  WoodhullFitSettings settings;
+  settings.seeds = woodhull_seeds(state);
+  override_seeds(o, settings.seeds);
+  settings.rng_seed = o.rng_seed;
+  const WoodhullFitRun result = fit_woodhull(state, settings, nullptr);
+  print_messages(result.messages, o.json);
 
-  const std::optional<FitResult> result = run_woodhull_fit(state, ui, o.rng_seed);
-  if (!result) return kExitFailure;
   std::string error;
   if (o.export_file && !write_fitted_curve(state, *o.export_file, error)) {
     print_error(error);
     return kExitFailure;
   }
-  if (o.plot_file && !write_main_graph_figure(session, *o.plot_file)) return kExitFailure;
+  if (o.plot_file && !write_fit_figure(state, result.values, *o.plot_file)) return kExitFailure;
 
   nlohmann::ordered_json report;
-  report["result"] = std::string(result_word(*result));
-  report["evaluations"] = panels.get_int(Ctl::FitEvaluations);
-  report["sum_of_squares"] = panels.get_number(Ctl::FitSumOfSquares);
+  report["result"] = std::string(result_word(result.result));
+  report["evaluations"] = result.evaluations;
+  report["sum_of_squares"] = result.sum_of_squares;
   report["data_vrev_mV"] =
       state.fit_vrev_mV ? nlohmann::json(*state.fit_vrev_mV) : nlohmann::json(nullptr);
-  report["kd"] = panels.get_number(Ctl::FitKd);
-  report["zdelta"] = panels.get_number(Ctl::FitZDelta);
-  report["scale"] = panels.get_number(Ctl::FitScale);
+  report["kd"] = result.values.kd_M;
+  report["zdelta"] = result.values.zdelta;
+  report["scale"] = result.values.scale;
   if (state.woodhull_internal_external == PERMEANT_BLOCK) {
-    report["kd2"] = panels.get_number(Ctl::FitKd2);
-    report["z"] = panels.get_number(Ctl::FitZ);
-    report["delta"] = panels.get_number(Ctl::FitDelta);
+    report["kd2"] = result.values.kd2_M;
+    report["z"] = result.values.z;
+    report["delta"] = result.values.delta;
   }
   if (o.json) {
     std::cout << report.dump(2) << '\n';

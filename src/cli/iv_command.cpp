@@ -177,7 +177,7 @@ std::function<int()> setup_iv(CLI::App& sub) {
       print_error("several --blocked recordings need their --conc");
       return kExitUsage;
     }
-    Session session(a->json);
+    const auto state = start_state();
     try {
       const rec::Recording recording = rec::read_recording(a->recording);
       const rec::IvCurve control = rec::make_iv_curve(recording, options);
@@ -200,13 +200,14 @@ std::function<int()> setup_iv(CLI::App& sub) {
                                                 options.is_ramp);
       }
       if (a->out) {
-        if (!rec::store_measured_columns(session.state(), columns, a->recording)) {
+        if (!rec::store_measured_columns(*state, columns, a->recording)) {
           print_error(a->recording + ": only " + std::to_string(columns.size()) +
                       " points; a measured curve needs at least 5");
           return kExitFailure;
         }
-        write_measured_curve(session.state(), session.console(), *a->out);
-        if (session.console().text().find("Error") != std::string::npos) return kExitFailure;
+        const FileWriteOutcome written = write_measured_curve(*state, *a->out);
+        print_messages(written.messages, a->json);
+        if (!written.is_written) return kExitFailure;
       }
       if (a->json) {
         const rec::Channel& ch = recording.channels[static_cast<std::size_t>(options.channel)];

@@ -4,7 +4,6 @@
 
 #include "cli/cli_session.h"
 #include "io/param_file.h"
-#include "panels/bindings.h"
 
 namespace kv::cli {
 namespace {
@@ -15,12 +14,12 @@ std::function<int()> setup_params(CLI::App& sub) {
   sub.add_option("input", *in, "Parameter file to read")->required();
   sub.add_option("-o,--output", *out, "Parameter file to write")->required();
   return [in, out]() {
-    Session session;
-    if (!session.load_parameters(*in)) return kExitFailure;
-    update_param_array(session.state(), session.panels());
-    std::string error;
-    if (!save_param_file(session.state(), session.console(), *out, &error)) {
-      print_error(error);
+    const auto state = start_state();
+    if (!load_parameters(*state, *in, false)) return kExitFailure;
+    const FileWriteOutcome written = save_param_file(*state, *out);
+    print_messages(written.messages, false);
+    if (!written.is_written) {
+      print_error(written.error);
       return kExitFailure;
     }
     return kExitOk;

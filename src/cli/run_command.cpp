@@ -7,6 +7,7 @@
 #include "cli/figure_option.h"
 #include "commands/main_panel.h"
 #include "commands/run_ghk.h"
+#include "commands/show_messages.h"
 #include "graph/views.h"
 #include "io/data_files.h"
 #include "models/reversal.h"
@@ -108,11 +109,14 @@ std::function<int()> setup_run(CLI::App& sub) {
     const int status = run_models().at(*model)(session, *options, report, vrev);
     if (status != kExitOk) return status;
     const ModelState& state = session.state();
-    std::string error;
-    if (options->export_file && !export_iv_curve(state, session.ui(), *options->export_file,
-                                                 state.current_parameter, &error)) {
-      print_error(error);
-      return kExitFailure;
+    if (options->export_file) {
+      const FileWriteOutcome written =
+          export_iv_curve(state, *options->export_file, state.current_parameter);
+      show_messages(session.ui(), written.messages);
+      if (!written.is_written) {
+        print_error(written.error);
+        return kExitFailure;
+      }
     }
     if (options->plot_file && !write_main_graph_figure(session, *options->plot_file)) {
       return kExitFailure;

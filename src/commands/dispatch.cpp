@@ -6,12 +6,12 @@
 
 #include "commands/command_table.h"
 #include "commands/field_callbacks.h"
+#include "commands/fit_commands.h"
 #include "commands/main_panel.h"
 #include "commands/menu_commands.h"
 #include "commands/processing_commands.h"
 #include "commands/run_checks.h"
 #include "commands/run_ghk.h"
-#include "fit/fit_commands.h"
 #include "graph/views.h"
 #include "io/param_file.h"
 #include "models/charge_profile.h"
@@ -43,7 +43,7 @@ void start_up(ModelState& state, Ui& ui) {
   }
   update_fit_array(state, panels);
   // A relative name: the default parameters of the working directory.
-  load_param_file(state, ui, "param.def");
+  load_and_show_param_file(state, ui, "param.def");
   state.current_parameter = 1;
   update_param_panel(state, panels);
   GetPNPValues(state, panels, state.current_parameter);

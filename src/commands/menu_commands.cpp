@@ -6,6 +6,7 @@
 #include <string>
 
 #include "commands/main_panel.h"
+#include "commands/show_messages.h"
 #include "graph/view_helpers.h"
 #include "graph/views.h"
 #include "io/barrier_files.h"
@@ -69,6 +70,26 @@ bool recompute_woodhull_curves(ModelState& state) {
 
 }  // namespace
 
+ParamFileRead load_and_show_param_file(ModelState& state, Ui& ui, const std::string& path) {
+  ParamFileRead read = load_param_file(state, path);
+  show_param_file_read(state, ui, read);
+  return read;
+}
+
+void show_param_file_read(const ModelState& state, Ui& ui, const ParamFileRead& read) {
+  show_messages(ui, read.messages);
+  if (!read.is_read) return;
+  for (int k = 1; k <= read.lists_read; ++k) SetCommonModelValues(state, ui.panels, k);
+  update_fit_panel(state, ui.panels);
+}
+
+ImportOutcome import_and_show_iv_curve(ModelState& state, Ui& ui, const std::string& path) {
+  ImportOutcome outcome = import_iv_curve(state, path);
+  show_messages(ui, outcome.messages);
+  if (outcome.is_store_read) ui.panels.set_text(Ctl::MainDataFileName, state.data_filename.view());
+  return outcome;
+}
+
 bool menu_openparameters(ModelState& state, Ui& ui) {
   const auto path =
       choose_file(state, ui, "*.def", "*.def;*.par;param*.*", "Name of parameter file", false);
@@ -79,8 +100,9 @@ bool menu_openparameters(ModelState& state, Ui& ui) {
 bool open_parameter_file(ModelState& state, Ui& ui, const std::string& path) {
   const PathText previous_name = state.paramfilename;
   state.param_filename = path;
-  std::string reason;
-  const bool loaded = load_param_file(state, ui, path, &reason);
+  const ParamFileRead read = load_and_show_param_file(state, ui, path);
+  const bool loaded = read.is_read;
+  const std::string& reason = read.reason;
   if (!loaded) {
     state.paramfilename = previous_name;
     ui.popups.message("! Error",
@@ -98,9 +120,10 @@ namespace {
 
 bool write_parameters_to(ModelState& state, Ui& ui, const std::string& path) {
   update_param_array(state, ui.panels);
-  std::string error;
-  if (!save_param_file(state, ui.console, path, &error)) {
-    ui.popups.message("! Error", error);
+  const FileWriteOutcome written = save_param_file(state, path);
+  show_messages(ui, written.messages);
+  if (!written.is_written) {
+    ui.popups.message("! Error", written.error);
     return false;
   }
   state.paramfilename = path;
@@ -128,17 +151,16 @@ void menu_export_ivcurve(ModelState& state, Ui& ui) {
       choose_file(state, ui, "*.iv", "*.iv",
                   "Name of 2-4 column ASCII I-V or Flux-V file to Export (V,pA,1e6 ions/s)", true);
   if (!path) return;
-  std::string error;
-  if (!export_iv_curve(state, ui, *path, state.current_parameter, &error)) {
-    ui.popups.message("! Error", error);
-  }
+  const FileWriteOutcome written = export_iv_curve(state, *path, state.current_parameter);
+  show_messages(ui, written.messages);
+  if (!written.is_written) ui.popups.message("! Error", written.error);
 }
 
 void menu_import_iv(ModelState& state, Ui& ui) {
   const auto path =
       choose_file(state, ui, "*.iv", "*.iv;*.dat;*.prn;*.asc;*.txt",
                   "Import 2-4 column ASCII file with I-V or Flux-V Data (V,pA,1e6 ions/s)", false);
-  if (path) import_iv_curve(state, ui, *path);
+  if (path) import_and_show_iv_curve(state, ui, *path);
   if (state.RAWDATAIV) show_measured_curve(state, ui);
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "io/data_files.h"
+#include "io/param_file.h"
 #include "state/model_state.h"
 #include "ui_port/ui_port.h"
 
@@ -12,6 +14,16 @@ namespace kv {
 
 inline constexpr std::string_view kAboutTitle = "About Kestrevane.exe";
 inline constexpr std::string_view kQuitQuestion = "Quit Kestrevane Program ?";
+
+// Reads a parameter file and shows its console lines; a file that was read shows the shared
+// fields of each list read on the barrier and PNP panels and the limits on the fit-limits panel.
+// The other panels are refreshed by the caller.
+ParamFileRead load_and_show_param_file(ModelState& state, Ui& ui, const std::string& path);
+// The showing part of load_and_show_param_file, for a file read already.
+void show_param_file_read(const ModelState& state, Ui& ui, const ParamFileRead& read);
+
+// Imports a measured curve, shows its console lines and its name in the data-file field.
+ImportOutcome import_and_show_iv_curve(ModelState& state, Ui& ui, const std::string& path);
 
 // The parameter-file commands return true when a file was read or written. The main panel's
 // parameter-file field names the file the parameters came from or last went to; a file that

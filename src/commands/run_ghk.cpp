@@ -5,8 +5,8 @@
 #include "graph/views.h"
 #include "io/number_text.h"
 #include "models/ghk.h"
-#include "models/reversal.h"
 #include "panels/bindings.h"
+#include "panels/result_display.h"
 #include "state/curve_rules.h"
 
 namespace kv {
@@ -33,7 +33,7 @@ void button_run_ghk(ModelState& state, Ui& ui) {
   state.current_parameter = 1;
   ghk::compute_curve(state);
   update_GHK_iv_graph(state, ui);
-  GetVReversal(state, ui, state.GHK_num_iv_pts);
+  show_reversal_potentials(state, ui, state.GHK_num_iv_pts);
 }
 
 }  // namespace kv

@@ -45,7 +45,9 @@ double relative_spread(ModelState& s, int hi, int lo) {
   return 2.0 * std::abs(y_hi - y_lo) / std::abs(y_hi + y_lo + 1.0);
 }
 
-bool is_switch_on(const Ui& ui, Ctl control) { return ui.panels.get_int(control) != 0; }
+void report_progress(const ModelState& s, RunControl* control) {
+  if (control) control->report({0, 0, s.numeval, s.numiterations});
+}
 
 }  // namespace
 
@@ -172,7 +174,9 @@ void localsearch(ModelState& s, FitProblem& problem, int k, int j, float scale) 
   value(s, j, sums_column(s)) += value(s, j, k) - old_value;
 }
 
-FitResult simplex(ModelState& s, Ui& ui, FitProblem& problem) {
+SimplexRun simplex(ModelState& s, FitProblem& problem, const SimplexOptions& options,
+                   RunControl* control) {
+  SimplexRun run;
   s.numeval = 1;
   s.CONVERGE = 0;
   rebuild_sums(s);
@@ -187,8 +191,8 @@ FitResult simplex(ModelState& s, Ui& ui, FitProblem& problem) {
   long passes = 0;
   while (!done) {
     if (++passes > max_passes) break;
-    ui.events.process_pending();
-    if (s.STOPFIT) {
+    report_progress(s, control);
+    if (control && control->stop_requested()) {
       interrupted = true;
       break;
     }
@@ -202,7 +206,7 @@ FitResult simplex(ModelState& s, Ui& ui, FitProblem& problem) {
       if (y(k) > y(nhi) && k != hi) nhi = k;
     }
     s.fracresidual = relative_spread(s, hi, lo);
-    ui.events.process_pending();
+    report_progress(s, control);
 
     // A simplex whose vertices are all not-a-number ties at the worst value: no trial can beat
     // it, and no minimum was found, so the run ends without reporting convergence.
@@ -221,8 +225,8 @@ FitResult simplex(ModelState& s, Ui& ui, FitProblem& problem) {
           s.fracresidual = relative_spread(s, hi, lo);
         }
         // The stop-at-convergence switch ends the run here, reported like a passed cap.
-        if (is_switch_on(ui, Ctl::ProgressStopAtConvergence)) {
-          ui.console.print("stopswitch set");
+        if (options.stop_at_convergence) {
+          run.messages.console("stopswitch set");
           break;
         }
         if (s.fracresidual < s.fractolerance) {
@@ -261,19 +265,16 @@ FitResult simplex(ModelState& s, Ui& ui, FitProblem& problem) {
     if (y(k) < y(best)) best = k;
   }
   evaluate(s, problem, best);
-  problem.update_screen(best);
-  if (is_switch_on(ui, Ctl::ProgressPrintSwitch)) ui.panels.print_panel(PanelId::Main);
 
-  FitResult result = FitResult::MaxIterations;
   if (s.CONVERGE) {
-    result = FitResult::Converge;
+    run.result = FitResult::Converge;
   } else if (interrupted) {
-    result = FitResult::Interrupt;
+    run.result = FitResult::Interrupt;
   }
-  ui.panels.append_line(Ctl::FitResultBox, result_word(result));
-  ui.panels.set_int(Ctl::FitEvaluations, s.numeval);
-  ui.panels.set_number(Ctl::FitSumOfSquares, y(best));
-  return result;
+  run.best_column = best;
+  run.sum_of_squares = y(best);
+  run.evaluations = s.numeval;
+  return run;
 }
 
 }  // namespace kv

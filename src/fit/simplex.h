@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "state/messages.h"
 #include "state/model_state.h"
-#include "ui_port/ui_port.h"
+#include "state/run_control.h"
 
 namespace kv {
 
@@ -27,8 +28,23 @@ class FitProblem {
   // Stores the sum of squares of column k, limit penalty included, in vertex[0][k]. It may
   // change the column's parameters in place; the minimiser uses them as they stand afterwards.
   virtual void sumofsquares(int k) = 0;
-  // Shows the parameters of column k and draws its curve.
-  virtual void update_screen(int k) = 0;
+};
+
+// What a minimisation gave: its outcome, the best vertex (its column in the vertex table holds
+// the parameters, its model curve is left in the fit's arrays), its sum of squares and the
+// evaluation count.
+struct SimplexRun {
+  FitResult result = FitResult::MaxIterations;
+  int best_column = 0;
+  double sum_of_squares = 0.0;
+  int evaluations = 0;
+  Messages messages;  // console lines
+};
+
+struct SimplexOptions {
+  // The stop-at-convergence switch: the run ends where it would have probed for convergence,
+  // reported like a passed cap.
+  bool stop_at_convergence = false;
 };
 
 // Wichmann-Hill generator (Applied Statistics AS 183) kept in single precision.
@@ -62,8 +78,10 @@ void refcon(ModelState& state, FitProblem& problem, int h, float a);
 // Probes parameter j of column k by +step[j] s^2, then -step[j] s^2; keeps a move that does not
 // raise the sum of squares.
 void localsearch(ModelState& state, FitProblem& problem, int k, int j, float scale);
-// Runs the minimisation from the simplex that firstvertex built, shows the best vertex through
-// the fit and reports the outcome on the fit seed and result panel.
-FitResult simplex(ModelState& state, Ui& ui, FitProblem& problem);
+// Runs the minimisation from the simplex that firstvertex built. Twice an iteration it reports
+// its progress (evaluations done of the cap) through `control` and then ends with Interrupt if
+// a stop was asked for since the iteration began; `control` may be null.
+SimplexRun simplex(ModelState& state, FitProblem& problem, const SimplexOptions& options,
+                   RunControl* control);
 
 }  // namespace kv

@@ -1,16 +1,16 @@
-// The Woodhull block fit: model function, objective, seeding and display of the result.
+// The Woodhull block fit: model function, objective, fit points, seeds and the whole fit.
 #include "fit/woodhull_fit.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
-#include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "graph/view_helpers.h"
-#include "graph/views.h"
+#include "models/reversal.h"
 #include "models/woodhull_block.h"
-#include "panels/bindings.h"
 
 namespace kv {
 namespace {
@@ -20,7 +20,7 @@ std::size_t at(int i) { return static_cast<std::size_t>(i); }
 double& parameter(ModelState& s, int row, int k) { return s.vertex[at(row)][at(k)]; }
 
 struct FreeParameter {
-  Ctl seed_field;
+  double seed;
   double low, high;  // limits, in the parameter's unit
   float step;        // scatter and probe step
 };
@@ -80,30 +80,67 @@ void woodhull_func(ModelState& s, int k) {
   }
 }
 
+FitDataCheck check_woodhull_fit_data(const ModelState& s) {
+  FitDataCheck check;
+  if (s.RAWDATATYPE != RAW_WOOD && s.RAWDATATYPE != RAW_MULTWOOD) return check;
+  if (s.num_data_points > kMaxFitPoints) {
+    check.messages.popup("! Error", "The measured curve has " + std::to_string(s.num_data_points) +
+                                        " points; a fit takes at most " +
+                                        std::to_string(kMaxFitPoints) +
+                                        ".\nThin the curve first, then choose the fit again.");
+    return check;
+  }
+  check.can_fit = true;
+  return check;
+}
+
+void load_woodhull_fit_points(ModelState& s) {
+  s.numfitpts = std::max(s.num_data_points, 0);
+  std::vector<double> unblocked_pA(at(s.numfitpts));
+  for (int i = 0; i < s.numfitpts; ++i) {
+    s.fitarray[0][at(i)] = s.data_voltage[at(i)];
+    s.fitarray[1][at(i)] = s.data_blocked_current[at(i)];
+    unblocked_pA[at(i)] = s.data_current[at(i)];
+  }
+  s.fit_vrev_mV = zero_crossing(s.fitarray[0].data(), unblocked_pA.data(), s.numfitpts);
+}
+
+WoodhullFitValues woodhull_seeds(const ModelState& s) {
+  WoodhullFitValues seeds;
+  seeds.kd_M = s.kdzero;
+  seeds.kd2_M = s.kdzero2;
+  seeds.zdelta = s.woodhull_internal_external == INTERNAL_BLOCK
+                     ? s.woodhull_z * (1.0 - s.woodhull_delta)
+                     : s.woodhull_z * s.woodhull_delta;
+  seeds.z = s.woodhull_z;
+  seeds.delta = s.woodhull_delta;
+  seeds.scale = 1.0;
+  return seeds;
+}
+
 void WoodhullFitProblem::exp_seeds() {
   ModelState& s = state_;
-  Panels& p = ui_.panels;
-  GetWoodhullValues(s, p);
+  const WoodhullFitValues& v = seeds_;
   const bool is_permeant = s.woodhull_internal_external == PERMEANT_BLOCK;
-  const FreeParameter kd{Ctl::FitKd, s.woodhull_kdzero_min, s.woodhull_kdzero_max, 2.0f};
-  const FreeParameter scale{Ctl::FitScale, s.woodhull_scale_min, s.woodhull_scale_max, 1.0f};
+  const FreeParameter kd{v.kd_M, s.woodhull_kdzero_min, s.woodhull_kdzero_max, 2.0f};
+  const FreeParameter scale{v.scale, s.woodhull_scale_min, s.woodhull_scale_max, 1.0f};
   std::array<FreeParameter, 5> free{};
   if (is_permeant) {
     free = {kd,
-            {Ctl::FitKd2, s.woodhull_kdzero2_min, s.woodhull_kdzero2_max, 2.0f},
-            {Ctl::FitZ, s.woodhull_z_min, s.woodhull_z_max, 2.0f},
-            {Ctl::FitDelta, s.woodhull_delta_min, s.woodhull_delta_max, 1.0f},
+            {v.kd2_M, s.woodhull_kdzero2_min, s.woodhull_kdzero2_max, 2.0f},
+            {v.z, s.woodhull_z_min, s.woodhull_z_max, 2.0f},
+            {v.delta, s.woodhull_delta_min, s.woodhull_delta_max, 1.0f},
             scale};
     s.nvar = 5;
   } else {
     free[0] = kd;
-    free[1] = {Ctl::FitZDelta, s.woodhull_zdelta_min, s.woodhull_zdelta_max, 1.0f};
+    free[1] = {v.zdelta, s.woodhull_zdelta_min, s.woodhull_zdelta_max, 1.0f};
     free[2] = scale;
     s.nvar = 3;
   }
   for (int j = 1; j <= s.nvar; ++j) {
     const FreeParameter& f = free[at(j - 1)];
-    parameter(s, j, 0) = p.get_number(f.seed_field);
+    parameter(s, j, 0) = f.seed;
     s.hiloparameter[at(j)] = {f.low, f.high};
     s.step[at(j)] = f.step;
   }
@@ -114,7 +151,9 @@ void WoodhullFitProblem::sumofsquares(int k) {
   ModelState& s = state_;
   woodhull_func(s, k);
   for (int list = 1; list <= kNumParamLists; ++list) {
-    if (is_marked_for_fitting(s, list)) ui_.events.process_pending();
+    if (is_marked_for_fitting(s, list) && control_) {
+      control_->report({0, 0, s.numeval, s.numiterations});
+    }
   }
   double sum = 0.0;
   const int n = std::clamp(s.numfitpts, 0, kMaxFitPoints);
@@ -126,38 +165,39 @@ void WoodhullFitProblem::sumofsquares(int k) {
   parameter(s, 0, k) = apply_limit_penalty(s, k, sum);
 }
 
-void WoodhullFitProblem::update_screen(int k) {
-  ModelState& s = state_;
-  Panels& p = ui_.panels;
-  sumofsquares(k);
-  if (s.woodhull_internal_external == PERMEANT_BLOCK) {
-    p.set_number(Ctl::FitKd, parameter(s, 1, k));
-    p.set_number(Ctl::FitKd2, parameter(s, 2, k));
-    p.set_number(Ctl::FitZ, parameter(s, 3, k));
-    p.set_number(Ctl::FitDelta, parameter(s, 4, k));
-    p.set_number(Ctl::FitScale, parameter(s, 5, k));
-    p.set_number(Ctl::FitZDelta, parameter(s, 3, k) * parameter(s, 4, k));
+WoodhullFitRun fit_woodhull(ModelState& s, const WoodhullFitSettings& settings,
+                            RunControl* control) {
+  if (settings.rng_seed) {
+    init_seeds(s, *settings.rng_seed);
   } else {
-    p.set_number(Ctl::FitKd, parameter(s, 1, k));
-    p.set_number(Ctl::FitZDelta, parameter(s, 2, k));
-    p.set_number(Ctl::FitScale, parameter(s, 3, k));
+    init_seeds(s);
   }
+  WoodhullFitProblem problem(s, settings.seeds, control);
+  firstvertex(s, problem);
+  SimplexRun run = simplex(s, problem, settings.simplex, control);
 
-  set_main_view_texts(ui_, ViewKind::Current,
-                      "Woodhull Fit of the Blocked Current (Colour=Fit Gray=Data)",
-                      "Macroscopic Current (pA)", "Voltage (mV)");
-  ui_.main_graph.delete_plots(true);
-  s.main_view = MainView::Fit;
-  const std::size_t n = at(std::clamp(s.numfitpts, 0, kMaxFitPoints));
-  const std::span<const double> voltage(s.fitarray[0].data(), n);
-  const std::span<const double> model(s.fitarray[2].data(), n);
-  for (int list = 1; list <= kNumParamLists; ++list) {
-    if (is_marked_for_fitting(s, list)) {
-      ui_.main_graph.plot_xy(voltage, model, PlotStyle::FilledCircle, graph_colors[at(list)]);
-      ui_.main_graph.name_last_plot("fit, list " + std::to_string(list));
-    }
+  // The best vertex once more: its model curve stays in the fit arrays for display.
+  const int best = run.best_column;
+  problem.sumofsquares(best);
+  WoodhullFitRun fit;
+  fit.result = run.result;
+  fit.values = settings.seeds;
+  if (s.woodhull_internal_external == PERMEANT_BLOCK) {
+    fit.values.kd_M = parameter(s, 1, best);
+    fit.values.kd2_M = parameter(s, 2, best);
+    fit.values.z = parameter(s, 3, best);
+    fit.values.delta = parameter(s, 4, best);
+    fit.values.scale = parameter(s, 5, best);
+    fit.values.zdelta = parameter(s, 3, best) * parameter(s, 4, best);
+  } else {
+    fit.values.kd_M = parameter(s, 1, best);
+    fit.values.zdelta = parameter(s, 2, best);
+    fit.values.scale = parameter(s, 3, best);
   }
-  update_rawdata_graph(s, ui_);
+  fit.sum_of_squares = parameter(s, 0, best);
+  fit.evaluations = run.evaluations;
+  fit.messages = std::move(run.messages);
+  return fit;
 }
 
 }  // namespace kv

@@ -1,28 +1,16 @@
 // The Woodhull block fit: the model function on the measured unblocked current, the objective,
-// the seeding from the fit seed and result panel, and the display of the fitted curve.
+// the fit points taken from the measured curve, and one complete fit from given seeds.
 #pragma once
 
-#include <array>
+#include <cstdint>
+#include <optional>
 
 #include "fit/simplex.h"
+#include "state/messages.h"
 #include "state/model_state.h"
-#include "ui_port/ui_port.h"
+#include "state/run_control.h"
 
 namespace kv {
-
-// Colours of the fitted points, indexed by parameter-list number (entry 0 is not drawn).
-inline constexpr std::array<Rgb, 10> graph_colors = {{
-    {0, 0, 0},
-    {255, 0, 0},
-    {0, 0, 255},
-    {255, 255, 0},
-    {0, 255, 0},
-    {0, 0, 0},
-    {192, 192, 192},
-    {255, 255, 255},
-    {255, 0, 255},
-    {0, 0, 0},
-}};
 
 // Model blocked current of every fit point for the parameters of column k (internal and
 // external block: Kd, z*delta, scale; permeant block: K1, K2, z, delta, scale), from the
@@ -33,22 +21,70 @@ inline constexpr std::array<Rgb, 10> graph_colors = {{
 // written into the model state point by point.
 void woodhull_func(ModelState& state, int k);
 
-// The minimiser's view of the Woodhull fit.
+// The parameters of the fit seed and result panel. The z*delta of internal block stands for
+// z(1 - delta), the blocker's electrical distance from the inside.
+struct WoodhullFitValues {
+  double kd_M = 0.0;   // Kd at 0 mV (permeant block: K1)
+  double kd2_M = 0.0;  // permeant block only
+  double zdelta = 0.0;
+  double z = 0.0;      // permeant block only
+  double delta = 0.0;  // permeant block only
+  double scale = 1.0;
+};
+
+// Whether the measured curve can be fitted: it must carry blocked currents ("WOOD" or
+// "MULTWOOD"); a curve of more than kMaxFitPoints points is refused with an "! Error" popup.
+struct FitDataCheck {
+  bool can_fit = false;
+  Messages messages;
+};
+FitDataCheck check_woodhull_fit_data(const ModelState& state);
+
+// Copies the measured points into the fit arrays (voltage, blocked current) and finds
+// fit_vrev_mV, the reversal potential of the measured unblocked current: the model scales that
+// current, so it holds 0 there whatever a Woodhull run simulated before.
+void load_woodhull_fit_points(ModelState& state);
+
+// The seeds a prepared fit starts from: Kd, Kd2, z and delta of the Woodhull parameters, the
+// z*delta of the block side, scale 1.
+WoodhullFitValues woodhull_seeds(const ModelState& state);
+
+// The minimiser's view of the Woodhull fit with the given seeds, the limits and the block side
+// of the model state. Each evaluation reports progress through `control` (may be null) once for
+// each list marked for fitting.
 class WoodhullFitProblem final : public FitProblem {
  public:
-  WoodhullFitProblem(ModelState& state, Ui& ui) : state_(state), ui_(ui) {}
-  // Reads the Woodhull panel and limits and the seed fields; sets the free parameters of the
-  // block mode with their seeds, limits and steps.
+  WoodhullFitProblem(ModelState& state, const WoodhullFitValues& seeds, RunControl* control)
+      : state_(state), seeds_(seeds), control_(control) {}
+  // Sets the free parameters of the block mode with their seeds, limits and steps.
   void exp_seeds() override;
   // Sum of squared differences between model and measured blocked current, limit penalty
-  // included; pending events are processed once for each list marked for fitting.
+  // included.
   void sumofsquares(int k) override;
-  // Writes column k into the seed fields and draws the fitted points and the measured curve.
-  void update_screen(int k) override;
 
  private:
   ModelState& state_;
-  Ui& ui_;
+  WoodhullFitValues seeds_;
+  RunControl* control_;
 };
+
+struct WoodhullFitSettings {
+  WoodhullFitValues seeds;
+  std::optional<std::uint32_t> rng_seed;  // nothing: the generator starts from the clock
+  SimplexOptions simplex;
+};
+
+// One complete fit. `values` holds the best vertex: the fitted parameters of the block mode,
+// the others as seeded (permeant block: zdelta is z*delta). The model blocked current of the
+// best vertex is left in fitarray[2]. Stops with Interrupt when `control` asks.
+struct WoodhullFitRun {
+  FitResult result = FitResult::MaxIterations;
+  WoodhullFitValues values;
+  double sum_of_squares = 0.0;
+  int evaluations = 0;
+  Messages messages;
+};
+WoodhullFitRun fit_woodhull(ModelState& state, const WoodhullFitSettings& settings,
+                            RunControl* control);
 
 }  // namespace kv

@@ -8,7 +8,7 @@
 
 #include "graph/view_helpers.h"
 #include "graph/views.h"
-#include "models/reversal.h"
+#include "panels/result_display.h"
 #include "state/curve_rules.h"
 
 namespace kv {
@@ -157,11 +157,11 @@ void update_woodhull_iv(ModelState& s, Ui& ui) {
   plot_simulated_curve(ui.main_graph, s.x, s.current, n, colors::red,
                        sparse_markers(s, colors::red), "unblocked");
   // A curve without a crossing leaves the last reversal potential in force.
-  if (const auto vrev = GetVReversal(s, ui, n)) s.woodhull_vrev = *vrev;  // mV
+  if (const auto vrev = show_reversal_potentials(s, ui, n)) s.woodhull_vrev = *vrev;  // mV
   plot_simulated_curve(ui.main_graph, s.x, s.blocked_current, n, colors::dark_blue,
                        sparse_markers(s, colors::blue), "blocked");
   // Marks both reversal potentials again, now on top of the blocked curve.
-  GetVReversal(s, ui, n);
+  show_reversal_potentials(s, ui, n);
   s.DATATYPE = CURVE_WOODHULL;
 }
 

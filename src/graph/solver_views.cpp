@@ -12,7 +12,7 @@
 #include "graph/views.h"
 #include "io/barrier_files.h"
 #include "io/pnp_files.h"
-#include "models/reversal.h"
+#include "panels/result_display.h"
 #include "state/curve_rules.h"
 
 namespace kv {
@@ -104,7 +104,7 @@ void update_barrier_iv_graph(ModelState& s, Ui& ui) {
   plot_simulated_curve(ui.main_graph, s.x, s.current, s.barrier_num_iv_pts, colors::black,
                        sparse_markers(s, colors::black), "net current");
   update_rawdata_graph(s, ui);
-  GetVReversal(s, ui, s.barrier_num_iv_pts);
+  show_reversal_potentials(s, ui, s.barrier_num_iv_pts);
 }
 
 void update_barrier_flux_graph(ModelState& s, Ui& ui) {
@@ -151,7 +151,7 @@ void update_pnp_iv_graph(ModelState& s, Ui& ui) {
     plot_simulated_curve(ui.main_graph, s.x, s.current, n, colors::black,
                          sparse_markers(s, colors::black), "list " + std::to_string(k));
     update_rawdata_graph(s, ui);
-    GetVReversal(s, ui, s.pnp_num_iv_pts);
+    show_reversal_potentials(s, ui, s.pnp_num_iv_pts);
   }
 }
 

@@ -128,29 +128,30 @@ float volts_reading_back_as(float target_mV) {
 
 }  // namespace
 
-ImportOutcome import_iv_curve(ModelState& state, Ui& ui, const std::string& path) {
+ImportOutcome import_iv_curve(ModelState& state, const std::string& path) {
   const std::optional<std::string> content = textio::read_file(path);
   if (!content) {
-    ui.console.print(bracketed("Error Reading Raw Data IV curve", path));
-    return {};
+    ImportOutcome outcome;
+    outcome.messages.console(bracketed("Error Reading Raw Data IV curve", path));
+    return outcome;
   }
-  ImportOutcome outcome = import_iv_text(state, ui, *content, path);
+  ImportOutcome outcome = import_iv_text(state, *content, path);
   if (!outcome.is_truncated && content->size() >= textio::kMaxFileBytes) {
     outcome.is_truncated = true;
-    ui.console.print(path + ": only the first " + std::to_string(textio::kMaxFileBytes >> 20) +
-                     " MB of the file were read\n");
+    outcome.messages.console(path + ": only the first " +
+                             std::to_string(textio::kMaxFileBytes >> 20) +
+                             " MB of the file were read\n");
   }
   return outcome;
 }
 
-ImportOutcome import_iv_text(ModelState& s, Ui& ui, std::string_view content,
-                             const std::string& path) {
+ImportOutcome import_iv_text(ModelState& s, std::string_view content, const std::string& path) {
   ImportOutcome outcome;
   textio::Cursor c(content);
   // The whole first line is the header, however long; only its beginning names the type.
   const std::uint8_t type = header_type(c.line().value_or(std::string_view{}));
   if (type == RAW_NONE) {
-    ui.console.print("Error in read_parameters: Wrong filetype\n\r");
+    outcome.messages.console("Error in read_parameters: Wrong filetype\n\r");
     return outcome;
   }
 
@@ -178,8 +179,8 @@ ImportOutcome import_iv_text(ModelState& s, Ui& ui, std::string_view content,
       if (kind == LineKind::NoNumber) break;
       if (kind == LineKind::Point) {
         outcome.is_truncated = true;
-        ui.console.print(path + ": only the first " + std::to_string(kMaxDataPoints) +
-                         " points were read; the file holds more\n");
+        outcome.messages.console(path + ": only the first " + std::to_string(kMaxDataPoints) +
+                                 " points were read; the file holds more\n");
         break;
       }
     }
@@ -191,15 +192,15 @@ ImportOutcome import_iv_text(ModelState& s, Ui& ui, std::string_view content,
   } else {
     s.RAWDATAIV = 0;
     s.num_data_points = 0;
-    ui.console.print("Read Failed");
+    outcome.messages.console("Read Failed");
     s.data_filename = "\n";
   }
-  ui.panels.set_text(Ctl::MainDataFileName, s.data_filename.view());
+  outcome.is_store_read = true;
   return outcome;
 }
 
-bool export_iv_curve(const ModelState& s, Ui& ui, const std::string& path, int /*list*/,
-                     std::string* error) {
+FileWriteOutcome export_iv_curve(const ModelState& s, const std::string& path, int /*list*/) {
+  FileWriteOutcome outcome;
   const char* header = nullptr;
   switch (s.DATATYPE) {
     case CURVE_WOODHULL:
@@ -215,9 +216,9 @@ bool export_iv_curve(const ModelState& s, Ui& ui, const std::string& path, int /
       header = "FLX4\n";
       break;
     default:
-      ui.console.print(bracketed("No simulated IV curve to export", path));
-      if (error) *error = "no simulated curve to export to " + path;
-      return false;
+      outcome.messages.console(bracketed("No simulated IV curve to export", path));
+      outcome.error = "no simulated curve to export to " + path;
+      return outcome;
   }
 
   std::string text = header;
@@ -243,14 +244,15 @@ bool export_iv_curve(const ModelState& s, Ui& ui, const std::string& path, int /
     text += '\n';
   }
   std::string reason;
-  if (textio::write_file(path, text, &reason)) return true;
-  ui.console.print(bracketed("Error Writing Data IV Curve", path));
-  if (error) *error = textio::write_failure("curve file", path, reason);
-  return false;
+  outcome.is_written = textio::write_file(path, text, &reason);
+  if (outcome.is_written) return outcome;
+  outcome.messages.console(bracketed("Error Writing Data IV Curve", path));
+  outcome.error = textio::write_failure("curve file", path, reason);
+  return outcome;
 }
 
-bool write_measured_curve(const ModelState& s, Console& console, const std::string& path,
-                          std::string* error) {
+FileWriteOutcome write_measured_curve(const ModelState& s, const std::string& path) {
+  FileWriteOutcome outcome;
   const int points = std::clamp(s.num_data_points, 0, kMaxDataPoints);
   const char* header = nullptr;
   switch (s.RAWDATATYPE) {
@@ -273,9 +275,9 @@ bool write_measured_curve(const ModelState& s, Console& console, const std::stri
       break;
   }
   if (header == nullptr || points == 0) {
-    console.print(bracketed("No measured IV curve to write", path));
-    if (error) *error = "no measured curve to write to " + path;
-    return false;
+    outcome.messages.console(bracketed("No measured IV curve to write", path));
+    outcome.error = "no measured curve to write to " + path;
+    return outcome;
   }
 
   std::string text = header;
@@ -301,10 +303,11 @@ bool write_measured_curve(const ModelState& s, Console& console, const std::stri
     text += '\n';
   }
   std::string reason;
-  if (textio::write_file(path, text, &reason)) return true;
-  console.print(bracketed("Error Writing Data IV Curve", path));
-  if (error) *error = textio::write_failure("curve file", path, reason);
-  return false;
+  outcome.is_written = textio::write_file(path, text, &reason);
+  if (outcome.is_written) return outcome;
+  outcome.messages.console(bracketed("Error Writing Data IV Curve", path));
+  outcome.error = textio::write_failure("curve file", path, reason);
+  return outcome;
 }
 
 }  // namespace kv

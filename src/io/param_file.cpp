@@ -10,8 +10,6 @@
 
 #include "io/number_text.h"
 #include "io/text_file.h"
-#include "panels/bindings.h"
-#include "panels/fit_limits.h"
 
 namespace kv {
 namespace {
@@ -418,30 +416,33 @@ bool has_tag(textio::Cursor& c) {
 
 }  // namespace
 
-bool save_param_file(const ModelState& state, Console& console, const std::string& path,
-                     std::string* error) {
+FileWriteOutcome save_param_file(const ModelState& state, const std::string& path) {
+  FileWriteOutcome outcome;
   std::string reason;
-  if (textio::write_file(path, param_file_text(state), &reason)) return true;
-  console.print("Error opening file " + path +
-                " for parameters writing. Press enter to continue.\n");
-  if (error) *error = textio::write_failure("parameter file", path, reason);
-  return false;
+  outcome.is_written = textio::write_file(path, param_file_text(state), &reason);
+  if (outcome.is_written) return outcome;
+  outcome.messages.console("Error opening file " + path +
+                           " for parameters writing. Press enter to continue.\n");
+  outcome.error = textio::write_failure("parameter file", path, reason);
+  return outcome;
 }
 
-bool load_param_file(ModelState& state, Ui& ui, const std::string& path, std::string* reason) {
-  const std::optional<std::string> content = textio::read_file(path, reason);
-  if (!content) return false;
-  return load_param_text(state, ui, *content, path, reason);
+ParamFileRead load_param_file(ModelState& state, const std::string& path) {
+  ParamFileRead result;
+  const std::optional<std::string> content = textio::read_file(path, &result.reason);
+  if (!content) return result;
+  return load_param_text(state, *content, path);
 }
 
-bool load_param_text(ModelState& state, Ui& ui, std::string_view content, const std::string& path,
-                     std::string* reason) {
+ParamFileRead load_param_text(ModelState& state, std::string_view content,
+                              const std::string& path) {
+  ParamFileRead result;
   state.paramfilename = path;
   textio::Cursor c(content);
   if (!has_tag(c)) {
-    ui.console.print("Error in read_parameters: Wrong filetype\n\r");
-    if (reason) *reason = "it does not begin with the tag " + std::string(kTag);
-    return false;
+    result.messages.console("Error in read_parameters: Wrong filetype\n\r");
+    result.reason = "it does not begin with the tag " + std::string(kTag);
+    return result;
   }
   c.skip_line();  // rest of the tag line
   c.skip_line();  // "[ PNP Fit limits ]"
@@ -459,18 +460,17 @@ bool load_param_text(ModelState& state, Ui& ui, std::string_view content, const 
     c.skip_space();
   }
   if (const std::optional<std::string> fault = out_of_range_value(*read, positions, content)) {
-    ui.console.print(path + " " + *fault + "; the file is not used\n");
-    if (reason) *reason = *fault;
-    return false;
+    result.messages.console(path + " " + *fault + "; the file is not used\n");
+    result.reason = *fault;
+    return result;
   }
   read->paramfilename = path;
   state = *read;
-  for (int k = 1; k < n; ++k) SetCommonModelValues(state, ui.panels, k);
   for (int k = n; k <= kNumParamLists; ++k) state.use_paramlist[static_cast<std::size_t>(k)] = 0;
-
   state.current_parameter = first_used_fitlist(state);
-  update_fit_panel(state, ui.panels);
-  return true;
+  result.is_read = true;
+  result.lists_read = n - 1;
+  return result;
 }
 
 }  // namespace kv

@@ -5,31 +5,36 @@
 #include <string>
 #include <string_view>
 
+#include "io/file_outcome.h"
+#include "state/messages.h"
 #include "state/model_state.h"
-#include "ui_port/ui_port.h"
 
 namespace kv {
 
 // Writes the 286 lines of a parameter file from the model state (not from the panels). The old
-// file is replaced only by a complete new one. On failure the console shows the failure line,
-// `error` gets a message naming the file and the system's reason, and false is returned.
-bool save_param_file(const ModelState& state, Console& console, const std::string& path,
-                     std::string* error = nullptr);
+// file is replaced only by a complete new one. On failure the messages hold the console's
+// failure line and `error` names the file and the system's reason.
+FileWriteOutcome save_param_file(const ModelState& state, const std::string& path);
+
+// What reading a parameter file gave.
+struct ParamFileRead {
+  bool is_read = false;
+  int lists_read = 0;  // the file held the blocks of lists 1 .. lists_read
+  std::string reason;  // why the file was not read
+  Messages messages;   // console lines
+};
 
 // Reads a parameter file into the model state. A file that cannot be opened changes nothing.
-// The barrier and PNP panels show the shared fields of each list as it is read, and the
-// fit-limits panel the limits read; the other panels are refreshed by the caller.
+// Lists past the last block read are unmarked for fitting. Nothing is shown: the caller shows
+// the shared fields of the lists read and the limits on the panels.
 // A file that is not a parameter file, or that holds a value beyond physical sense, changes
 // nothing but paramfilename: the console names the file, the line and the field. Limits:
 // concentrations 0 .. 100 M, voltages -10 .. 10 V (steps up to 20 V), valences -10 .. 10,
 // pore radius 0 .. 1e4 Å, pore length 0 .. 1e5 Å, step charges -1e4 .. 1e4 e.
-// Returns whether the file was read; `reason` says why not.
-bool load_param_file(ModelState& state, Ui& ui, const std::string& path,
-                     std::string* reason = nullptr);
+ParamFileRead load_param_file(ModelState& state, const std::string& path);
 
 // The reading of load_param_file applied to file content already in memory; `path` is the
 // name recorded as paramfilename.
-bool load_param_text(ModelState& state, Ui& ui, std::string_view content, const std::string& path,
-                     std::string* reason = nullptr);
+ParamFileRead load_param_text(ModelState& state, std::string_view content, const std::string& path);
 
 }  // namespace kv

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 #include "io/number_text.h"
@@ -43,10 +44,12 @@ std::optional<FileError> write_text_file(const std::string& name, std::string_vi
   return std::nullopt;
 }
 
-void show_file_error(Ui& ui, const FileError& error, std::string_view abandoned) {
+Messages file_error_messages(const FileError& error, std::string_view abandoned) {
   std::string text = "Error writing " + error.file + ": " + error.reason + ".\n";
   text += abandoned;
-  ui.popups.message("! Error", text);
+  Messages messages;
+  messages.popup("! Error", std::move(text));
+  return messages;
 }
 
 std::optional<double> parse_number(std::string_view token) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui_port/ui_port.h"
+#include "state/messages.h"
 
 namespace kv {
 
@@ -22,9 +22,9 @@ struct FileError {
 // Creates (or replaces) the named file in the working directory with the given text.
 std::optional<FileError> write_text_file(const std::string& name, std::string_view text);
 
-// Shows the "! Error" popup for a solver file that could not be written; `abandoned` says which
-// run was given up (e.g. "The barrier model was not run.").
-void show_file_error(Ui& ui, const FileError& error, std::string_view abandoned);
+// The "! Error" popup for a solver file that could not be written; `abandoned` says which run
+// was given up (e.g. "The barrier model was not run.").
+Messages file_error_messages(const FileError& error, std::string_view abandoned);
 
 // A number in the whole of a token: fixed or exponent notation, an optional sign; nothing for
 // anything else.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "panels/bindings.h"
 #include "processing/data_processing.h"
 
 namespace kv {
@@ -30,11 +29,6 @@ void compute_charge_profile(ModelState& s) {
   } else {
     gaussian_smooth_curve(s, s.numsmoothpts, smoothed);
   }
-}
-
-void update_charge_array(ModelState& s, Panels& panels) {
-  GetPNPValues(s, panels, s.current_parameter);
-  compute_charge_profile(s);
 }
 
 }  // namespace kv

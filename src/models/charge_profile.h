@@ -3,15 +3,11 @@
 #pragma once
 
 #include "state/model_state.h"
-#include "ui_port/ui_port.h"
 
 namespace kv {
 
 // Positions i/(N-1), i = 0..N-1, N = charge_point_count(state).
 void redistribute_charge_x(ModelState& state);
-
-// Reads the PNP panel into the state, then recomputes and smooths the charges.
-void update_charge_array(ModelState& state, Panels& panels);
 
 // The charges from the step description and the smoothing settings, without reading a panel.
 void compute_charge_profile(ModelState& state);

@@ -20,29 +20,15 @@ std::optional<double> zero_crossing(const double* x, const double* y, int n) {
   return std::nullopt;
 }
 
-namespace {
-
-std::optional<double> mark_and_show(const double* x, const double* y, int n, Ui& ui, Ctl field) {
-  const auto vrev = zero_crossing(x, y, n);
-  if (vrev) {
-    ui.main_graph.plot_point(*vrev, 0.0, PlotStyle::Point, colors::black);
-    ui.panels.set_number(field, *vrev);
-  }
-  return vrev;
-}
-
-}  // namespace
-
-std::optional<double> GetVReversal(const ModelState& s, Ui& ui, int n) {
+ReversalPotentials GetVReversal(const ModelState& s, int n) {
   n = std::clamp(n, 0, kMaxSimulatedPoints);
-  const auto vrev = mark_and_show(s.x.data(), s.current.data(), n, ui, Ctl::MainVrev);
-  if (s.MODEL == WOODHULL_MODEL) {
-    ui.panels.set_visible(Ctl::MainVrevBlocked, true);
-    mark_and_show(s.x.data(), s.blocked_current.data(), n, ui, Ctl::MainVrevBlocked);
-  } else {
-    ui.panels.set_visible(Ctl::MainVrevBlocked, false);
+  ReversalPotentials found;
+  found.current_mV = zero_crossing(s.x.data(), s.current.data(), n);
+  found.has_blocked_curve = s.MODEL == WOODHULL_MODEL;
+  if (found.has_blocked_curve) {
+    found.blocked_mV = zero_crossing(s.x.data(), s.blocked_current.data(), n);
   }
-  return vrev;
+  return found;
 }
 
 }  // namespace kv

@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "state/model_state.h"
-#include "ui_port/ui_port.h"
 
 namespace kv {
 
@@ -13,10 +12,15 @@ namespace kv {
 // never changes sign, or changes sign between two points of equal voltage.
 std::optional<double> zero_crossing(const double* x, const double* y, int n);
 
-// Finds the reversal potential of `current` over n points, marks it on the main graph and
-// shows it in the reversal-potential field; in the Woodhull model does the same for
-// `blocked_current` in the second field, which the other models hide. A curve without a
-// crossing leaves its field as it was and marks nothing.
-std::optional<double> GetVReversal(const ModelState& state, Ui& ui, int n);
+struct ReversalPotentials {
+  std::optional<double> current_mV;  // of `current`
+  // Of `blocked_current`, in the Woodhull model only (the other models have no blocked curve).
+  std::optional<double> blocked_mV;
+  bool has_blocked_curve = false;  // the Woodhull model is active
+};
+
+// The reversal potentials of the simulated curve over its first n points (clamped to the
+// store): nothing for a curve without a crossing.
+ReversalPotentials GetVReversal(const ModelState& state, int n);
 
 }  // namespace kv

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "models/charge_profile.h"
+
 namespace kv {
 namespace {
 
@@ -308,6 +310,11 @@ void switch_parameter_list(ModelState& s, Panels& p, Ctl selector) {
   update_param_array(s, p);
   s.current_parameter = n;
   update_param_panel(s, p);
+}
+
+void update_charge_array(ModelState& s, Panels& panels) {
+  GetPNPValues(s, panels, s.current_parameter);
+  compute_charge_profile(s);
 }
 
 }  // namespace kv

@@ -34,6 +34,9 @@ void SetPNPParamValues(const ModelState& state, Panels& panels);
 void update_param_array(ModelState& state, Panels& panels);
 void update_param_panel(ModelState& state, Panels& panels);
 
+// Reads the PNP panel into the state, then recomputes and smooths the charges.
+void update_charge_array(ModelState& state, Panels& panels);
+
 // Enables and dims the blocker-concentration and rate-ratio fields for a block side.
 void apply_block_side_dimming(Panels& panels, int block_side);
 

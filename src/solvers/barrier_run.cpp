@@ -4,6 +4,7 @@
 #include "graph/views.h"
 #include "io/barrier_files.h"
 #include "panels/bindings.h"
+#include "panels/result_display.h"
 
 namespace kv {
 

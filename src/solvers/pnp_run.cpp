@@ -10,6 +10,7 @@
 #include "io/charge_file.h"
 #include "io/pnp_files.h"
 #include "panels/bindings.h"
+#include "panels/result_display.h"
 
 namespace kv {
 

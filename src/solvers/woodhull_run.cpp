@@ -6,9 +6,9 @@
 #include "graph/view_helpers.h"
 #include "graph/views.h"
 #include "io/barrier_files.h"
-#include "models/reversal.h"
 #include "models/woodhull_block.h"
 #include "panels/bindings.h"
+#include "panels/result_display.h"
 #include "state/curve_rules.h"
 
 namespace kv {
@@ -105,7 +105,7 @@ void button_barrier_woodhull_iv(ModelState& s, Ui& ui, SolverRunner& runner) {
   ui.main_graph.delete_plots(true);
   // A curve without a crossing leaves woodhull_vrev as it was; that older value belongs to
   // another curve and must not single out one of this curve's points.
-  const std::optional<double> vrev = GetVReversal(s, ui, n);
+  const std::optional<double> vrev = show_reversal_potentials(s, ui, n);
   if (vrev) s.woodhull_vrev = *vrev;  // mV
 
   const bool is_block_mode = s.woodhull_internal_external != PERMEANT_BLOCK;

@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "commands/show_messages.h"
 #include "graph/views.h"
 #include "io/data_files.h"
 #include "recording/command_waveform.h"
@@ -348,7 +349,7 @@ void RecordingImportWindow::save_curve() {
   // The curve is written from a measured store of its own: the loaded curve stays as it is.
   auto store = std::make_unique<ModelState>();
   rec::store_measured_columns(*store, rec::current_voltage_columns(*preview_), recording_->path);
-  write_measured_curve(*store, ui_.console, *path);
+  show_messages(ui_, write_measured_curve(*store, *path).messages);
 }
 
 void open_recording_import(ModelState& state, Ui& ui, QWidget* parent) {

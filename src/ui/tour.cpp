@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "commands/dispatch.h"
+#include "commands/menu_commands.h"
 #include "graph/views.h"
-#include "io/data_files.h"
 #include "ui/main_window.h"
 
 namespace kv::qt {
@@ -80,7 +80,7 @@ int run_tour(MainWindow& window, const QString& dir) {
 
   tour.choose_model(WOODHULL_MODEL);
   tour.commit(Ctl::MainRunWoodhull);
-  import_iv_curve(window.state(), window.ui(), "spermine_block.iv");
+  import_and_show_iv_curve(window.state(), window.ui(), "spermine_block.iv");
   tour.commit(Ctl::MainRefreshData);
   tour.save(&window, "06-measured-curve.png");
 

@@ -7,7 +7,6 @@
 #include "cli_runner.h"
 #include "io/data_files.h"
 #include "test_support.h"
-#include "ui_port/memory_ui.h"
 
 namespace kv {
 namespace {
@@ -46,9 +45,7 @@ TEST(IvCommand, RampCurveWithLeakIsWrittenAndReadsBack) {
   ASSERT_EQ(result.status, 0) << result.out;
   EXPECT_EQ(testing::read_file("ramp.iv").substr(0, 5), "MVPA\n");
   auto state = testing::fresh_state();
-  MemoryUi mui;
-  Ui ui = mui.ui();
-  import_iv_curve(*state, ui, "ramp.iv");
+  import_iv_curve(*state, "ramp.iv");
   ASSERT_EQ(state->RAWDATAIV, 1);
   EXPECT_EQ(state->num_data_points, 1000);
   EXPECT_NEAR(state->data_voltage[0], -80.0, 1e-3);

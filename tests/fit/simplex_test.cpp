@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "test_support.h"
-#include "ui_port/memory_ui.h"
 
 namespace kv {
 namespace {
@@ -23,7 +22,6 @@ struct FunctionProblem final : FitProblem {
   std::vector<float> steps;
   std::function<double(const std::vector<double>&)> f;
   int evaluations = 0;
-  int shown = -1;
 
   FunctionProblem(ModelState& state, std::vector<double> seed_values, double limit_low,
                   double limit_high, std::function<double(const std::vector<double>&)> objective)
@@ -55,7 +53,6 @@ struct FunctionProblem final : FitProblem {
     ++evaluations;
     s.vertex[0][static_cast<std::size_t>(k)] = apply_limit_penalty(s, k, f(column(k)));
   }
-  void update_screen(int k) override { shown = k; }
 };
 
 // Sum of squares with its minimum 0 at (2, 0.5, 7).
@@ -66,10 +63,20 @@ double bowl(const std::vector<double>& p) {
   return sum;
 }
 
-FitResult run(ModelState& s, Ui& ui, FitProblem& problem, std::uint32_t rng_seed = 7) {
-  init_seeds(s, rng_seed);
+// Counts the progress reports of a run and asks for a stop at the report given (0: never).
+struct Watcher {
+  int reports = 0;
+  int stop_at = 0;
+  RunControl control{[this](const RunProgress&) {
+    if (++reports == stop_at) control.request_stop();
+  }};
+};
+
+SimplexRun run(ModelState& s, FitProblem& problem, Watcher* watcher = nullptr,
+               SimplexOptions options = {}) {
+  init_seeds(s, 7);
   firstvertex(s, problem);
-  return simplex(s, ui, problem);
+  return simplex(s, problem, options, watcher ? &watcher->control : nullptr);
 }
 
 TEST(Generator, ThreeZeroSeedsAreDrawnAgain) {
@@ -227,24 +234,23 @@ TEST(Moves, ProbeKeepsAMoveWithAnEqualSumOfSquaresAndUndoesAWorseOne) {
 
 TEST(Simplex, FindsTheMinimumOfABowlAndReportsConvergence) {
   auto s = testing::fresh_state();
-  MemoryUi mui;
-  Ui ui = mui.ui();
+  Watcher watcher;
   s->fractolerance = 1e-10;
   FunctionProblem problem(*s, {1.0, 1.0, 1.0}, -20.0, 20.0, bowl);
-  EXPECT_EQ(run(*s, ui, problem), FitResult::Converge);
+  const SimplexRun result = run(*s, problem, &watcher);
+  EXPECT_EQ(result.result, FitResult::Converge);
   EXPECT_EQ(s->CONVERGE, 1);
-  const auto best = problem.column(problem.shown);
+  const auto best = problem.column(result.best_column);
   // Sum of squares below 1e-10 puts every parameter within 1e-5 of the minimum.
   EXPECT_NEAR(best[0], 2.0, 1e-4);
   EXPECT_NEAR(best[1], 0.5, 1e-4);
   EXPECT_NEAR(best[2], 7.0, 1e-4);
-  EXPECT_EQ(mui.panels.lines(Ctl::FitResultBox), std::vector<std::string>{"Converge"});
-  EXPECT_EQ(mui.panels.get_int(Ctl::FitEvaluations), s->numeval);
-  EXPECT_DOUBLE_EQ(mui.panels.get_number(Ctl::FitSumOfSquares),
-                   s->vertex[0][static_cast<std::size_t>(problem.shown)]);
+  EXPECT_EQ(result.evaluations, s->numeval);
+  EXPECT_DOUBLE_EQ(result.sum_of_squares,
+                   s->vertex[0][static_cast<std::size_t>(result.best_column)]);
   EXPECT_LT(s->numeval, s->numiterations);
-  EXPECT_TRUE(mui.panels.printed().empty());
-  EXPECT_GT(mui.events.count(), 2);
+  EXPECT_TRUE(result.messages.empty());
+  EXPECT_GT(watcher.reports, 2);
 }
 
 TEST(Simplex, EndingsOfARun) {
@@ -265,21 +271,22 @@ TEST(Simplex, EndingsOfARun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto s = testing::fresh_state();
-    MemoryUi mui;
-    Ui ui = mui.ui();
+    Watcher watcher;
     s->numiterations = c.numiterations;
-    mui.panels.set_int(Ctl::ProgressStopAtConvergence, c.stop_at_convergence ? 1 : 0);
+    SimplexOptions options;
+    options.stop_at_convergence = c.stop_at_convergence;
     FunctionProblem problem(*s, {1.0, 1.0}, -20.0, 20.0,
                             c.is_flat ? std::function<double(const std::vector<double>&)>(
                                             [](const std::vector<double>&) { return 0.0; })
                                       : bowl);
-    EXPECT_EQ(run(*s, ui, problem), c.expected);
-    EXPECT_EQ(mui.panels.lines(Ctl::FitResultBox),
-              std::vector<std::string>{std::string(result_word(c.expected))});
-    EXPECT_EQ(mui.console.text(), c.console);
+    const SimplexRun result = run(*s, problem, &watcher, options);
+    EXPECT_EQ(result.result, c.expected);
+    std::string console;
+    for (const Message& m : result.messages.items()) console += m.text;
+    EXPECT_EQ(console, c.console);
     if (c.is_flat) {
       EXPECT_EQ(s->numeval, 1);
-      EXPECT_EQ(mui.events.count(), 2) << "a single iteration";
+      EXPECT_EQ(watcher.reports, 2) << "a single iteration";
     } else {
       // The iteration that passes the cap still makes its moves: at most two accepted
       // trials and a shrink.
@@ -289,45 +296,38 @@ TEST(Simplex, EndingsOfARun) {
   }
 }
 
-TEST(Simplex, StopEndsTheRunWithInterruptAndThePrintSwitchPrintsTheMainPanel) {
+TEST(Simplex, StopEndsTheRunWithInterrupt) {
   auto s = testing::fresh_state();
-  MemoryUi mui;
-  Ui ui = mui.ui();
+  Watcher watcher;
+  watcher.stop_at = 40;
   s->fractolerance = 0.0;  // would never converge
   s->numiterations = 1000000;
-  mui.panels.set_int(Ctl::ProgressPrintSwitch, 1);
-  mui.events.on_process = [&s](int count) {
-    if (count == 40) s->STOPFIT = 1;
-  };
   FunctionProblem problem(*s, {1.0, 1.0}, -20.0, 20.0, bowl);
-  EXPECT_EQ(run(*s, ui, problem), FitResult::Interrupt);
-  EXPECT_EQ(mui.events.count(), 41) << "stop is seen at the start of the next iteration";
-  EXPECT_EQ(mui.panels.lines(Ctl::FitResultBox), std::vector<std::string>{"Interrupt"});
-  EXPECT_EQ(mui.panels.get_int(Ctl::FitEvaluations), s->numeval);
-  EXPECT_EQ(mui.panels.printed(), std::vector<PanelId>{PanelId::Main});
-  EXPECT_GE(problem.shown, 0);
+  const SimplexRun result = run(*s, problem, &watcher);
+  EXPECT_EQ(result.result, FitResult::Interrupt);
+  EXPECT_EQ(watcher.reports, 41) << "stop is seen at the start of the next iteration";
+  EXPECT_EQ(result.evaluations, s->numeval);
+  EXPECT_GE(result.best_column, 0);
+  EXPECT_LT(result.best_column, s->ndim);
 }
 
 TEST(Simplex, ObjectiveThatOverflowsIsAvoidedInsteadOfFreezingTheSimplex) {
   auto s = testing::fresh_state();
-  MemoryUi mui;
-  Ui ui = mui.ui();
   s->fractolerance = 1e-10;
   // Not a number beyond 5 in the first parameter: such vertices count as the worst.
   FunctionProblem problem(*s, {4.0, 1.0}, -20.0, 20.0, [](const std::vector<double>& p) {
     return p[0] > 5.0 ? std::numeric_limits<double>::quiet_NaN()
                       : (p[0] - 1) * (p[0] - 1) + (p[1] - 2) * (p[1] - 2);
   });
-  EXPECT_EQ(run(*s, ui, problem), FitResult::Converge);
-  const auto best = problem.column(problem.shown);
+  const SimplexRun result = run(*s, problem);
+  EXPECT_EQ(result.result, FitResult::Converge);
+  const auto best = problem.column(result.best_column);
   EXPECT_NEAR(best[0], 1.0, 1e-4);
   EXPECT_NEAR(best[1], 2.0, 1e-4);
 }
 
 TEST(Simplex, ObjectiveThatIsNeverANumberDoesNotConverge) {
   auto s = testing::fresh_state();
-  MemoryUi mui;
-  Ui ui = mui.ui();
   s->fractolerance = 1e-6;
   s->numiterations = 200;
   // Every vertex counts as the worst value: they all tie, no trial can move them, and the tie
@@ -335,8 +335,7 @@ TEST(Simplex, ObjectiveThatIsNeverANumberDoesNotConverge) {
   FunctionProblem problem(*s, {1.0, 1.0}, -20.0, 20.0, [](const std::vector<double>&) {
     return std::numeric_limits<double>::quiet_NaN();
   });
-  EXPECT_EQ(run(*s, ui, problem), FitResult::MaxIterations);
-  EXPECT_EQ(mui.panels.lines(Ctl::FitResultBox), std::vector<std::string>{"Max iterations"});
+  EXPECT_EQ(run(*s, problem).result, FitResult::MaxIterations);
   EXPECT_FALSE(s->CONVERGE);
   EXPECT_LT(problem.evaluations, 50) << "the run ends in its first iteration";
 }
@@ -345,15 +344,14 @@ TEST(Simplex, AToleranceThatNoSpreadCanPassStillEnds) {
   // A flat objective accepts no move, so the evaluation count never reaches the cap; with a
   // tolerance that is not a number, convergence is never seen either.
   auto s = testing::fresh_state();
-  MemoryUi mui;
-  Ui ui = mui.ui();
+  Watcher watcher;
   s->fractolerance = std::numeric_limits<double>::quiet_NaN();
   s->numiterations = 50;
   FunctionProblem problem(*s, {1.0, 1.0}, -20.0, 20.0,
                           [](const std::vector<double>&) { return 1.0; });
-  EXPECT_EQ(run(*s, ui, problem), FitResult::MaxIterations);
+  EXPECT_EQ(run(*s, problem, &watcher).result, FitResult::MaxIterations);
   EXPECT_FALSE(s->CONVERGE);
-  EXPECT_LT(mui.events.count(), 2 * (20 * 50 + 1000) + 4);
+  EXPECT_LT(watcher.reports, 2 * (20 * 50 + 1000) + 4);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The Woodhull fit: the model function, the fit command, recovery of known block parameters
-// from synthetic blocked currents, the display of the result, and Stop during a fit.
+// The Woodhull fit: the model function, the fit points and seeds, recovery of known block
+// parameters from synthetic blocked currents, progress and stop.
 #include "fit/woodhull_fit.h"
 
 #include <gtest/gtest.h>
@@ -9,43 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "fit/fit_commands.h"
-#include "panels/bindings.h"
 #include "test_support.h"
-#include "ui_port/memory_ui.h"
+#include "woodhull_reference.h"
 
 namespace kv {
 namespace {
 
-constexpr double kF = 96485.0;  // C/mol
-constexpr double kR = 8.315;    // J/(mol K)
-constexpr double kT = 296.0;    // K
-
-// Woodhull's relation written out here, apart from the code under test: Kd(V) =
-// Kd(0) exp(s zd F V / RT) with s = +1 from outside, -1 from inside; f = 1 / (1 + [B] / Kd(V)).
-double one_side_fraction(double kd, double zd, double side, double blocker_M, double v_mV) {
-  return 1.0 / (1.0 + blocker_M / (kd * std::exp(side * zd * kF * v_mV / (1000.0 * kR * kT))));
-}
-
-// Permeant blocker: f = (Pb + Pc) / ([B]o + Pa + Pb + Pc).
-double permeant_fraction(double k1, double k2, double z, double delta, double bi, double bo,
-                         double v_mV) {
-  const double u = kF * z * v_mV / (1000.0 * kR * kT);  // zFV/RT
-  const double pa = k2 * bi * std::exp(u / 2.0);
-  const double pb = k1 * std::exp(delta * u);
-  const double pc = k1 * k2 * std::exp((2.0 * delta - 1.0) * u / 2.0);
-  return (pb + pc) / (bo + pa + pb + pc);
-}
-
-// Ohmic unblocked current reversing at -30 mV, pA.
-double unblocked_pA(double v_mV) { return 2.0 * (v_mV + 30.0); }
+using testing::one_side_fraction;
+using testing::permeant_fraction;
+using testing::unblocked_pA;
 
 class WoodhullFit : public ::testing::Test {
  protected:
   std::unique_ptr<ModelState> s = testing::fresh_state();
-  MemoryUi mui;
-  Ui ui = mui.ui();
-  int main_panel_builds = 0;
 
   void SetUp() override {
     s->woodhull_vrev = -30.0;
@@ -67,15 +43,28 @@ class WoodhullFit : public ::testing::Test {
     }
   }
 
-  // The panels as the user left them, then the fit command.
-  bool prepare() {
-    SetWoodhullValues(*s, mui.panels);
-    mui.panels.set_int(Ctl::FitIterations, s->numiterations);
-    mui.panels.set_number(Ctl::FitTolerance, s->fractolerance);
-    return main_woodhull_simplex(*s, ui, [this](ModelState&, Ui&) { ++main_panel_builds; });
+  // External block of Kd 1e-4 M and z*delta 0.8 at 21 voltages from -100 to +100 mV, fit
+  // points loaded, seeds off by a factor of 3.
+  WoodhullFitSettings external_block_fit() {
+    s->woodhull_internal_external = EXTERNAL_BLOCK;
+    s->woodhull_external_conc = 1e-4;
+    s->kdzero = 3e-4;
+    s->woodhull_z = 3.0;
+    s->woodhull_delta = 0.8;
+    s->woodhull_kdzero_min = 1e-7;
+    s->woodhull_kdzero_max = 1e-2;
+    s->woodhull_zdelta_max = 3.0;
+    s->woodhull_scale_min = 0.1;
+    s->woodhull_scale_max = 10.0;
+    s->FITLIMITS = 1;
+    load_measured(21, -100.0, 10.0,
+                  [](double v) { return one_side_fraction(1e-4, 0.8, 1, 1e-4, v); });
+    load_woodhull_fit_points(*s);
+    WoodhullFitSettings settings;
+    settings.seeds = woodhull_seeds(*s);
+    settings.rng_seed = 2024u;
+    return settings;
   }
-
-  double field(Ctl control) const { return mui.panels.get_number(control); }
 };
 
 TEST_F(WoodhullFit, ModelFunctionCases) {
@@ -156,290 +145,64 @@ TEST_F(WoodhullFit, MultwoodTakesTheBlockerConcentrationOfEveryPoint) {
       1e-6));
 }
 
-TEST_F(WoodhullFit, FitCommandRefusesCurvesWithoutBlockedCurrentOrOfMoreThan500Points) {
+TEST_F(WoodhullFit, FitPointsAndSeedsComeFromTheMeasuredCurveAndTheModelState) {
   load_measured(
       21, -100.0, 10.0, [](double) { return 0.5; }, RAW_MVPA);
-  EXPECT_FALSE(prepare());
-  EXPECT_EQ(s->MODEL, GHK_MODEL);
-  EXPECT_FALSE(mui.panels.is_shown(PanelId::FitResult));
-  EXPECT_TRUE(mui.popups.messages().empty());
-
+  EXPECT_FALSE(check_woodhull_fit_data(*s).can_fit);
+  EXPECT_TRUE(check_woodhull_fit_data(*s).messages.empty());
   load_measured(501, -100.0, 0.4, [](double) { return 0.5; });
-  EXPECT_FALSE(prepare());
-  EXPECT_EQ(s->MODEL, GHK_MODEL);
-  EXPECT_EQ(s->numfitpts, 0);
-  ASSERT_EQ(mui.popups.messages().size(), 1u);
-  EXPECT_EQ(mui.popups.messages()[0].title, "! Error");
-  EXPECT_NE(mui.popups.messages()[0].text.find("Thin"), std::string::npos);
+  const FitDataCheck too_long = check_woodhull_fit_data(*s);
+  EXPECT_FALSE(too_long.can_fit);
+  ASSERT_EQ(too_long.messages.items().size(), 1u);
+  EXPECT_EQ(too_long.messages.items()[0].title, "! Error");
 
-  load_measured(500, -100.0, 0.4, [](double) { return 0.5; });
-  EXPECT_TRUE(prepare());
-  EXPECT_EQ(s->numfitpts, 500);
-}
+  load_measured(21, -100.0, 10.0, [](double) { return 0.5; });
+  ASSERT_TRUE(check_woodhull_fit_data(*s).can_fit);
+  load_woodhull_fit_points(*s);
+  EXPECT_EQ(s->numfitpts, 21);
+  EXPECT_EQ(s->fitarray[1][20], static_cast<double>(s->data_blocked_current[20]));
+  EXPECT_EQ(s->fit_vrev_mV, -30.0);
 
-TEST_F(WoodhullFit, FitCommandFillsTheSeedFieldsForTheBlockMode) {
-  struct Case {
-    int side;
-    std::uint8_t type;
-    bool internal_dimmed, external_dimmed, permeant_dimmed;
-    double zdelta_field;
-  };
-  // z = 2, delta = 0.3: internal block shows z (1 - delta), the others z delta.
-  const Case cases[] = {
-      {INTERNAL_BLOCK, RAW_WOOD, false, true, true, 1.4},
-      {EXTERNAL_BLOCK, RAW_WOOD, true, false, true, 0.6},
-      {PERMEANT_BLOCK, RAW_WOOD, false, false, false, 0.6},
-      {PERMEANT_BLOCK, RAW_MULTWOOD, true, true, false, 0.6},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.side * 10 + c.type);
-    s->MODEL = GHK_MODEL;
-    s->woodhull_internal_external = c.side;
-    s->woodhull_z = 2.0;
-    s->woodhull_delta = 0.3;
-    s->kdzero = 3e-5;
-    s->kdzero2 = 0.7;
-    s->use_paramlist = {};
-    s->use_paramlist[4] = 1;
-    s->numiterations = 123;
-    s->fractolerance = 1e-7;
-    mui.panels.set_number(Ctl::FitScale, 2.5);
-    load_measured(
-        7, -60.0, 20.0, [](double) { return 0.25; }, c.type);
-    ASSERT_TRUE(prepare());
-    EXPECT_EQ(s->MODEL, WOODHULL_MODEL);
-    EXPECT_TRUE(mui.panels.is_shown(PanelId::Woodhull));
-    EXPECT_TRUE(mui.panels.is_shown(PanelId::FitResult));
-    EXPECT_EQ(s->current_parameter, 4);
-    EXPECT_EQ(s->numiterations, 123);
-    EXPECT_EQ(s->fractolerance, 1e-7);
-    EXPECT_EQ(s->numfitpts, 7);
-    EXPECT_EQ(s->fitarray[0][6], 60.0);
-    EXPECT_EQ(s->fitarray[1][6], static_cast<double>(s->data_blocked_current[6]));
-    EXPECT_EQ(field(Ctl::FitKd), 3e-5);
-    EXPECT_EQ(field(Ctl::FitKd2), 0.7);
-    EXPECT_DOUBLE_EQ(field(Ctl::FitZDelta), c.zdelta_field);
-    EXPECT_EQ(field(Ctl::FitScale), 1.0);
-    EXPECT_EQ(mui.panels.is_dimmed(Ctl::FitInternalConc), c.internal_dimmed);
-    EXPECT_EQ(mui.panels.is_dimmed(Ctl::FitExternalConc), c.external_dimmed);
-    EXPECT_EQ(mui.panels.is_dimmed(Ctl::FitKd2), c.permeant_dimmed);
-    EXPECT_EQ(mui.panels.is_dimmed(Ctl::FitZ), c.permeant_dimmed);
-    EXPECT_EQ(mui.panels.is_dimmed(Ctl::FitDelta), c.permeant_dimmed);
-    if (c.side == PERMEANT_BLOCK) {
-      EXPECT_EQ(field(Ctl::FitZ), 2.0);
-      EXPECT_EQ(field(Ctl::FitDelta), 0.3);
-    }
-  }
-  EXPECT_EQ(main_panel_builds, 4);
-}
-
-// Synthetic blocked currents from known parameters, 21 voltages from -100 to +100 mV, no noise;
-// the seeds are off by a factor of 3.
-TEST_F(WoodhullFit, RecoversKdAndZDeltaOfOneSidedBlock) {
-  struct Case {
-    const char* name;
-    int side;
-    double kd_seed, z, delta;  // seeds for z*delta (external) or z(1 - delta) (internal)
-  };
-  const double kd = 1e-4, zd = 0.8;
-  const Case cases[] = {
-      {"external block, seeds 3 times too high", EXTERNAL_BLOCK, 3 * kd, 3.0, 0.8},
-      {"internal block, seeds 3 times too low", INTERNAL_BLOCK, kd / 3, 1.0, 1.0 - zd / 3},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const double side = c.side == EXTERNAL_BLOCK ? 1.0 : -1.0;
-    s->woodhull_internal_external = c.side;
-    s->woodhull_external_conc = 1e-4;
-    s->woodhull_internal_conc = 1e-4;
-    s->kdzero = c.kd_seed;
-    s->woodhull_z = c.z;
-    s->woodhull_delta = c.delta;
-    s->woodhull_kdzero_min = 1e-7;
-    s->woodhull_kdzero_max = 1e-2;
-    s->woodhull_zdelta_min = 0.0;
-    s->woodhull_zdelta_max = 3.0;
-    s->woodhull_scale_min = 0.1;
-    s->woodhull_scale_max = 10.0;
-    load_measured(21, -100.0, 10.0,
-                  [&](double v) { return one_side_fraction(kd, zd, side, 1e-4, v); });
-    ASSERT_TRUE(prepare());
-    ASSERT_EQ(run_woodhull_fit(*s, ui, 2024u), FitResult::Converge);
-    EXPECT_TRUE(testing::near_rel(field(Ctl::FitKd), kd, 0.01));
-    EXPECT_TRUE(testing::near_rel(field(Ctl::FitZDelta), zd, 0.01));
-    EXPECT_TRUE(testing::near_rel(field(Ctl::FitScale), 1.0, 0.01));
-    EXPECT_EQ(mui.panels.get_int(Ctl::FitEvaluations), s->numeval);
-    EXPECT_LT(field(Ctl::FitSumOfSquares), 1e-3);  // pA^2 over 21 points
-    // The fitted values stay on the fit panel; the model state keeps its seeds.
-    EXPECT_EQ(s->kdzero, c.kd_seed);
-  }
-}
-
-TEST_F(WoodhullFit, ResultDoesNotDependOnAnEarlierWoodhullRun) {
-  // Measured external block on a current reversing at -30 mV, with a point at 0 mV. Without a
-  // run woodhull_vrev holds its initial 0 mV; a run leaves the simulated curve's reversal
-  // potential there. The fit takes the measured curve's -30 mV in both cases, so the point at
-  // 0 mV keeps its model value and the same generator seed gives the same fit.
-  const double kd = 1e-4, zd = 0.8;
+  s->woodhull_z = 2.0;
+  s->woodhull_delta = 0.3;
+  s->woodhull_internal_external = INTERNAL_BLOCK;
+  EXPECT_DOUBLE_EQ(woodhull_seeds(*s).zdelta, 1.4);
   s->woodhull_internal_external = EXTERNAL_BLOCK;
-  s->woodhull_external_conc = 1e-4;
-  s->kdzero = 3 * kd;
-  s->woodhull_z = 1.0;
-  s->woodhull_delta = 0.5;
-  s->woodhull_kdzero_min = 1e-7;
-  s->woodhull_kdzero_max = 1e-2;
-  s->woodhull_zdelta_max = 3.0;
-  s->woodhull_scale_min = 0.1;
-  s->woodhull_scale_max = 10.0;
-  load_measured(21, -100.0, 10.0, [&](double v) { return one_side_fraction(kd, zd, 1, 1e-4, v); });
-  struct Outcome {
-    double kd, zd, sum;
-  };
-  std::vector<Outcome> outcomes;
-  for (const double woodhull_vrev_mV : {0.0, -27.4}) {
-    s->woodhull_vrev = woodhull_vrev_mV;
-    ASSERT_TRUE(prepare());
-    EXPECT_EQ(s->fit_vrev_mV, -30.0);
-    EXPECT_EQ(mui.panels.get_text(Ctl::FitDataVrev), "-30.00");
-    ASSERT_EQ(run_woodhull_fit(*s, ui, 7u), FitResult::Converge);
-    EXPECT_TRUE(testing::near_rel(s->fitarray[2][10], s->fitarray[1][10], 0.01));  // 0 mV
-    EXPECT_TRUE(testing::near_rel(field(Ctl::FitKd), kd, 0.01));
-    EXPECT_TRUE(testing::near_rel(field(Ctl::FitZDelta), zd, 0.01));
-    outcomes.push_back({field(Ctl::FitKd), field(Ctl::FitZDelta), field(Ctl::FitSumOfSquares)});
-  }
-  EXPECT_EQ(outcomes[0].kd, outcomes[1].kd);
-  EXPECT_EQ(outcomes[0].zd, outcomes[1].zd);
-  EXPECT_EQ(outcomes[0].sum, outcomes[1].sum);
-
-  // A measured current that never changes sign has no reversal potential: no point is forced.
-  load_measured(3, 10.0, 10.0, [](double) { return 0.5; });
-  ASSERT_TRUE(prepare());
-  EXPECT_FALSE(s->fit_vrev_mV.has_value());
-  EXPECT_EQ(mui.panels.get_text(Ctl::FitDataVrev), "none");
+  EXPECT_DOUBLE_EQ(woodhull_seeds(*s).zdelta, 0.6);
+  EXPECT_EQ(woodhull_seeds(*s).scale, 1.0);
 }
 
-TEST_F(WoodhullFit, PermeantBlockRecoversItsFiveParameters) {
-  const double k1 = 1e-4, k2 = 0.5, z = 2.0, delta = 0.6, bi = 1e-4, bo = 1e-4;
-  s->woodhull_internal_external = PERMEANT_BLOCK;
-  s->woodhull_internal_conc = bi;
-  s->woodhull_external_conc = bo;
-  s->kdzero = 3 * k1;
-  s->kdzero2 = 3 * k2;
-  s->woodhull_z = 3 * z;
-  s->woodhull_delta = delta / 3;
-  s->woodhull_kdzero_min = 1e-6;
-  s->woodhull_kdzero_max = 1e-2;
-  s->woodhull_kdzero2_min = 1e-3;
-  s->woodhull_kdzero2_max = 10.0;
-  s->woodhull_z_min = 0.5;
-  s->woodhull_z_max = 8.0;
-  s->woodhull_delta_min = 0.0;
-  s->woodhull_delta_max = 1.0;
-  s->woodhull_scale_min = 0.1;
-  s->woodhull_scale_max = 10.0;
-  load_measured(21, -100.0, 10.0,
-                [&](double v) { return permeant_fraction(k1, k2, z, delta, bi, bo, v); });
-  ASSERT_TRUE(prepare());
-  // A downhill simplex in five correlated parameters often collapses short of the minimum
-  // (about four single Runs in five here); Run again starts a fresh simplex around the claimed
-  // minimum, as the user does, until the noise-free data are matched.
-  for (std::uint32_t run = 0; run < 6; ++run) {
-    EXPECT_EQ(run_woodhull_fit(*s, ui, 99u + run), FitResult::Converge);
-    if (field(Ctl::FitSumOfSquares) < 1e-4) break;  // pA^2 over 21 points
-  }
-  const double fitted[] = {field(Ctl::FitKd), field(Ctl::FitKd2), field(Ctl::FitZ),
-                           field(Ctl::FitDelta), field(Ctl::FitScale)};
-  EXPECT_DOUBLE_EQ(field(Ctl::FitZDelta), fitted[2] * fitted[3]);
-  const double truth[] = {k1, k2, z, delta, 1.0};
-  for (int j = 0; j < 5; ++j) EXPECT_TRUE(testing::near_rel(fitted[j], truth[j], 0.01)) << j;
-  for (int i = 0; i < 21; ++i) {
-    const double v = -100.0 + 10.0 * i;
-    if (v == s->fit_vrev_mV) continue;
-    const double measured = unblocked_pA(v) * permeant_fraction(k1, k2, z, delta, bi, bo, v);
-    const double model = unblocked_pA(v) * fitted[4] *
-                         permeant_fraction(fitted[0], fitted[1], fitted[2], fitted[3], bi, bo, v);
-    EXPECT_TRUE(testing::near_rel(model, measured, 0.01)) << "at " << v << " mV";
-  }
+TEST_F(WoodhullFit, RecoversOneSidedBlockWithoutAWindow) {
+  const WoodhullFitSettings settings = external_block_fit();
+  const WoodhullFitRun fit = fit_woodhull(*s, settings, nullptr);
+  EXPECT_EQ(fit.result, FitResult::Converge);
+  EXPECT_TRUE(testing::near_rel(fit.values.kd_M, 1e-4, 0.01));
+  EXPECT_TRUE(testing::near_rel(fit.values.zdelta, 0.8, 0.01));
+  EXPECT_TRUE(testing::near_rel(fit.values.scale, 1.0, 0.01));
+  EXPECT_EQ(fit.values.z, settings.seeds.z) << "not fitted in one-sided block";
+  EXPECT_EQ(fit.evaluations, s->numeval);
+  EXPECT_LT(fit.sum_of_squares, 1e-3);  // pA^2 over 21 points
+  EXPECT_TRUE(fit.messages.empty());
+  EXPECT_EQ(s->kdzero, 3e-4) << "the model state keeps its seeds";
 }
 
-TEST_F(WoodhullFit, DisplayDrawsTheWholeFittedCurveForEveryMarkedList) {
-  struct Case {
-    std::vector<int> marked;
-    std::vector<Rgb> colours;
-  };
-  const Case cases[] = {
-      {{1}, {graph_colors[1]}},
-      {{2, 3}, {kv::colors::blue, Rgb{255, 255, 0}}},
-      {{}, {}},
-  };
-  for (const Case& c : cases) {
-    s->use_paramlist = {};
-    for (int list : c.marked) s->use_paramlist[static_cast<std::size_t>(list)] = 1;
-    s->woodhull_kdzero_max = 1.0;
-    s->woodhull_zdelta_max = 2.0;
-    s->woodhull_scale_max = 2.0;
-    s->numiterations = 50;
-    load_measured(11, -100.0, 20.0,
-                  [](double v) { return one_side_fraction(1e-4, 0.5, 1, 1e-4, v); });
-    ASSERT_TRUE(prepare());
-    run_woodhull_fit(*s, ui, 5u);
-    std::vector<Rgb> fitted_colours;
-    for (const RecordedPlot& plot : mui.main_graph.plots()) {
-      if (plot.style != PlotStyle::FilledCircle) continue;
-      fitted_colours.push_back(plot.color);
-      EXPECT_EQ(plot.x.size(), 11u);
-      EXPECT_EQ(plot.y.back(), s->fitarray[2][10]);
-    }
-    EXPECT_EQ(fitted_colours, c.colours);
-    EXPECT_GT(mui.main_graph.plots().size(), c.colours.size()) << "measured data drawn too";
-  }
-}
-
-TEST_F(WoodhullFit, ErasedCurveConvergesAtOnceAndRunReadsTheBlockModeAgain) {
-  s->woodhull_internal_external = EXTERNAL_BLOCK;
-  load_measured(0, 0.0, 0.0, [](double) { return 0.0; });
-  ASSERT_TRUE(prepare());
-  mui.panels.set_int(Ctl::WoodBlockSide, PERMEANT_BLOCK);
-  EXPECT_EQ(run_woodhull_fit(*s, ui, 1u), FitResult::Converge);
-  EXPECT_EQ(s->nvar, 5);
-  EXPECT_EQ(s->numeval, 1);
-  EXPECT_EQ(mui.panels.lines(Ctl::FitResultBox), std::vector<std::string>{"Converge"});
-  EXPECT_EQ(field(Ctl::FitSumOfSquares), 0.0);
-}
-
-TEST_F(WoodhullFit, StopEndsALongFitWithInterruptAndRunOrFitCommandMeanwhileAreIgnored) {
-  s->woodhull_kdzero_max = 1.0;
-  s->woodhull_zdelta_max = 2.0;
-  s->woodhull_scale_max = 2.0;
+TEST_F(WoodhullFit, ProgressIsReportedAndAStopEndsTheFitWithInterrupt) {
+  WoodhullFitSettings settings = external_block_fit();
   s->fractolerance = 0.0;  // never converges
   s->numiterations = 100000000;
-  load_measured(21, -100.0, 10.0,
-                [](double v) { return one_side_fraction(1e-4, 0.5, 1, 1e-4, v); });
-  ASSERT_TRUE(prepare());
-  int nested_runs_ignored = 0;
-  mui.events.on_process = [&](int count) {
-    if (count == 10) {
-      nested_runs_ignored += run_woodhull_fit(*s, ui, 3u) ? 0 : 1;
-      nested_runs_ignored += main_woodhull_simplex(*s, ui, {}) ? 0 : 1;
-    }
-    if (count == 2000) FxnStopSimplex(*s, ui);
-  };
-  EXPECT_EQ(run_woodhull_fit(*s, ui, 3u), FitResult::Interrupt);
-  EXPECT_EQ(nested_runs_ignored, 2);
-  EXPECT_EQ(mui.panels.lines(Ctl::FitResultBox), std::vector<std::string>{"Interrupt"});
-  EXPECT_EQ(mui.panels.get_int(Ctl::FitEvaluations), s->numeval);
-  EXPECT_FALSE(s->is_fit_running);
-
-  // The next Run clears the stop request and fits again.
-  mui.events.on_process = {};
-  s->fractolerance = 1e-6;
-  s->numiterations = 2300;
-  FxnRunSimplex(*s, ui);
-  EXPECT_EQ(mui.panels.lines(Ctl::FitResultBox).size(), 2u);
-  EXPECT_EQ(s->STOPFIT, 0);
-
-  FxnCloseSimplexResults(*s, ui);
-  EXPECT_FALSE(mui.panels.is_shown(PanelId::FitResult));
+  int reports = 0;
+  RunProgress last;
+  RunControl* control_in_use = nullptr;
+  RunControl control([&](const RunProgress& progress) {
+    last = progress;
+    if (++reports == 500) control_in_use->request_stop();
+  });
+  control_in_use = &control;
+  const WoodhullFitRun fit = fit_woodhull(*s, settings, &control);
+  EXPECT_EQ(fit.result, FitResult::Interrupt);
+  EXPECT_LT(reports, 600) << "the stop is seen within an iteration";
+  EXPECT_EQ(last.total, 100000000);
+  EXPECT_EQ(last.done, fit.evaluations);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "io/data_files.h"
-#include "ui_port/memory_ui.h"
 
 namespace {
 
@@ -20,12 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // One state for the whole run, reset from a pristine copy: far cheaper than a new one.
   static const auto pristine = std::make_unique<kv::ModelState>();
   static const auto state = std::make_unique<kv::ModelState>();
-  static kv::MemoryUi mui;
   *state = *pristine;
-  mui.console.clear();
-  kv::Ui ui = mui.ui();
   const std::string_view content(reinterpret_cast<const char*>(data), size);
-  kv::import_iv_text(*state, ui, content, "fuzz.iv");
+  kv::import_iv_text(*state, content, "fuzz.iv");
 
   const int n = state->num_data_points;
   require(n >= 0 && n <= kv::kMaxDataPoints);

@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "io/param_file.h"
-#include "ui_port/memory_ui.h"
 
 namespace {
 
@@ -24,12 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // One state for the whole run, reset from a pristine copy: far cheaper than a new one.
   static const auto pristine = std::make_unique<kv::ModelState>();
   static const auto state = std::make_unique<kv::ModelState>();
-  static kv::MemoryUi mui;
   *state = *pristine;
-  mui.console.clear();
-  kv::Ui ui = mui.ui();
   const std::string_view content(reinterpret_cast<const char*>(data), size);
-  kv::load_param_text(*state, ui, content, "fuzz.def");
+  kv::load_param_text(*state, content, "fuzz.def");
 
   require(state->current_parameter >= 1 && state->current_parameter <= kv::kNumParamLists);
   require(state->woodhull_internal_external >= kv::INTERNAL_BLOCK &&

@@ -8,7 +8,6 @@
 #include <sstream>
 
 #include "test_support.h"
-#include "ui_port/memory_ui.h"
 
 namespace kv {
 namespace {
@@ -20,12 +19,20 @@ using testing::write_file;
 
 class DataFileTest : public ::testing::Test {
  protected:
-  void import(const std::string& path) { import_iv_curve(*state, ui, path); }
+  void import(const std::string& path) { last = import_into(*state, path); }
+  ImportOutcome import_into(ModelState& s, const std::string& path) {
+    ImportOutcome outcome = import_iv_curve(s, path);
+    record(outcome.messages);
+    return outcome;
+  }
+  void record(const Messages& messages) {
+    for (const Message& m : messages.items()) console += m.text;
+  }
 
   ScratchDir dir;
   std::unique_ptr<ModelState> state = fresh_state();
-  MemoryUi mui;
-  Ui ui = mui.ui();
+  ImportOutcome last;   // of the last import()
+  std::string console;  // console lines of the imports and writings, in order
 };
 
 // A header and `n` lines of a ramp from -0.1 V in steps of 0.01 V, each line with `values`
@@ -54,8 +61,8 @@ TEST_F(DataFileTest, ReadsAWoodhullFile) {
   EXPECT_FLOAT_EQ(state->data_current[0], -5.2f);
   EXPECT_FLOAT_EQ(state->data_blocked_current[0], -2.6f);
   EXPECT_EQ(state->data_filename, name);
-  EXPECT_EQ(mui.panels.get_text(Ctl::MainDataFileName), name);
-  EXPECT_TRUE(mui.console.text().empty());
+  EXPECT_TRUE(last.is_store_read);
+  EXPECT_TRUE(console.empty());
 }
 
 TEST_F(DataFileTest, TheHeaderChoosesTheColumns) {
@@ -72,7 +79,7 @@ TEST_F(DataFileTest, TheHeaderChoosesTheColumns) {
   for (const Case& c : cases) {
     auto s = fresh_state();
     write_file("c.iv", ramp_file(c.header, 6, c.values));
-    import_iv_curve(*s, ui, "c.iv");
+    import_into(*s, "c.iv");
     EXPECT_EQ(s->RAWDATATYPE, c.type) << c.header;
     ASSERT_EQ(s->num_data_points, 6) << c.header;
     EXPECT_FLOAT_EQ(s->data_voltage[5], -50.0f);
@@ -101,18 +108,19 @@ TEST_F(DataFileTest, TheHeaderChoosesTheColumns) {
 TEST_F(DataFileTest, AnUnknownHeaderOrMissingFileChangesNothing) {
   write_file("good.iv", ramp_file("MVPA", 8, 1));
   import("good.iv");
-  mui.console.clear();
+  console.clear();
   write_file("lower.iv", ramp_file("mvpa", 12, 1));
   import("lower.iv");
-  EXPECT_EQ(mui.console.text(), "Error in read_parameters: Wrong filetype\n\r");
-  mui.console.clear();
+  EXPECT_FALSE(last.is_store_read);
+  EXPECT_EQ(console, "Error in read_parameters: Wrong filetype\n\r");
+  console.clear();
   import("missing.iv");
-  EXPECT_EQ(mui.console.text(), "Error Reading Raw Data IV curve [missing.iv]. \n");
+  EXPECT_EQ(console, "Error Reading Raw Data IV curve [missing.iv]. \n");
   EXPECT_EQ(state->num_data_points, 8);
   EXPECT_EQ(state->RAWDATAIV, 1);
   EXPECT_EQ(state->RAWDATATYPE, RAW_MVPA);
   EXPECT_EQ(state->data_filename, "good.iv");
-  EXPECT_EQ(mui.panels.get_text(Ctl::MainDataFileName), "good.iv");
+  EXPECT_FALSE(last.is_store_read);
 }
 
 TEST_F(DataFileTest, FewerThanFivePointsClearTheMeasuredCurve) {
@@ -120,12 +128,12 @@ TEST_F(DataFileTest, FewerThanFivePointsClearTheMeasuredCurve) {
   import("good.iv");
   write_file("four.iv", ramp_file("FLX3", 4, 3));
   import("four.iv");
-  EXPECT_EQ(mui.console.text(), "Read Failed");
+  EXPECT_EQ(console, "Read Failed");
   EXPECT_EQ(state->RAWDATAIV, 0);
   EXPECT_EQ(state->num_data_points, 0);
   EXPECT_EQ(state->RAWDATATYPE, RAW_FLX3);
   EXPECT_EQ(state->data_filename, "\n");
-  EXPECT_EQ(mui.panels.get_text(Ctl::MainDataFileName), "\n");
+  EXPECT_TRUE(last.is_store_read);
 
   write_file("none.iv", "WOOD\n");
   import("none.iv");
@@ -159,7 +167,7 @@ TEST_F(DataFileTest, WhichLinesArePoints) {
       if (i == 5) text += c.bad_line + "\r\n";
     }
     write_file("lines.iv", text);
-    import_iv_curve(*s, ui, "lines.iv");
+    import_into(*s, "lines.iv");
     EXPECT_EQ(s->num_data_points, c.points) << c.name;
     for (int i = 0; i < s->num_data_points; ++i) {
       EXPECT_TRUE(std::isfinite(s->data_current[static_cast<std::size_t>(i)])) << c.name;
@@ -179,7 +187,7 @@ TEST_F(DataFileTest, BinaryInputNeverOverrunsTheStore) {
   for (int trial = 0; trial < 50; ++trial) {
     std::string text = trial % 2 ? "FLX4\n" : "MULTWOOD\n";
     for (int i = 0; i < 4000; ++i) text += static_cast<char>(random() % 256);
-    import_iv_text(*state, ui, text, "binary.iv");
+    import_iv_text(*state, text, "binary.iv");
     ASSERT_GE(state->num_data_points, 0);
     ASSERT_LE(state->num_data_points, 10240);
   }
@@ -217,16 +225,16 @@ TEST_F(ExportTest, WritesTheHeaderAndOneLinePerSimulatedPoint) {
   };
   for (const Case& c : cases) {
     simulate(c.type, 2);
-    export_iv_curve(*state, ui, "out.iv", 1);
+    record(export_iv_curve(*state, "out.iv", 1).messages);
     EXPECT_EQ(read_file("out.iv"), c.expected);
   }
-  EXPECT_TRUE(mui.console.text().empty());
+  EXPECT_TRUE(console.empty());
 }
 
 TEST_F(ExportTest, AnExportedFileReadsBackAsTheSameCurve) {
   for (std::uint8_t type : {CURVE_WOODHULL, CURVE_CURRENT, CURVE_FLUX2, CURVE_FLUX3}) {
     simulate(type, 21);
-    export_iv_curve(*state, ui, "back.iv", 1);
+    record(export_iv_curve(*state, "back.iv", 1).messages);
     import("back.iv");
     ASSERT_EQ(state->num_data_points, 21);
     EXPECT_EQ(state->RAWDATATYPE, type);  // the simulated and measured codes agree
@@ -238,13 +246,13 @@ TEST_F(ExportTest, AnExportedFileReadsBackAsTheSameCurve) {
 }
 
 TEST_F(ExportTest, NoCurveOrNoFileWritesNothing) {
-  export_iv_curve(*state, ui, "none.iv", 1);
+  record(export_iv_curve(*state, "none.iv", 1).messages);
   EXPECT_FALSE(std::filesystem::exists("none.iv"));
-  EXPECT_EQ(mui.console.text(), "No simulated IV curve to export [none.iv]. \n");
-  mui.console.clear();
+  EXPECT_EQ(console, "No simulated IV curve to export [none.iv]. \n");
+  console.clear();
   simulate(CURVE_CURRENT, 5);
-  export_iv_curve(*state, ui, "no-dir/x.iv", 1);
-  EXPECT_EQ(mui.console.text(), "Error Writing Data IV Curve [no-dir/x.iv]. \n");
+  record(export_iv_curve(*state, "no-dir/x.iv", 1).messages);
+  EXPECT_EQ(console, "Error Writing Data IV Curve [no-dir/x.iv]. \n");
 }
 
 TEST_F(DataFileTest, AWrittenMeasuredCurveReadsBackAsTheSamePoints) {
@@ -263,9 +271,9 @@ TEST_F(DataFileTest, AWrittenMeasuredCurveReadsBackAsTheSamePoints) {
       }
     }
     s->data_conc_external[7] = 1.2345678e-7f;
-    write_measured_curve(*s, mui.console, "m.iv");
+    record(write_measured_curve(*s, "m.iv").messages);
     auto back = fresh_state();
-    import_iv_curve(*back, ui, "m.iv");
+    import_into(*back, "m.iv");
     ASSERT_EQ(back->num_data_points, 300);
     EXPECT_EQ(back->RAWDATATYPE, type);
     for (std::size_t i = 0; i < 300; ++i) {
@@ -294,17 +302,17 @@ TEST_F(DataFileTest, AWrittenMeasuredCurveReadsBackAsTheSamePoints) {
 TEST_F(DataFileTest, AMeasuredCurveReadFromAFileIsWrittenBackExactly) {
   write_file("ramp.iv", ramp_file("WOOD", 201, 2));
   import("ramp.iv");
-  write_measured_curve(*state, mui.console, "copy.iv");
+  record(write_measured_curve(*state, "copy.iv").messages);
   auto back = fresh_state();
-  import_iv_curve(*back, ui, "copy.iv");
+  import_into(*back, "copy.iv");
   ASSERT_EQ(back->num_data_points, 201);
   for (std::size_t i = 0; i < 201; ++i) EXPECT_EQ(back->data_voltage[i], state->data_voltage[i]);
 
   auto empty = fresh_state();
-  mui.console.clear();
-  write_measured_curve(*empty, mui.console, "empty.iv");
+  console.clear();
+  record(write_measured_curve(*empty, "empty.iv").messages);
   EXPECT_FALSE(std::filesystem::exists("empty.iv"));
-  EXPECT_EQ(mui.console.text(), "No measured IV curve to write [empty.iv]. \n");
+  EXPECT_EQ(console, "No measured IV curve to write [empty.iv]. \n");
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include "io/data_files.h"
 #include "io/param_file.h"
 #include "test_support.h"
-#include "ui_port/memory_ui.h"
 
 namespace kv {
 namespace {
@@ -22,18 +21,22 @@ constexpr double kTemperature = 296.0;  // K
 
 class ExamplesTest : public ::testing::Test {
  protected:
-  void import(const std::string& name) { import_iv_curve(*state, ui, kExamples + "/" + name); }
+  void import(const std::string& name) {
+    record(import_iv_curve(*state, kExamples + "/" + name).messages);
+  }
+  void record(const Messages& messages) {
+    for (const Message& m : messages.items()) console += m.text;
+  }
 
   std::unique_ptr<ModelState> state = fresh_state();
-  MemoryUi mui;
-  Ui ui = mui.ui();
+  std::string console;  // console lines of the readings and writings, in order
 };
 
 TEST_F(ExamplesTest, TheParameterFileIsInTheWrittenFormat) {
   ScratchDir dir;
-  load_param_file(*state, ui, kExamples + "/param.def");
-  EXPECT_TRUE(mui.console.text().empty());
-  save_param_file(*state, mui.console, "copy.def");
+  record(load_param_file(*state, kExamples + "/param.def").messages);
+  EXPECT_TRUE(console.empty());
+  record(save_param_file(*state, "copy.def").messages);
   EXPECT_EQ(read_file("copy.def"), read_file(kExamples + "/param.def"));
 
   EXPECT_EQ(state->woodhull_block_ion_name, "spermine4+");
@@ -63,7 +66,7 @@ TEST_F(ExamplesTest, TheWoodhullFitLimitsAdmitPublishedBlockers) {
       {"H+", 1e-9, 1e-5, 0.1, 0.6},
       {"TEA", 1e-4, 0.3, 0.1, 0.6},
   };
-  load_param_file(*state, ui, kExamples + "/param.def");
+  load_param_file(*state, kExamples + "/param.def");
   const ModelState& s = *state;
   for (const Blocker& b : blockers) {
     for (const double kd_M : {b.kd_low_M, b.kd_high_M}) {
@@ -96,7 +99,7 @@ TEST_F(ExamplesTest, TheMeasuredCurvesHaveTheirTypes) {
     EXPECT_EQ(state->num_data_points, c.points) << c.name;
     EXPECT_FLOAT_EQ(state->data_voltage[0], -100.0f) << c.name;
   }
-  EXPECT_TRUE(mui.console.text().empty()) << mui.console.text();
+  EXPECT_TRUE(console.empty()) << console;
 }
 
 TEST_F(ExamplesTest, TheSodiumCurveReversesAtTheNernstPotential) {

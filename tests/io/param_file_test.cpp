@@ -6,9 +6,7 @@
 #include <sstream>
 #include <vector>
 
-#include "panels/fit_limits.h"
 #include "test_support.h"
-#include "ui_port/memory_ui.h"
 
 namespace kv {
 namespace {
@@ -164,20 +162,30 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 class ParamFileTest : public ::testing::Test {
  protected:
-  void load(const std::string& path) { load_param_file(*state, ui, path); }
+  ParamFileRead load(const std::string& path) { return load_into(*state, path); }
+  ParamFileRead load_into(ModelState& s, const std::string& path) {
+    ParamFileRead read = load_param_file(s, path);
+    record(read.messages);
+    return read;
+  }
+  void save(const ModelState& s, const std::string& path) {
+    record(save_param_file(s, path).messages);
+  }
+  void record(const Messages& messages) {
+    for (const Message& m : messages.items()) console += m.text;
+  }
   // A saved file of the distinct-value state, as text.
   std::string saved_text() {
     auto source = fresh_state();
     fill_distinct(*source);
     for (int n = 1; n <= 9; ++n) source->list(n).voltage_step = 0.01 * n;
-    save_param_file(*source, mui.console, "source.def");
+    save(*source, "source.def");
     return read_file("source.def");
   }
 
   ScratchDir dir;
   std::unique_ptr<ModelState> state = fresh_state();
-  MemoryUi mui;
-  Ui ui = mui.ui();
+  std::string console;  // console lines of the readings and writings, in order
 };
 
 TEST_F(ParamFileTest, WritesTheFixedLayoutOf286Lines) {
@@ -189,7 +197,7 @@ TEST_F(ParamFileTest, WritesTheFixedLayoutOf286Lines) {
   state->list(1).fit_iv_file = "kcl.iv";
   state->use_paramlist[1] = 1;
   state->GHK_ion3_name = "Cl-\nsecond line";
-  save_param_file(*state, mui.console, "p.def");
+  save(*state, "p.def");
   const std::vector<std::string> lines = lines_of(read_file("p.def"));
   ASSERT_EQ(lines.size(), 286u);
   EXPECT_EQ(lines[0], "KESTREVANE");
@@ -214,13 +222,13 @@ TEST_F(ParamFileTest, WritesTheFixedLayoutOf286Lines) {
   EXPECT_EQ(lines[105], "wall.prf");  // charge file before the fit file
   EXPECT_EQ(lines[106], "kcl.iv");
   EXPECT_EQ(lines[264], "[ Parameters(9) ]");
-  EXPECT_TRUE(mui.console.text().empty());
+  EXPECT_TRUE(console.empty());
 }
 
 TEST_F(ParamFileTest, WritingAndReadingRestoresEveryStoredValue) {
   auto source = fresh_state();
   fill_distinct(*source);
-  save_param_file(*source, mui.console, "round.def");
+  save(*source, "round.def");
   load("round.def");
 
   StoredFields expected = stored_fields(*source);
@@ -235,12 +243,14 @@ TEST_F(ParamFileTest, WritingAndReadingRestoresEveryStoredValue) {
     EXPECT_EQ(*actual.names[i], *expected.names[i]) << "name " << i;
   }
   // A second save of what was read is byte for byte the first file.
-  save_param_file(*state, mui.console, "again.def");
+  save(*state, "again.def");
   EXPECT_EQ(read_file("again.def"), read_file("round.def"));
   EXPECT_EQ(state->paramfilename, "round.def");
 }
 
-TEST_F(ParamFileTest, ReadingShowsSharedFieldsOfTheLastListAndTheLimits) {
+std::string with_blocks(const std::string& text, int blocks);
+
+TEST_F(ParamFileTest, ReadingCountsTheListsReadAndSelectsTheFirstListInUse) {
   auto source = fresh_state();
   source->list(9).ion1_internal_conc = 0.123;
   source->list(2).ion1_internal_conc = 0.5;
@@ -248,18 +258,20 @@ TEST_F(ParamFileTest, ReadingShowsSharedFieldsOfTheLastListAndTheLimits) {
   source->fitlimits_barrier[9][1] = 12.0;
   source->use_paramlist[4] = 1;
   source->use_paramlist[7] = 1;
-  save_param_file(*source, mui.console, "p.def");
-  load("p.def");
-  EXPECT_DOUBLE_EQ(mui.panels.get_number(Ctl::BarIon1InternalConc), 0.123);
-  EXPECT_DOUBLE_EQ(mui.panels.get_number(Ctl::PnpCationInternalConc), 0.123);
-  EXPECT_DOUBLE_EQ(mui.panels.get_number(Ctl::LimKdZeroMax), 0.1);
-  EXPECT_DOUBLE_EQ(mui.panels.get_number(barrier_limit_control(9, true)), 12.0);
+  save(*source, "p.def");
+  const ParamFileRead read = load("p.def");
+  EXPECT_TRUE(read.is_read);
+  EXPECT_EQ(read.lists_read, 9);
+  EXPECT_DOUBLE_EQ(state->list(9).ion1_internal_conc, 0.123);
+  EXPECT_DOUBLE_EQ(state->woodhull_kdzero_max, 0.1);
+  EXPECT_DOUBLE_EQ(state->fitlimits_barrier[9][1], 12.0);
   EXPECT_EQ(state->current_parameter, 4);
+  EXPECT_EQ(load_param_text(*state, with_blocks(read_file("p.def"), 2), "two.def").lists_read, 2);
 }
 
 TEST_F(ParamFileTest, NoListInUseSelectsListOne) {
   auto source = fresh_state();
-  save_param_file(*source, mui.console, "p.def");
+  save(*source, "p.def");
   state->use_paramlist.fill(1);
   state->current_parameter = 5;
   load("p.def");
@@ -368,15 +380,15 @@ TEST_F(ParamFileTest, TheTagDecidesWhetherTheFileIsRead) {
   fill_distinct(*source);
   for (const Case& c : cases) {
     auto s = fresh_state();
-    mui.console.clear();
+    console.clear();
     write_file("tag.def", replace_line(text, 1, c.first_line));
-    load_param_file(*s, ui, "tag.def");
+    load_into(*s, "tag.def");
     EXPECT_EQ(s->paramfilename, "tag.def");
     if (c.accepted) {
-      EXPECT_TRUE(mui.console.text().empty()) << c.first_line;
+      EXPECT_TRUE(console.empty()) << c.first_line;
       EXPECT_EQ(s->list(1).charge_file, source->list(1).charge_file) << c.first_line;
     } else {
-      EXPECT_EQ(mui.console.text(), "Error in read_parameters: Wrong filetype\n\r") << c.first_line;
+      EXPECT_EQ(console, "Error in read_parameters: Wrong filetype\n\r") << c.first_line;
       EXPECT_EQ(s->woodhull_block_ion_name, "spermine4+");
       EXPECT_TRUE(s->list(1).charge_file.empty());
     }
@@ -410,10 +422,9 @@ TEST_F(ParamFileTest, BlankLinesBetweenBlocksAreAllowedAndInsideABlockShiftIt) {
   for (const auto& l : lines) shifted += l + "\n";
   write_file("shifted.def", shifted);
   auto s = fresh_state();
-  load_param_file(*s, ui, "shifted.def");
+  load_into(*s, "shifted.def");
   EXPECT_EQ(s->list(1).pnp_int1, 0);  // the blank line does not parse: unchanged
-  EXPECT_TRUE(near_rel(s->list(1).pore_length, source->list(1).pore_radius, 5e-7))
-      << mui.console.text();
+  EXPECT_TRUE(near_rel(s->list(1).pore_length, source->list(1).pore_radius, 5e-7)) << console;
 }
 
 TEST_F(ParamFileTest, AnythingAfterTheNinthBlockIsIgnored) {
@@ -488,12 +499,11 @@ TEST_F(ParamFileTest, AValueBeyondPhysicalSenseRefusesTheWholeFile) {
        }) {
     write_file("p.def", replace_line(saved_text(), c.line, c.text));
     state->GHK_ion2_valence = 3.0;
-    mui.console.clear();
-    std::string reason;
-    EXPECT_FALSE(load_param_file(*state, ui, "p.def", &reason)) << c.fault;
-    EXPECT_EQ(reason.rfind(c.fault, 0), 0u) << reason;
-    EXPECT_NE(mui.console.text().find("p.def " + std::string(c.fault)), std::string::npos)
-        << mui.console.text();
+    console.clear();
+    const ParamFileRead read = load("p.def");
+    EXPECT_FALSE(read.is_read) << c.fault;
+    EXPECT_EQ(read.reason.rfind(c.fault, 0), 0u) << read.reason;
+    EXPECT_NE(console.find("p.def " + std::string(c.fault)), std::string::npos) << console;
     EXPECT_EQ(state->GHK_ion2_valence, 3.0) << "the working state changed: " << c.fault;
   }
 }
@@ -502,13 +512,13 @@ TEST_F(ParamFileTest, AFileThatCannotBeOpenedChangesNothing) {
   load("does-not-exist.def");
   load(".");  // a directory
   EXPECT_TRUE(state->paramfilename.empty());
-  EXPECT_TRUE(mui.console.text().empty());
+  EXPECT_TRUE(console.empty());
 }
 
 TEST_F(ParamFileTest, AFileThatCannotBeCreatedIsReported) {
   const std::string path = "no-such-dir/" + std::string(200, 'p') + ".def";
-  save_param_file(*state, mui.console, path);
-  EXPECT_EQ(mui.console.text(),
+  save(*state, path);
+  EXPECT_EQ(console,
             "Error opening file " + path + " for parameters writing. Press enter to continue.\n");
 }
 
@@ -532,14 +542,13 @@ TEST_F(ParamFileTest, TruncatedAndDamagedFilesNeverCrashOrOverrun) {
   const std::string text = saved_text();
   auto s = fresh_state();
   for (std::size_t length = 0; length <= text.size(); length += 13) {
-    load_param_text(*s, ui, std::string_view(text).substr(0, length), "cut.def");
+    load_param_text(*s, std::string_view(text).substr(0, length), "cut.def");
     expect_sound_state(*s);
   }
   // A truncated block still counts as read; the lists after it lose their flag.
   s = fresh_state();
   s->use_paramlist.fill(1);
-  load_param_text(*s, ui, with_blocks(text, 2).substr(0, with_blocks(text, 1).size() + 40),
-                  "cut.def");
+  load_param_text(*s, with_blocks(text, 2).substr(0, with_blocks(text, 1).size() + 40), "cut.def");
   auto source = fresh_state();
   fill_distinct(*source);
   EXPECT_EQ(s->use_paramlist[2], source->use_paramlist[2]);
@@ -555,7 +564,7 @@ TEST_F(ParamFileTest, TruncatedAndDamagedFilesNeverCrashOrOverrun) {
           static_cast<char>(byte(random));
     }
     if (trial % 2 == 0) damaged = "KESTREVANE\n" + damaged.substr(11 + random() % 3000);
-    load_param_text(*s, ui, damaged, "damaged.def");
+    load_param_text(*s, damaged, "damaged.def");
     expect_sound_state(*s);
   }
 }

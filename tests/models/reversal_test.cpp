@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "test_support.h"
-#include "ui_port/memory_ui.h"
 
 namespace kv {
 namespace {
@@ -36,35 +35,24 @@ TEST(ZeroCrossing, Cases) {
   }
 }
 
-TEST(GetVReversal, WoodhullShowsAndMarksBothCurves) {
+TEST(GetVReversal, TheBlockedCurveCountsInTheWoodhullModelOnly) {
   auto s = testing::fresh_state();
-  MemoryUi mui;
-  Ui ui = mui.ui();
-  s->MODEL = WOODHULL_MODEL;
   s->x = {-20, -10, 0, 10};
   s->current = {-10, -5, 5, 10};
-  s->blocked_current = {-4, -2, 2, 4};
-  const auto vrev = GetVReversal(*s, ui, 4);
-  ASSERT_TRUE(vrev);
-  EXPECT_DOUBLE_EQ(*vrev, -5.0);
-  EXPECT_DOUBLE_EQ(mui.panels.get_number(Ctl::MainVrev), -5.0);
-  EXPECT_DOUBLE_EQ(mui.panels.get_number(Ctl::MainVrevBlocked), -5.0);
-  EXPECT_TRUE(mui.panels.is_visible(Ctl::MainVrevBlocked));
-  ASSERT_EQ(mui.main_graph.plots().size(), 2u);
-  EXPECT_EQ(mui.main_graph.plots()[1].color, colors::black);
-}
+  s->blocked_current = {-4, -4, 2, 4};
+  s->MODEL = WOODHULL_MODEL;
+  const ReversalPotentials woodhull = GetVReversal(*s, 4);
+  EXPECT_TRUE(woodhull.has_blocked_curve);
+  EXPECT_DOUBLE_EQ(woodhull.current_mV.value_or(0.0), -5.0);
+  EXPECT_DOUBLE_EQ(woodhull.blocked_mV.value_or(0.0), -10.0 + 10.0 * 4.0 / 6.0);
 
-TEST(GetVReversal, WithoutCrossingKeepsTheFieldAndMarksNothing) {
-  auto s = testing::fresh_state();
-  MemoryUi mui;
-  Ui ui = mui.ui();
-  mui.panels.set_number(Ctl::MainVrev, 12.5);
-  s->x = {0, 10};
-  s->current = {1, 2};
-  EXPECT_FALSE(GetVReversal(*s, ui, 2));
-  EXPECT_DOUBLE_EQ(mui.panels.get_number(Ctl::MainVrev), 12.5);
-  EXPECT_TRUE(mui.main_graph.plots().empty());
-  EXPECT_FALSE(mui.panels.is_visible(Ctl::MainVrevBlocked));
+  s->MODEL = BARRIER_MODEL;
+  const ReversalPotentials barrier = GetVReversal(*s, 4);
+  EXPECT_FALSE(barrier.has_blocked_curve);
+  EXPECT_FALSE(barrier.blocked_mV);
+  // Only the first n points count, and n is clamped to the store.
+  EXPECT_FALSE(GetVReversal(*s, 2).current_mV);
+  EXPECT_TRUE(GetVReversal(*s, 1 << 30).current_mV);
 }
 
 }  // namespace

@@ -2,18 +2,33 @@
 // and close the fit seed and result panel.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
 
 #include "fit/simplex.h"
+#include "fit/woodhull_fit.h"
 #include "state/model_state.h"
 #include "ui_port/ui_port.h"
 
 namespace kv {
 
-// Rebuilds the main panel for the active model. The fit sits below the commands layer, so the
-// fit command receives the rebuild from its caller (the commands layer passes BuildMainPanel).
+// Colours of the fitted points, indexed by parameter-list number (entry 0 is not drawn).
+inline constexpr std::array<Rgb, 10> graph_colors = {{
+    {0, 0, 0},
+    {255, 0, 0},
+    {0, 0, 255},
+    {255, 255, 0},
+    {0, 255, 0},
+    {0, 0, 0},
+    {192, 192, 192},
+    {255, 255, 255},
+    {255, 0, 255},
+    {0, 0, 0},
+}};
+
+// Rebuilds the main panel for the active model (the commands layer passes BuildMainPanel).
 using BuildMainPanelFn = std::function<void(ModelState&, Ui&)>;
 
 // The fit command: switches to the Woodhull model, copies the measured points into the fit
@@ -26,9 +41,18 @@ bool main_woodhull_simplex(ModelState& state, Ui& ui, const BuildMainPanelFn& bu
 // Run: one complete fit from the seed fields; ignored while a fit runs.
 void FxnRunSimplex(ModelState& state, Ui& ui);
 // The same with the minimiser's generator started from rng_seed instead of the clock, so that
-// the fit is repeatable. Returns the outcome, or nothing when a fit was already running.
+// the fit is repeatable. Reads the Woodhull panel and limits and the seed fields; while the fit
+// runs, pending events are processed twice an iteration and once an evaluation for each list
+// marked for fitting, and Stop is seen at the start of the next iteration. Shows the best
+// vertex in the seed fields, draws its curve with the measured one, and appends the outcome,
+// the evaluation count and the sum of squares to the panel. Returns the outcome, or nothing
+// when a fit was already running.
 std::optional<FitResult> run_woodhull_fit(ModelState& state, Ui& ui,
                                           std::optional<std::uint32_t> rng_seed);
+
+// Shows fitted values in the seed fields (those the block mode fits), and draws the model
+// blocked current of the fit arrays for every list marked for fitting over the measured curve.
+void show_fitted_curve(ModelState& state, Ui& ui, const WoodhullFitValues& values);
 
 // Stop: asks a running fit to end at the start of its next iteration.
 void FxnStopSimplex(ModelState& state, Ui& ui);

@@ -1,0 +1,157 @@
+// The commands of the Woodhull fit.
+#include "commands/fit_commands.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <span>
+#include <string>
+
+#include "commands/show_messages.h"
+#include "fit/woodhull_fit.h"
+#include "graph/view_helpers.h"
+#include "graph/views.h"
+#include "panels/bindings.h"
+
+namespace kv {
+namespace {
+
+std::string format_mV(double value_mV) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", value_mV);
+  return text;
+}
+
+// Enabled seed fields for the block mode; with per-point concentrations ("MULTWOOD") neither
+// concentration field is used.
+void enable_seed_fields(const ModelState& s, Panels& p) {
+  const int side = s.woodhull_internal_external;
+  const bool is_permeant = side == PERMEANT_BLOCK;
+  const bool is_multwood = s.RAWDATATYPE == RAW_MULTWOOD;
+  p.set_dimmed(Ctl::FitInternalConc, is_multwood || side == EXTERNAL_BLOCK);
+  p.set_dimmed(Ctl::FitExternalConc, is_multwood || side == INTERNAL_BLOCK);
+  p.set_dimmed(Ctl::FitKd2, !is_permeant);
+  p.set_dimmed(Ctl::FitZ, !is_permeant);
+  p.set_dimmed(Ctl::FitDelta, !is_permeant);
+  p.set_dimmed(Ctl::FitZDelta, false);
+}
+
+WoodhullFitValues read_seed_fields(const Panels& p) {
+  WoodhullFitValues seeds;
+  seeds.kd_M = p.get_number(Ctl::FitKd);
+  seeds.kd2_M = p.get_number(Ctl::FitKd2);
+  seeds.zdelta = p.get_number(Ctl::FitZDelta);
+  seeds.z = p.get_number(Ctl::FitZ);
+  seeds.delta = p.get_number(Ctl::FitDelta);
+  seeds.scale = p.get_number(Ctl::FitScale);
+  return seeds;
+}
+
+}  // namespace
+
+void show_fitted_curve(ModelState& s, Ui& ui, const WoodhullFitValues& v) {
+  Panels& p = ui.panels;
+  if (s.woodhull_internal_external == PERMEANT_BLOCK) {
+    p.set_number(Ctl::FitKd, v.kd_M);
+    p.set_number(Ctl::FitKd2, v.kd2_M);
+    p.set_number(Ctl::FitZ, v.z);
+    p.set_number(Ctl::FitDelta, v.delta);
+    p.set_number(Ctl::FitScale, v.scale);
+    p.set_number(Ctl::FitZDelta, v.zdelta);
+  } else {
+    p.set_number(Ctl::FitKd, v.kd_M);
+    p.set_number(Ctl::FitZDelta, v.zdelta);
+    p.set_number(Ctl::FitScale, v.scale);
+  }
+
+  set_main_view_texts(ui, ViewKind::Current,
+                      "Woodhull Fit of the Blocked Current (Colour=Fit Gray=Data)",
+                      "Macroscopic Current (pA)", "Voltage (mV)");
+  ui.main_graph.delete_plots(true);
+  s.main_view = MainView::Fit;
+  const auto n = static_cast<std::size_t>(std::clamp(s.numfitpts, 0, kMaxFitPoints));
+  const std::span<const double> voltage(s.fitarray[0].data(), n);
+  const std::span<const double> model(s.fitarray[2].data(), n);
+  for (int list = 1; list <= kNumParamLists; ++list) {
+    if (s.use_paramlist[static_cast<std::size_t>(list)] != 0) {
+      ui.main_graph.plot_xy(voltage, model, PlotStyle::FilledCircle,
+                            graph_colors[static_cast<std::size_t>(list)]);
+      ui.main_graph.name_last_plot("fit, list " + std::to_string(list));
+    }
+  }
+  update_rawdata_graph(s, ui);
+}
+
+bool main_woodhull_simplex(ModelState& s, Ui& ui, const BuildMainPanelFn& build_main_panel) {
+  if (s.is_fit_running) return false;
+  s.FITLIMITS = 1;
+  const FitDataCheck check = check_woodhull_fit_data(s);
+  show_messages(ui, check.messages);
+  if (!check.can_fit) return false;
+  Panels& p = ui.panels;
+  s.MODEL = WOODHULL_MODEL;
+  GetWoodhullValues(s, p);
+  p.show_panel(PanelId::Woodhull);
+  if (build_main_panel) build_main_panel(s, ui);
+  p.show_panel(PanelId::FitResult);
+
+  load_woodhull_fit_points(s);
+  p.set_text(Ctl::FitDataVrev, s.fit_vrev_mV ? format_mV(*s.fit_vrev_mV) : "none");
+  s.numiterations = p.get_int(Ctl::FitIterations);
+  s.fractolerance = p.get_number(Ctl::FitTolerance);
+  s.current_parameter = first_used_fitlist(s);
+
+  const WoodhullFitValues seeds = woodhull_seeds(s);
+  p.set_number(Ctl::FitKd, seeds.kd_M);
+  p.set_number(Ctl::FitKd2, seeds.kd2_M);
+  p.set_number(Ctl::FitExternalConc, s.woodhull_external_conc);
+  p.set_number(Ctl::FitInternalConc, s.woodhull_internal_conc);
+  enable_seed_fields(s, p);
+  p.set_number(Ctl::FitZDelta, seeds.zdelta);
+  if (s.woodhull_internal_external == PERMEANT_BLOCK) {
+    p.set_number(Ctl::FitZ, seeds.z);
+    p.set_number(Ctl::FitDelta, seeds.delta);
+  }
+  p.set_number(Ctl::FitScale, seeds.scale);
+  return true;
+}
+
+std::optional<FitResult> run_woodhull_fit(ModelState& s, Ui& ui,
+                                          std::optional<std::uint32_t> rng_seed) {
+  if (s.is_fit_running) return std::nullopt;
+  s.is_fit_running = true;
+  s.STOPFIT = 0;
+
+  WoodhullFitSettings settings;
+  settings.rng_seed = rng_seed;
+  GetWoodhullValues(s, ui.panels);
+  settings.seeds = read_seed_fields(ui.panels);
+  settings.simplex.stop_at_convergence = ui.panels.get_int(Ctl::ProgressStopAtConvergence) != 0;
+
+  // The fit runs on the window's thread: each report lets the window handle its events, among
+  // them Stop, which sets STOPFIT.
+  RunControl* control_in_use = nullptr;
+  RunControl control([&](const RunProgress&) {
+    ui.events.process_pending();
+    if (s.STOPFIT && control_in_use) control_in_use->request_stop();
+  });
+  control_in_use = &control;
+  const WoodhullFitRun fit = fit_woodhull(s, settings, &control);
+
+  show_messages(ui, fit.messages);
+  show_fitted_curve(s, ui, fit.values);
+  if (ui.panels.get_int(Ctl::ProgressPrintSwitch) != 0) ui.panels.print_panel(PanelId::Main);
+  ui.panels.append_line(Ctl::FitResultBox, result_word(fit.result));
+  ui.panels.set_int(Ctl::FitEvaluations, fit.evaluations);
+  ui.panels.set_number(Ctl::FitSumOfSquares, fit.sum_of_squares);
+  s.is_fit_running = false;
+  return fit.result;
+}
+
+void FxnRunSimplex(ModelState& s, Ui& ui) { run_woodhull_fit(s, ui, std::nullopt); }
+
+void FxnStopSimplex(ModelState& s, Ui& /*ui*/) { s.STOPFIT = 1; }
+
+void FxnCloseSimplexResults(ModelState& /*s*/, Ui& ui) { ui.panels.hide_panel(PanelId::FitResult); }
+
+}  // namespace kv
