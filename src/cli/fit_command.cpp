@@ -12,13 +12,13 @@
 #include "cli/cli_session.h"
 #include "cli/figure_option.h"
 #include "commands/main_panel.h"
+#include "commands/solver_runs.h"
 #include "fit/fit_commands.h"
 #include "io/data_files.h"
 #include "io/number_text.h"
 #include "io/text_file.h"
 #include "panels/bindings.h"
 #include "panels/fit_limits.h"
-#include "solvers/woodhull_run.h"
 
 namespace kv::cli {
 namespace {

@@ -7,7 +7,7 @@
 #include "cli/figure_option.h"
 #include "commands/main_panel.h"
 #include "commands/run_ghk.h"
-#include "graph/views.h"
+#include "commands/show_views.h"
 #include "io/data_files.h"
 #include "models/reversal.h"
 

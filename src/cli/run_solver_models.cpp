@@ -8,14 +8,12 @@
 
 #include "cli/run_command.h"
 #include "commands/main_panel.h"
-#include "graph/views.h"
+#include "commands/show_views.h"
+#include "commands/solver_runs.h"
 #include "io/barrier_files.h"
 #include "io/pnp_files.h"
 #include "models/reversal.h"
 #include "panels/bindings.h"
-#include "solvers/barrier_run.h"
-#include "solvers/pnp_run.h"
-#include "solvers/woodhull_run.h"
 
 namespace kv::cli {
 namespace {

@@ -143,9 +143,12 @@ void WoodhullFitProblem::update_screen(int k) {
     p.set_number(Ctl::FitScale, parameter(s, 3, k));
   }
 
-  set_main_view_texts(ui_, ViewKind::Current,
-                      "Woodhull Fit of the Blocked Current (Colour=Fit Gray=Data)",
-                      "Macroscopic Current (pA)", "Voltage (mV)");
+  const MainViewTexts fit_texts{ViewKind::Current,
+                                "Woodhull Fit of the Blocked Current (Colour=Fit Gray=Data)",
+                                "Macroscopic Current (pA)", "Voltage (mV)"};
+  p.set_text(Ctl::MainLabelExit, exit_label(fit_texts.kind));
+  p.set_text(Ctl::MainLabelEnter, enter_label(fit_texts.kind));
+  set_view_texts(ui_.main_graph, fit_texts);
   ui_.main_graph.delete_plots(true);
   s.main_view = MainView::Fit;
   const std::size_t n = at(std::clamp(s.numfitpts, 0, kMaxFitPoints));
@@ -157,7 +160,12 @@ void WoodhullFitProblem::update_screen(int k) {
       ui_.main_graph.name_last_plot("fit, list " + std::to_string(list));
     }
   }
-  update_rawdata_graph(s, ui_);
+  const ViewOutcome measured = draw_measured_curve(s, ui_.main_graph);
+  if (measured.labels) {
+    p.set_text(Ctl::MainLabelExit, exit_label(*measured.labels));
+    p.set_text(Ctl::MainLabelEnter, enter_label(*measured.labels));
+  }
+  for (const Message& m : measured.messages.items()) ui_.popups.message(m.title, m.text);
 }
 
 }  // namespace kv

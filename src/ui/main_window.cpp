@@ -24,7 +24,7 @@
 
 #include "commands/dispatch.h"
 #include "commands/menu_commands.h"
-#include "graph/views.h"
+#include "commands/show_views.h"
 #include "ui/fields.h"
 #include "ui/figure_export.h"
 #include "ui/legible_palette.h"

@@ -13,7 +13,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "graph/views.h"
+#include "commands/show_views.h"
 #include "io/data_files.h"
 #include "recording/command_waveform.h"
 #include "recording/measured_curve.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "commands/dispatch.h"
-#include "graph/views.h"
+#include "commands/show_views.h"
 #include "io/data_files.h"
 #include "ui/main_window.h"
 

@@ -1,6 +1,8 @@
 // The barrier, Woodhull and PNP runs against a recording stand-in for the solver programs that
 // writes known result files: the files handed over, what is read back, and what happens when a
 // program is missing, writes nothing, or a file cannot be written.
+#include "commands/solver_runs.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,10 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "commands/solver_runs.h"
 #include "panels/bindings.h"
-#include "solvers/barrier_run.h"
 #include "solvers/pnp_run.h"
-#include "solvers/woodhull_run.h"
 #include "test_support.h"
 #include "ui_port/memory_ui.h"
 
