@@ -10,7 +10,10 @@ namespace kv {
 
 void button_run_ghk(ModelState& state, Ui& ui) {
   GetGHKValues(state, ui.panels);
-  const ghk::Run run = ghk::run(state);
+  show_ghk_run(state, ui, ghk::run(state));
+}
+
+void show_ghk_run(ModelState& state, Ui& ui, const ghk::Run& run) {
   show_messages(ui, run.messages);
   if (!run.curve) return;
   keep_previous_curve(state, KeepForm::Full);

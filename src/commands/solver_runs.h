@@ -4,7 +4,10 @@
 // curves, graph and fields stay as they were and the console says the run was stopped.
 #pragma once
 
+#include "solvers/barrier_run.h"
+#include "solvers/pnp_run.h"
 #include "solvers/solver_runner.h"
+#include "solvers/woodhull_run.h"
 #include "state/model_state.h"
 #include "ui_port/ui_port.h"
 
@@ -27,6 +30,16 @@ void button_barrier_woodhull_iv(ModelState& state, Ui& ui, SolverRunner& runner)
 // with the I-V/profile switch on I-V the current-voltage view follows, otherwise the potential
 // view. current_parameter ends as the first list in use.
 void button_run_pnp(ModelState& state, Ui& ui, SolverRunner& runner);
+
+// The two halves of each button for callers that run the solver themselves (the command
+// line): the panels read into the state before the run, and what the run found stored, shown on
+// the panels and drawn after it. read_pnp_run_panels returns the I-V/profile switch (true: I-V).
+void read_barrier_run_panels(ModelState& state, Panels& panels);
+void show_barrier_run(ModelState& state, Ui& ui, const BarrierRun& run);
+void read_woodhull_run_panels(ModelState& state, Ui& ui);
+void show_woodhull_run(ModelState& state, Ui& ui, const WoodhullRun& run);
+bool read_pnp_run_panels(ModelState& state, Panels& panels);
+void show_pnp_run(ModelState& state, Ui& ui, const PnpRun& run, bool iv_mode);
 
 // The console line of a run stopped by the user, e.g. "PNP run stopped by the user; no
 // results were kept.\n".
