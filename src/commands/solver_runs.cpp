@@ -73,16 +73,17 @@ void button_run_barrier(ModelState& s, Ui& ui, SolverRunner& runner) {
 }
 
 void read_woodhull_run_panels(ModelState& s, Ui& ui) {
-  set_main_view_texts(ui, kWoodhullIvTexts);
   update_barrier_graph(s, ui);
-  ui.main_graph.delete_plots(true);
-  s.main_view = MainView::Current;
   s.current_parameter = 1;
   GetBarrierValues(s, ui.panels);
   GetWoodhullValues(s, ui.panels);
 }
 
 void show_woodhull_run(ModelState& s, Ui& ui, const WoodhullRun& run) {
+  // The earlier curves stay in view while the run goes on (and after a stop).
+  set_main_view_texts(ui, kWoodhullIvTexts);
+  ui.main_graph.delete_plots(true);
+  s.main_view = MainView::Current;
   show_messages(ui, run.messages);
   if (!run.curves) return;
   const WoodhullCurves& c = *run.curves;
