@@ -12,14 +12,15 @@
 #include "cli/cli_session.h"
 #include "cli/figure_option.h"
 #include "commands/fit_commands.h"
+#include "commands/main_panel.h"
 #include "commands/menu_commands.h"
+#include "commands/solver_runs.h"
 #include "fit/woodhull_fit.h"
 #include "io/data_files.h"
 #include "io/number_text.h"
 #include "io/text_file.h"
 #include "panels/bindings.h"
 #include "panels/fit_limits.h"
-#include "solvers/woodhull_run.h"
 
 namespace kv::cli {
 namespace {

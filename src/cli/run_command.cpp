@@ -8,9 +8,11 @@
 #include "commands/main_panel.h"
 #include "commands/run_ghk.h"
 #include "commands/show_messages.h"
-#include "graph/views.h"
+#include "commands/show_views.h"
 #include "io/data_files.h"
+#include "models/ghk.h"
 #include "models/reversal.h"
+#include "panels/bindings.h"
 
 namespace kv::cli {
 namespace {
@@ -26,9 +28,10 @@ int run_ghk(Session& session, const RunOptions& options, nlohmann::json&,
   // Switch to the model as the model selector does, so the views carry its axis names.
   session.panels().set_int(Ctl::MainModel, GHK_MODEL);
   FxnModelMode(state, session.ui());
-  const int popups_before = session.popups().message_count();
-  button_run_ghk(state, session.ui());
-  if (session.popups().message_count() != popups_before) return kExitFailure;
+  GetGHKValues(state, session.panels());
+  const ghk::Run run = ghk::run(state);
+  show_ghk_run(state, session.ui(), run);
+  if (!run.curve) return kExitFailure;
   vrev = zero_crossing(state.x.data(), state.current.data(), state.GHK_num_iv_pts);
   if (options.flux) update_GHK_flux_graph(state, session.ui());
   return kExitOk;

@@ -8,14 +8,12 @@
 
 #include "cli/run_command.h"
 #include "commands/main_panel.h"
-#include "graph/views.h"
+#include "commands/show_views.h"
+#include "commands/solver_runs.h"
 #include "io/barrier_files.h"
 #include "io/pnp_files.h"
 #include "models/reversal.h"
 #include "panels/bindings.h"
-#include "solvers/barrier_run.h"
-#include "solvers/pnp_run.h"
-#include "solvers/woodhull_run.h"
 
 namespace kv::cli {
 namespace {
@@ -96,14 +94,21 @@ class ReportingRunner final : public SolverRunner {
   bool failed_ = false;
 };
 
-// A run produced a result when it raised no popup and its last result file is there.
-bool has_result(Session& session, int popups_before, const std::string& result_file) {
-  if (session.popups().message_count() != popups_before) return false;
+// A run produced a result when it asked for no popup and its last result file is there.
+bool has_result(const Messages& messages, const std::string& result_file) {
+  if (messages.has_popup()) return false;
   if (!fs::exists(result_file)) {
     print_error("the solver left no result in " + result_file);
     return false;
   }
   return true;
+}
+
+// What the run and the reading of its result asked to show.
+Messages all_messages(const BarrierRun& run) {
+  Messages messages = run.messages;
+  if (run.net_current) messages.append(run.net_current->messages);
+  return messages;
 }
 
 int run_barrier(Session& session, const RunOptions& options, json& report,
@@ -115,9 +120,11 @@ int run_barrier(Session& session, const RunOptions& options, json& report,
   if (!prepare(session, options, BARRIER_MODEL)) return kExitFailure;
   ModelState& s = session.state();
   ReportingRunner runner;
-  const int popups_before = session.popups().message_count();
-  button_run_barrier(s, session.ui(), runner);
-  if (!runner.report(report) || !has_result(session, popups_before, kBarrierResultFile)) {
+  read_barrier_run_panels(s, session.panels());
+  const RunControl unwatched;
+  const BarrierRun run = run_barrier_model(s, runner, unwatched);
+  show_barrier_run(s, session.ui(), run);
+  if (!runner.report(report) || !has_result(all_messages(run), kBarrierResultFile)) {
     return kExitFailure;
   }
   vrev = zero_crossing(s.x.data(), s.current.data(), s.barrier_num_iv_pts);
@@ -134,9 +141,11 @@ int run_woodhull(Session& session, const RunOptions& options, json& report,
   if (!prepare(session, options, WOODHULL_MODEL)) return kExitFailure;
   ModelState& s = session.state();
   ReportingRunner runner;
-  const int popups_before = session.popups().message_count();
-  button_barrier_woodhull_iv(s, session.ui(), runner);
-  if (!runner.report(report) || !has_result(session, popups_before, kBarrierResultFile)) {
+  read_woodhull_run_panels(s, session.ui());
+  const RunControl unwatched;
+  const WoodhullRun run = run_woodhull_model(s, runner, unwatched);
+  show_woodhull_run(s, session.ui(), run);
+  if (!runner.report(report) || !has_result(run.messages, kBarrierResultFile)) {
     return kExitFailure;
   }
   vrev = zero_crossing(s.x.data(), s.current.data(), s.woodhull_num_iv_pts);
@@ -190,15 +199,17 @@ int run_pnp(Session& session, const RunOptions& options, json& report,
   session.panels().set_int(Ctl::ParamIvMode, iv_mode ? 1 : 0);
   if (!prepare(session, options, PNP_MODEL)) return kExitFailure;
   ReportingRunner runner;
-  const int popups_before = session.popups().message_count();
-  button_run_pnp(s, session.ui(), runner);
+  read_pnp_run_panels(s, session.panels());
+  const RunControl unwatched;
+  const PnpRun run = run_pnp_model(s, iv_mode, runner, unwatched);
+  show_pnp_run(s, session.ui(), run, iv_mode);
   if (!runner.report(report)) return kExitFailure;
   for (int k = 1; k <= kNumParamLists; ++k) {
     if (!is_used(s, k)) continue;
     const ParamList& l = s.list(k);
     const std::string file =
         pnp_result_file_name(iv_mode ? l.iv_result_name.view() : l.px_result_name.view(), k);
-    if (!has_result(session, popups_before, file)) return kExitFailure;
+    if (!has_result(run.messages, file)) return kExitFailure;
   }
   if (iv_mode) vrev = zero_crossing(s.x.data(), s.current.data(), s.pnp_num_iv_pts);
   if (options.flux) update_pnp_flux_graph(s, session.ui());

@@ -6,18 +6,16 @@
 #include <span>
 
 #include "commands/field_callbacks.h"
+#include "commands/fit_commands.h"
 #include "commands/main_panel.h"
 #include "commands/menu_commands.h"
 #include "commands/processing_commands.h"
 #include "commands/run_checks.h"
 #include "commands/run_ghk.h"
-#include "fit/fit_commands.h"
-#include "graph/views.h"
+#include "commands/show_views.h"
+#include "commands/solver_runs.h"
 #include "panels/bindings.h"
 #include "panels/fit_limits.h"
-#include "solvers/barrier_run.h"
-#include "solvers/pnp_run.h"
-#include "solvers/woodhull_run.h"
 
 namespace kv {
 namespace {

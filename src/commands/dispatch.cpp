@@ -7,19 +7,18 @@
 #include "commands/command_table.h"
 #include "commands/field_callbacks.h"
 #include "commands/fit_commands.h"
+#include "commands/fit_commands.h"
 #include "commands/main_panel.h"
 #include "commands/menu_commands.h"
 #include "commands/processing_commands.h"
 #include "commands/run_checks.h"
 #include "commands/run_ghk.h"
-#include "graph/views.h"
+#include "commands/show_views.h"
+#include "commands/solver_runs.h"
 #include "io/param_file.h"
 #include "models/charge_profile.h"
 #include "panels/bindings.h"
 #include "panels/fit_limits.h"
-#include "solvers/barrier_run.h"
-#include "solvers/pnp_run.h"
-#include "solvers/woodhull_run.h"
 
 namespace kv {
 namespace {

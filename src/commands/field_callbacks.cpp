@@ -2,7 +2,7 @@
 #include "commands/field_callbacks.h"
 
 #include "commands/main_panel.h"
-#include "graph/views.h"
+#include "commands/show_views.h"
 #include "models/charge_profile.h"
 #include "panels/bindings.h"
 

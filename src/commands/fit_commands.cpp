@@ -10,7 +10,7 @@
 #include "commands/show_messages.h"
 #include "fit/woodhull_fit.h"
 #include "graph/view_helpers.h"
-#include "graph/views.h"
+#include "commands/show_views.h"
 #include "panels/bindings.h"
 
 namespace kv {

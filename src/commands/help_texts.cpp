@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "commands/dispatch.h"
-#include "graph/views.h"
+#include "commands/show_views.h"
 
 namespace kv {
 namespace {

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdio>
 
-#include "graph/views.h"
+#include "commands/show_views.h"
 #include "io/charge_file.h"
 #include "models/charge_profile.h"
 #include "panels/bindings.h"

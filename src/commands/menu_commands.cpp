@@ -7,8 +7,8 @@
 
 #include "commands/main_panel.h"
 #include "commands/show_messages.h"
+#include "commands/show_views.h"
 #include "graph/view_helpers.h"
-#include "graph/views.h"
 #include "io/barrier_files.h"
 #include "io/charge_file.h"
 #include "io/data_files.h"

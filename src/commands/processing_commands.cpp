@@ -3,7 +3,7 @@
 #include <cctype>
 #include <climits>
 
-#include "graph/views.h"
+#include "commands/show_views.h"
 #include "processing/data_processing.h"
 
 namespace kv {

@@ -1,9 +1,7 @@
 #include "commands/run_ghk.h"
 
-#include <memory>
-
-#include "graph/views.h"
-#include "io/number_text.h"
+#include "commands/show_messages.h"
+#include "commands/show_views.h"
 #include "models/ghk.h"
 #include "panels/bindings.h"
 #include "panels/result_display.h"
@@ -13,25 +11,15 @@ namespace kv {
 
 void button_run_ghk(ModelState& state, Ui& ui) {
   GetGHKValues(state, ui.panels);
-  if (const std::string problem = ghk::input_problem(state); !problem.empty()) {
-    ui.popups.message("! Error", problem);
-    return;
-  }
-  // The curve is tried on a copy first: one that is not finite everywhere is not stored.
-  {
-    const auto trial = std::make_unique<ModelState>(state);
-    ghk::compute_curve(*trial);
-    if (const int bad = first_non_finite_point(*trial); bad >= 0) {
-      ui.popups.message("! Error", "The GHK model gives no finite current at " +
-                                       numtext::le(trial->x[static_cast<std::size_t>(bad)]) +
-                                       " mV of list 1: check the valences, concentrations "
-                                       "and voltages.");
-      return;
-    }
-  }
+  show_ghk_run(state, ui, ghk::run(state));
+}
+
+void show_ghk_run(ModelState& state, Ui& ui, const ghk::Run& run) {
+  show_messages(ui, run.messages);
+  if (!run.curve) return;
   keep_previous_curve(state, KeepForm::Full);
   state.current_parameter = 1;
-  ghk::compute_curve(state);
+  ghk::store_curve(state, *run.curve);
   update_GHK_iv_graph(state, ui);
   show_reversal_potentials(state, ui, state.GHK_num_iv_pts);
 }

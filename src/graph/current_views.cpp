@@ -38,47 +38,50 @@ bool takes_measured_curve(MainView view) {
          view == MainView::Fit;
 }
 
-void set_measured_view_texts(ModelState& s, Ui& ui) {
-  if (is_flux_kind(s.RAWDATATYPE)) {
-    set_main_view_texts(ui, ViewKind::Flux, "Measured Flux-Voltage Curve (Gray)",
-                        "Pore Flux (million ions/s)", "Voltage (mV)");
-  } else {
-    set_main_view_texts(ui, ViewKind::Current, "Measured Current-Voltage Curve (Gray)",
-                        "Current (pA)", "Voltage (mV)");
-  }
-  s.main_view = MainView::Measured;
-}
+constexpr MainViewTexts kMeasuredFluxTexts{ViewKind::Flux, "Measured Flux-Voltage Curve (Gray)",
+                                           "Pore Flux (million ions/s)", "Voltage (mV)"};
+constexpr MainViewTexts kMeasuredCurrentTexts{
+    ViewKind::Current, "Measured Current-Voltage Curve (Gray)", "Current (pA)", "Voltage (mV)"};
 
 }  // namespace
 
-void clear_main_graph(ModelState& s, Ui& ui) {
-  ui.main_graph.delete_plots(true);
-  ui.main_graph.set_title("");
-  ui.main_graph.set_x_name("");
-  ui.main_graph.set_y_name("");
+void begin_main_view(ModelState& s, Graph& main_graph, MainView view) {
+  main_graph.delete_plots(true);
+  s.main_view = view;
+}
+
+void clear_main_view(ModelState& s, Graph& main_graph) {
+  main_graph.delete_plots(true);
+  main_graph.set_title("");
+  main_graph.set_x_name("");
+  main_graph.set_y_name("");
   s.main_view = MainView::Empty;
 }
 
-void show_measured_curve(ModelState& s, Ui& ui) {
-  ui.main_graph.delete_plots(true);
+ViewOutcome draw_measured_curve_alone(ModelState& s, Graph& main_graph) {
+  main_graph.delete_plots(true);
   s.main_view = MainView::Empty;
-  update_rawdata_graph(s, ui);
+  return draw_measured_curve(s, main_graph);
 }
 
-void update_rawdata_graph(ModelState& s, Ui& ui) {
-  if (s.RAWDATAIV == 0) return;
+ViewOutcome draw_measured_curve(ModelState& s, Graph& graph) {
+  ViewOutcome outcome;
+  if (s.RAWDATAIV == 0) return outcome;
   if (is_incompatible_kind(s.RAWDATATYPE, s.DATATYPE)) {
-    ui.popups.message("! Graph Error",
-                      " Raw data type loaded for comparison doe not match simulated data type");
-    return;
+    outcome.messages.popup(
+        "! Graph Error", " Raw data type loaded for comparison doe not match simulated data type");
+    return outcome;
   }
   if (!takes_measured_curve(s.main_view)) {
-    if (s.main_view != MainView::Empty) ui.main_graph.delete_plots(true);
-    set_measured_view_texts(s, ui);
+    if (s.main_view != MainView::Empty) graph.delete_plots(true);
+    const MainViewTexts& texts =
+        is_flux_kind(s.RAWDATATYPE) ? kMeasuredFluxTexts : kMeasuredCurrentTexts;
+    set_view_texts(graph, texts);
+    outcome.labels = texts.kind;
+    s.main_view = MainView::Measured;
   }
   const auto n = static_cast<std::size_t>(std::clamp(s.num_data_points, 0, kMaxDataPoints));
   const std::vector<double> voltage = widened(s.data_voltage, n);  // mV
-  Graph& graph = ui.main_graph;
   const auto grey_line = [&](const DataArray& values, std::optional<Rgb> marker_color,
                              std::string_view name) {
     const std::vector<double> y = widened(values, n);
@@ -117,56 +120,58 @@ void update_rawdata_graph(ModelState& s, Ui& ui) {
     default:
       break;
   }
+  return outcome;
 }
 
-void update_GHK_iv_graph(ModelState& s, Ui& ui) {
-  set_main_view_texts(ui, ViewKind::Current,
-                      "GHK Current-Voltage Graph (Black=Net Current Gray=Raw or Previous Data)",
-                      "Single Channel Current (pA)");
-  ui.main_graph.delete_plots(true);
-  s.main_view = MainView::Current;
+void draw_ghk_iv(ModelState& s, Graph& graph) {
+  begin_main_view(s, graph, MainView::Current);
   s.DATATYPE = CURVE_CURRENT;
-  plot_simulated_curve(ui.main_graph, s.x, s.current, s.GHK_num_iv_pts, colors::black,
+  plot_simulated_curve(graph, s.x, s.current, s.GHK_num_iv_pts, colors::black,
                        sparse_markers(s, colors::black), "net current");
-  update_rawdata_graph(s, ui);
 }
 
-void update_GHK_flux_graph(ModelState& s, Ui& ui) {
-  set_main_view_texts(ui, ViewKind::Flux,
-                      "GHK Flux-Voltage Graph (Red=Ion-1 Blue=Ion-2 Green=Ion-3)",
-                      "Pore Flux (million ions/s)");
+void draw_ghk_flux(ModelState& s, Graph& graph) {
   s.DATATYPE = CURVE_FLUX3;
-  ui.main_graph.delete_plots(true);
-  s.main_view = MainView::Flux;
+  begin_main_view(s, graph, MainView::Flux);
   const int n = s.GHK_num_iv_pts;
-  plot_simulated_curve(ui.main_graph, s.x, s.flux1, n, colors::red, sparse_markers(s, colors::red),
+  plot_simulated_curve(graph, s.x, s.flux1, n, colors::red, sparse_markers(s, colors::red),
                        s.GHK_ion1_name.view());
-  plot_simulated_curve(ui.main_graph, s.x, s.flux2, n, colors::dark_blue,
-                       sparse_markers(s, colors::blue), s.GHK_ion2_name.view());
-  plot_simulated_curve(ui.main_graph, s.x, s.flux3, n, colors::dark_green,
-                       sparse_markers(s, colors::green), s.GHK_ion3_name.view());
+  plot_simulated_curve(graph, s.x, s.flux2, n, colors::dark_blue, sparse_markers(s, colors::blue),
+                       s.GHK_ion2_name.view());
+  plot_simulated_curve(graph, s.x, s.flux3, n, colors::dark_green, sparse_markers(s, colors::green),
+                       s.GHK_ion3_name.view());
 }
 
-void update_woodhull_iv(ModelState& s, Ui& ui) {
-  set_main_view_texts(ui, ViewKind::Current,
-                      "Woodhull Current-Voltage Graph (Red=Unblock Blue=block Gray=Data)",
-                      "Macroscopic Current (pA) ");
-  ui.main_graph.delete_plots(true);
-  s.main_view = MainView::Current;
+void mark_reversal_potentials(const ModelState& s, Graph& graph, int n) {
+  n = std::clamp(n, 0, kMaxSimulatedPoints);
+  const auto mark = [&](const SimArray& y) {
+    if (const auto vrev = zero_crossing(s.x.data(), y.data(), n)) {
+      graph.plot_point(*vrev, 0.0, PlotStyle::Point, colors::black);
+    }
+  };
+  mark(s.current);
+  if (s.MODEL == WOODHULL_MODEL) mark(s.blocked_current);
+}
+
+void draw_woodhull_iv(ModelState& s, Graph& graph) {
+  begin_main_view(s, graph, MainView::Current);
   const int n = s.woodhull_num_iv_pts;
-  plot_simulated_curve(ui.main_graph, s.x, s.current, n, colors::red,
-                       sparse_markers(s, colors::red), "unblocked");
+  plot_simulated_curve(graph, s.x, s.current, n, colors::red, sparse_markers(s, colors::red),
+                       "unblocked");
+  mark_reversal_potentials(s, graph, n);
   // A curve without a crossing leaves the last reversal potential in force.
-  if (const auto vrev = show_reversal_potentials(s, ui, n)) s.woodhull_vrev = *vrev;  // mV
-  plot_simulated_curve(ui.main_graph, s.x, s.blocked_current, n, colors::dark_blue,
+  const int count = std::clamp(n, 0, kMaxSimulatedPoints);
+  if (const auto vrev = zero_crossing(s.x.data(), s.current.data(), count)) {
+    s.woodhull_vrev = *vrev;  // mV
+  }
+  plot_simulated_curve(graph, s.x, s.blocked_current, n, colors::dark_blue,
                        sparse_markers(s, colors::blue), "blocked");
   // Marks both reversal potentials again, now on top of the blocked curve.
-  show_reversal_potentials(s, ui, n);
+  mark_reversal_potentials(s, graph, n);
   s.DATATYPE = CURVE_WOODHULL;
 }
 
-void draw_previous_curve(ModelState& s, Ui& ui) {
-  Graph& graph = ui.main_graph;
+void draw_previous_curve(const ModelState& s, Graph& graph) {
   if (may_draw_previous_current(s)) {
     plot_previous(graph, s, s.last_current, colors::grey);
     if (s.LASTDATATYPE == CURVE_WOODHULL) {
@@ -183,14 +188,10 @@ void draw_previous_curve(ModelState& s, Ui& ui) {
   }
 }
 
-void update_woodhull_dg(ModelState& s, Ui& ui) {
-  set_main_view_texts(ui, ViewKind::Current,
-                      "Free Energy of Woodhull Blocking ion calculated as (-RTlnKd) vs. Voltage",
-                      "Gibbs Free Energy (kcal/mol)");
-  ui.main_graph.delete_plots(true);
-  s.main_view = MainView::BlockEnergy;
+void draw_woodhull_dg(ModelState& s, Graph& graph) {
+  begin_main_view(s, graph, MainView::BlockEnergy);
   // A Kd of 0 gives minus infinity; such points are left out of the line.
-  plot_simulated_curve(ui.main_graph, s.x, s.woodhull_G, s.woodhull_num_iv_pts, colors::dark_green,
+  plot_simulated_curve(graph, s.x, s.woodhull_G, s.woodhull_num_iv_pts, colors::dark_green,
                        sparse_markers(s, colors::dark_green), "block energy");
 }
 

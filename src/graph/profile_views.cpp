@@ -8,7 +8,6 @@
 
 #include "graph/view_helpers.h"
 #include "graph/views.h"
-#include "panels/bindings.h"
 #include "physics/constants.h"
 #include "state/curve_rules.h"
 
@@ -80,15 +79,9 @@ void draw_profile(Graph& graph, double outside, const std::array<double, 3>& x,
 
 }  // namespace
 
-void update_barrier_graph(ModelState& s, Ui& ui) {
+void draw_barrier_profile(const ModelState& s, Graph& graph) {
   const ChargeGrid grid(s);
   const bool is_barrier_model = s.MODEL == BARRIER_MODEL;
-  if (is_barrier_model) {
-    GetBarrierValues(s, ui.panels);
-  } else {
-    GetWoodhullValues(s, ui.panels);
-  }
-  Graph& graph = ui.profile_graph;
   graph.delete_plots(true);
 
   const std::array<double, 3> p =
@@ -159,9 +152,7 @@ void update_barrier_graph(ModelState& s, Ui& ui) {
   }
 }
 
-void update_GHK_pore_graph(ModelState& s, Ui& ui) {
-  GetGHKValues(s, ui.panels);
-  Graph& graph = ui.profile_graph;
+void draw_ghk_pore(const ModelState& s, Graph& graph) {
   graph.delete_plots(true);
   const std::array<double, 3> external{s.GHK_ion1_external_conc, s.GHK_ion2_external_conc,
                                        s.GHK_ion3_external_conc};  // M
@@ -175,8 +166,7 @@ void update_GHK_pore_graph(ModelState& s, Ui& ui) {
   for (std::size_t k = 0; k < 3; ++k) point_if_finite(graph, 1.0, internal[k], color[k]);
 }
 
-void update_charge_graph(ModelState& s, Ui& ui) {
-  Graph& graph = ui.profile_graph;
+void draw_charge_profile(const ModelState& s, Graph& graph) {
   graph.lock_axis(Axis::X);
   graph.set_title("Intra-Pore Surface Charge vs Distance ");
   graph.set_y_name("Charge (e-)");

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ui_port/memory_ui.h"
+#include "graph_port/recording_graph.h"
 
 namespace kv {
 

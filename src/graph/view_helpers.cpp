@@ -7,14 +7,16 @@
 
 namespace kv {
 
-void set_main_view_texts(Ui& ui, ViewKind kind, std::string_view title, std::string_view y_name,
-                         std::optional<std::string_view> x_name) {
-  const bool is_current = kind == ViewKind::Current;
-  ui.panels.set_text(Ctl::MainLabelExit, is_current ? "+EXIT" : "EXIT");
-  ui.panels.set_text(Ctl::MainLabelEnter, is_current ? "+ENTER" : "ENTER");
-  ui.main_graph.set_title(title);
-  ui.main_graph.set_y_name(y_name);
-  if (x_name) ui.main_graph.set_x_name(*x_name);
+std::string_view exit_label(ViewKind kind) { return kind == ViewKind::Current ? "+EXIT" : "EXIT"; }
+
+std::string_view enter_label(ViewKind kind) {
+  return kind == ViewKind::Current ? "+ENTER" : "ENTER";
+}
+
+void set_view_texts(Graph& graph, const MainViewTexts& texts) {
+  graph.set_title(texts.title);
+  graph.set_y_name(texts.y_name);
+  if (texts.x_name) graph.set_x_name(*texts.x_name);
 }
 
 bool is_sparse_ramp(const ModelState& state) {

@@ -6,8 +6,8 @@
 #include <span>
 #include <string_view>
 
+#include "graph_port/graph.h"
 #include "state/model_state.h"
-#include "ui_port/ui_port.h"
 
 namespace kv {
 
@@ -15,10 +15,21 @@ namespace kv {
 // "EXIT" / "ENTER" (ions).
 enum class ViewKind { Current, Flux };
 
-// Sets the direction labels for the kind of view, the main graph's title and y-axis name, and
-// the x-axis name when one is given (views that leave it alone pass nothing).
-void set_main_view_texts(Ui& ui, ViewKind kind, std::string_view title, std::string_view y_name,
-                         std::optional<std::string_view> x_name = std::nullopt);
+// The direction labels beside the main graph for a kind of view.
+std::string_view exit_label(ViewKind kind);
+std::string_view enter_label(ViewKind kind);
+
+// What a current or flux view shows around its curves: the kind (which sets the direction
+// labels), the title, the y-axis name and the x-axis name when the view sets one.
+struct MainViewTexts {
+  ViewKind kind = ViewKind::Current;
+  std::string_view title;
+  std::string_view y_name;
+  std::optional<std::string_view> x_name;
+};
+
+// Sets the main graph's title and axis names of a view (the direction labels are the panel's).
+void set_view_texts(Graph& graph, const MainViewTexts& texts);
 
 // Markers go over simulated lines only when the ramp of the current parameter list is
 // coarser than 3 mV: |voltage_step| > 0.003 V.

@@ -1,48 +1,101 @@
 // The views of the main graph (current and flux curves, measured and previous curves, the
 // free energy of block, the PNP conductance and profiles) and of the profile graph (energy
-// barriers, concentration gradients, pore-wall charge). Each view decides what is drawn and
-// draws it through the graph interface.
+// barriers, concentration gradients, pore-wall charge). Each view draws curves already in the
+// state (or points handed to it) through the graph interface; it reads no file and changes no
+// stored curve. The panel side of a view (direction labels, reversal-potential fields) is the
+// commands layer's.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
+#include "graph/view_helpers.h"
+#include "graph_port/graph.h"
+#include "io/barrier_files.h"
+#include "state/messages.h"
 #include "state/model_state.h"
-#include "ui_port/ui_port.h"
 
 namespace kv {
 
-// Main graph: current and flux views.
-void update_rawdata_graph(ModelState& state, Ui& ui);
-void update_GHK_iv_graph(ModelState& state, Ui& ui);
-void update_GHK_flux_graph(ModelState& state, Ui& ui);
-void update_woodhull_iv(ModelState& state, Ui& ui);
-void update_barrier_iv_graph(ModelState& state, Ui& ui);
-void update_barrier_flux_graph(ModelState& state, Ui& ui);
-void update_pnp_iv_graph(ModelState& state, Ui& ui);
-void update_pnp_flux_graph(ModelState& state, Ui& ui);
-void draw_previous_curve(ModelState& state, Ui& ui);  // the previous-curve button
+// The texts of the current and flux views.
+inline constexpr MainViewTexts kGhkIvTexts{
+    ViewKind::Current, "GHK Current-Voltage Graph (Black=Net Current Gray=Raw or Previous Data)",
+    "Single Channel Current (pA)", std::nullopt};
+inline constexpr MainViewTexts kGhkFluxTexts{
+    ViewKind::Flux, "GHK Flux-Voltage Graph (Red=Ion-1 Blue=Ion-2 Green=Ion-3)",
+    "Pore Flux (million ions/s)", std::nullopt};
+inline constexpr MainViewTexts kWoodhullIvTexts{
+    ViewKind::Current, "Woodhull Current-Voltage Graph (Red=Unblock Blue=block Gray=Data)",
+    "Macroscopic Current (pA) ", std::nullopt};
+inline constexpr MainViewTexts kWoodhullDgTexts{
+    ViewKind::Current, "Free Energy of Woodhull Blocking ion calculated as (-RTlnKd) vs. Voltage",
+    "Gibbs Free Energy (kcal/mol)", std::nullopt};
+inline constexpr MainViewTexts kBarrierIvTexts{
+    ViewKind::Current,
+    "Barrier Current-Voltage Graph (Black=Net Current Gray=Raw or Previous Data)",
+    "Macroscopic Current (pA)", std::nullopt};
+inline constexpr MainViewTexts kBarrierFluxTexts{
+    ViewKind::Flux, "               Barrier Flux-Voltage Graph (Red=Ion-1 Blue=Ion-2)",
+    "Pore Flux (million ions/s)", std::nullopt};
+inline constexpr MainViewTexts kPnpIvTexts{
+    ViewKind::Current, "      PNP Current-Voltage Graph (Black=Net Current Gray=Raw Data)",
+    "Single Channel Current, pA", "Voltage, mV"};
+inline constexpr MainViewTexts kPnpFluxTexts{
+    ViewKind::Flux, "                  PNP Flux-Voltage Graph (Red=Cation Blue=Anion)",
+    "Pore Flux (million ions/s)", "Voltage, mV"};
 
-// Removes every plot of the main graph and draws the measured curve alone, under its own
-// title and axis names (after an import, a smoothing, a thinning or an undo).
-void show_measured_curve(ModelState& state, Ui& ui);
+// What a view asks of the panels and the user beyond its drawing: direction labels to show
+// (nothing: leave them) and messages.
+struct ViewOutcome {
+  std::optional<ViewKind> labels;
+  Messages messages;
+};
 
-// Removes every plot of the main graph and blanks its title and axis names.
-void clear_main_graph(ModelState& state, Ui& ui);
+// Empties the main graph for a new view of this kind.
+void begin_main_view(ModelState& state, Graph& main_graph, MainView view);
+
+// The measured curve over the view the main graph holds (its own texts when that view cannot
+// take it); a popup when its kind does not match the simulated curve.
+ViewOutcome draw_measured_curve(ModelState& state, Graph& main_graph);
+// Every plot removed and the measured curve drawn alone under its own texts.
+ViewOutcome draw_measured_curve_alone(ModelState& state, Graph& main_graph);
+// Every plot removed, title and axis names blank.
+void clear_main_view(ModelState& state, Graph& main_graph);
+
+// The stored curves after their view's texts are set.
+void draw_ghk_iv(ModelState& state, Graph& main_graph);
+void draw_ghk_flux(ModelState& state, Graph& main_graph);
+// Unblocked and blocked curves with their reversal marks; keeps woodhull_vrev up to date.
+void draw_woodhull_iv(ModelState& state, Graph& main_graph);
+void draw_woodhull_dg(ModelState& state, Graph& main_graph);
+void draw_barrier_iv(ModelState& state, Graph& main_graph);
+void draw_barrier_flux(ModelState& state, Graph& main_graph);
+// The stored curve of PNP list k, drawn over the lists before it.
+void draw_pnp_iv_list(const ModelState& state, Graph& main_graph, int k);
+void draw_pnp_flux_list(const ModelState& state, Graph& main_graph, int k);
+void draw_previous_curve(const ModelState& state, Graph& main_graph);
+
+// Marks the reversal potential of the current (and in the Woodhull model of the blocked
+// current) over n points as a point at 0 pA.
+void mark_reversal_potentials(const ModelState& state, Graph& main_graph, int n);
+
+// The PNP pore views: the graph is emptied and titled, then each list's points are drawn as
+// open circles. initial_voltage_V: the PNP panel's initial voltage, shown in the title.
+void begin_pnp_cond_view(ModelState& state, Graph& main_graph);
+void draw_pnp_cond_list(Graph& main_graph, const ResultPoints& points, int k);
+void begin_pnp_px_view(ModelState& state, Graph& main_graph, double initial_voltage_V);
+void draw_pnp_px_list(Graph& main_graph, const ResultPoints& points, int k);
+void begin_pnp_cx_view(ModelState& state, Graph& main_graph, double initial_voltage_V);
+void draw_pnp_cx_list(Graph& main_graph, const ResultPoints& points, int k);
+
+// Profile graph, from the energies, concentrations and charge points in the state.
+void draw_barrier_profile(const ModelState& state, Graph& profile_graph);
+void draw_ghk_pore(const ModelState& state, Graph& profile_graph);
+void draw_charge_profile(const ModelState& state, Graph& profile_graph);
 
 // The help text a right click on the previous-curve button shows.
 inline constexpr std::string_view kLastCurveHelpText =
     "Show last simulated data curve(s) in gray.\nFlux-V and I-V curves cannot be displayed "
     "together.";
-
-// Main graph: free energy of block and the PNP pore views.
-void update_woodhull_dg(ModelState& state, Ui& ui);
-void update_pnp_cond_graph(ModelState& state, Ui& ui);
-void update_pnp_px_graph(ModelState& state, Ui& ui);
-void update_pnp_cx_graph(ModelState& state, Ui& ui);
-
-// Profile graph.
-void update_barrier_graph(ModelState& state, Ui& ui);
-void update_GHK_pore_graph(ModelState& state, Ui& ui);
-void update_charge_graph(ModelState& state, Ui& ui);
 
 }  // namespace kv

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
+
+#include "io/number_text.h"
+#include "state/curve_rules.h"
 
 namespace kv::ghk {
 namespace {
@@ -78,6 +82,46 @@ void compute_curve(ModelState& s) {
   s.DATATYPE = CURVE_CURRENT;
   s.num_simulated_pts = n;
   s.GHK_num_iv_pts = n;
+}
+
+Run run(const ModelState& state) {
+  Run result;
+  if (const std::string problem = input_problem(state); !problem.empty()) {
+    result.messages.popup("! Error", problem);
+    return result;
+  }
+  // The curve is computed on a copy: one that is not finite everywhere is not stored.
+  const auto trial = std::make_unique<ModelState>(state);
+  compute_curve(*trial);
+  if (const int bad = first_non_finite_point(*trial); bad >= 0) {
+    result.messages.popup("! Error", "The GHK model gives no finite current at " +
+                                         numtext::le(trial->x[static_cast<std::size_t>(bad)]) +
+                                         " mV of list 1: check the valences, concentrations "
+                                         "and voltages.");
+    return result;
+  }
+  Curve& curve = result.curve.emplace();
+  curve.n = trial->GHK_num_iv_pts;
+  curve.x_mV = trial->x;
+  curve.current_pA = trial->current;
+  curve.flux1 = trial->flux1;
+  curve.flux2 = trial->flux2;
+  curve.flux3 = trial->flux3;
+  return result;
+}
+
+void store_curve(ModelState& s, const Curve& curve) {
+  const auto n = static_cast<std::size_t>(curve.n);
+  for (std::size_t i = 0; i < n; ++i) {
+    s.x[i] = curve.x_mV[i];
+    s.current[i] = curve.current_pA[i];
+    s.flux1[i] = curve.flux1[i];
+    s.flux2[i] = curve.flux2[i];
+    s.flux3[i] = curve.flux3[i];
+  }
+  s.DATATYPE = CURVE_CURRENT;
+  s.num_simulated_pts = curve.n;
+  s.GHK_num_iv_pts = curve.n;
 }
 
 }  // namespace kv::ghk

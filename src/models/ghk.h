@@ -2,9 +2,11 @@
 // hypothetical membrane over the voltage ramp of parameter list 1.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "physics/constants.h"
+#include "state/messages.h"
 #include "state/model_state.h"
 
 namespace kv::ghk {
@@ -33,5 +35,25 @@ double f_over_rt(double temperature_K);
 // GHK_num_iv_pts and DATATYPE over the ramp of list 1, at the main panel's temperature. The
 // inputs must have passed input_problem.
 void compute_curve(ModelState& state);
+
+// The GHK curves over the ramp of list 1.
+struct Curve {
+  SimArray x_mV{};
+  SimArray current_pA{};               // per channel
+  SimArray flux1{}, flux2{}, flux3{};  // million ions/s
+  int n = 0;
+};
+
+struct Run {
+  std::optional<Curve> curve;  // nothing when the inputs give no curve (see messages)
+  Messages messages;
+};
+
+// The run of the GHK model: inputs that cannot give a curve, or a curve that is not finite
+// everywhere, give an "! Error" popup and no curve.
+Run run(const ModelState& state);
+
+// Puts a curve into the state as compute_curve does (the previous curve is not kept here).
+void store_curve(ModelState& state, const Curve& curve);
 
 }  // namespace kv::ghk

@@ -2,6 +2,8 @@
 #include "solvers/solver_runner.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,19 +28,27 @@ bool is_executable_file(const std::filesystem::path& path) {
          ::access(path.c_str(), X_OK) == 0;
 }
 
-// Reads the child's messages until it closes its end, keeping the last kKeptOutput bytes.
-std::string drain(int fd) {
-  std::string kept;
+// How often a running program is checked for a stop request.
+constexpr int kStopPollMilliseconds = 20;
+
+// Reads the child's messages until it closes its end, keeping the last kKeptOutput bytes in
+// `kept`. Returns true, without waiting for the end, when `control` asks to stop.
+bool drain(int fd, const RunControl& control, std::string& kept) {
   std::array<char, 4096> buffer{};
   for (;;) {
+    if (control.stop_requested()) return true;
+    pollfd watched{fd, POLLIN, 0};
+    const int ready = ::poll(&watched, 1, kStopPollMilliseconds);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) continue;
     const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (got <= 0) break;
     kept.append(buffer.data(), static_cast<std::size_t>(got));
     if (kept.size() > 2 * kKeptOutput) kept.erase(0, kept.size() - kKeptOutput);
   }
   if (kept.size() > kKeptOutput) kept.erase(0, kept.size() - kKeptOutput);
-  return kept;
+  return false;
 }
 
 }  // namespace
@@ -60,6 +70,13 @@ ProcessSolverRunner::ProcessSolverRunner(std::vector<std::filesystem::path> sear
 
 SolverOutcome ProcessSolverRunner::run(std::string_view program,
                                        const std::vector<std::string>& arguments) {
+  const RunControl unwatched;
+  return run_watched(program, arguments, unwatched);
+}
+
+SolverOutcome ProcessSolverRunner::run_watched(std::string_view program,
+                                               const std::vector<std::string>& arguments,
+                                               const RunControl& control) {
   const std::string name(program);
   std::string path;
   for (const auto& dir : search_directories_) {
@@ -69,6 +86,8 @@ SolverOutcome ProcessSolverRunner::run(std::string_view program,
       break;
     }
   }
+  if (path.empty()) return {SolverOutcome::Kind::NotFound, ENOENT, std::strerror(ENOENT)};
+  if (control.stop_requested()) return {SolverOutcome::Kind::Stopped, 0, {}};
 
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(name.c_str()));
@@ -83,13 +102,6 @@ SolverOutcome ProcessSolverRunner::run(std::string_view program,
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDERR_FILENO);
-
-  if (path.empty()) {
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipe_fds[0]);
-    ::close(pipe_fds[1]);
-    return {SolverOutcome::Kind::NotFound, ENOENT, std::strerror(ENOENT)};
-  }
   pid_t pid = 0;
   const int spawn_error =
       ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
@@ -101,12 +113,14 @@ SolverOutcome ProcessSolverRunner::run(std::string_view program,
   }
 
   SolverOutcome outcome;
-  outcome.output = drain(pipe_fds[0]);
+  const bool stopped = drain(pipe_fds[0], control, outcome.output);
   ::close(pipe_fds[0]);
+  if (stopped) ::kill(pid, SIGKILL);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return {SolverOutcome::Kind::StartFailed, errno, std::strerror(errno)};
   }
+  if (stopped) return {SolverOutcome::Kind::Stopped, 0, {}};
   if (WIFSIGNALED(status)) {
     outcome.kind = SolverOutcome::Kind::Signalled;
     outcome.code = WTERMSIG(status);
@@ -116,43 +130,41 @@ SolverOutcome ProcessSolverRunner::run(std::string_view program,
   return outcome;
 }
 
-void report_solver_outcome(Console& console, std::string_view program,
+void report_solver_outcome(Messages& messages, std::string_view program,
                            const std::vector<std::string>& arguments,
                            const SolverOutcome& outcome) {
+  const auto show_output = [&] {
+    if (outcome.output.empty()) return;
+    messages.console(outcome.output);
+    if (outcome.output.back() != '\n') messages.console("\n");
+  };
   // A run that succeeded may still have warned (a ramp cut short, a profile with another
   // point count than announced): its messages are shown.
   if (outcome.succeeded()) {
-    if (!outcome.output.empty()) {
-      console.print(outcome.output);
-      if (outcome.output.back() != '\n') console.print("\n");
-    }
+    show_output();
     return;
   }
   std::string command(program);
   for (const auto& a : arguments) command += " " + a;
-  std::string line;
   switch (outcome.kind) {
     case SolverOutcome::Kind::NotFound:
-      line = "Solver program " + std::string(program) +
-             " not found beside this program or in the install folder " KV_INSTALL_BINDIR ".\n";
+      messages.console("Solver program " + std::string(program) +
+                       " not found beside this program or in the install folder " KV_INSTALL_BINDIR
+                       ".\n");
       break;
     case SolverOutcome::Kind::StartFailed:
-      line = "Could not start " + command + ": " + outcome.output + "\n";
+      messages.console("Could not start " + command + ": " + outcome.output + "\n");
       break;
     case SolverOutcome::Kind::Signalled:
-      line = command + " was ended by signal " + std::to_string(outcome.code) + ".\n";
+      messages.console(command + " was ended by signal " + std::to_string(outcome.code) + ".\n");
+      show_output();
       break;
     case SolverOutcome::Kind::Exited:
-      line = command + " ended with exit status " + std::to_string(outcome.code) + ".\n";
+      messages.console(command + " ended with exit status " + std::to_string(outcome.code) + ".\n");
+      show_output();
       break;
-  }
-  console.print(line);
-  if (outcome.kind == SolverOutcome::Kind::Signalled ||
-      outcome.kind == SolverOutcome::Kind::Exited) {
-    if (!outcome.output.empty()) {
-      console.print(outcome.output);
-      if (outcome.output.back() != '\n') console.print("\n");
-    }
+    case SolverOutcome::Kind::Stopped:
+      break;
   }
 }
 

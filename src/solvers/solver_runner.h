@@ -9,7 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ui_port/ui_port.h"
+#include "state/messages.h"
+#include "state/run_control.h"
 
 namespace kv {
 
@@ -19,7 +20,8 @@ inline constexpr const char* kPnpSolverProgram = "dopnp";
 // How a solver run ended. The result files, not this, decide whether a run produced results;
 // the outcome only explains a missing result.
 struct SolverOutcome {
-  enum class Kind { Exited, Signalled, NotFound, StartFailed };
+  // Stopped: ended on the user's request before it finished.
+  enum class Kind { Exited, Signalled, NotFound, StartFailed, Stopped };
   Kind kind = Kind::Exited;
   int code = 0;        // exit status, or signal number
   std::string output;  // what the program wrote on its standard error and output (the tail)
@@ -32,6 +34,14 @@ class SolverRunner {
   // Runs `program` with `arguments` in the current working directory and waits until it ends.
   virtual SolverOutcome run(std::string_view program,
                             const std::vector<std::string>& arguments) = 0;
+  // The same run, ended (Kind::Stopped) as soon as `control` asks to stop. A runner that cannot
+  // end a program midway only refuses to start one once the stop is asked.
+  virtual SolverOutcome run_watched(std::string_view program,
+                                    const std::vector<std::string>& arguments,
+                                    const RunControl& control) {
+    if (control.stop_requested()) return {SolverOutcome::Kind::Stopped, 0, {}};
+    return run(program, arguments);
+  }
 };
 
 // Starts the program as a child process without a command interpreter: the argument vector is
@@ -43,6 +53,10 @@ class ProcessSolverRunner final : public SolverRunner {
   ProcessSolverRunner();
   explicit ProcessSolverRunner(std::vector<std::filesystem::path> search_directories);
   SolverOutcome run(std::string_view program, const std::vector<std::string>& arguments) override;
+  // Polls `control` every few milliseconds while the program runs and kills it (SIGKILL) when
+  // a stop is asked.
+  SolverOutcome run_watched(std::string_view program, const std::vector<std::string>& arguments,
+                            const RunControl& control) override;
 
  private:
   std::vector<std::filesystem::path> search_directories_;
@@ -67,10 +81,11 @@ class RecordingSolverRunner final : public SolverRunner {
   std::function<SolverOutcome(const Call&)> on_run;
 };
 
-// Writes a console line explaining a run that did not end normally (program missing, killed,
+// Adds a console line explaining a run that did not end normally (program missing, killed,
 // non-zero exit status) with the program's own message, so that the user sees why a result is
-// missing. After a normal end, only the program's own messages (warnings), if any.
-void report_solver_outcome(Console& console, std::string_view program,
+// missing. After a normal end, only the program's own messages (warnings), if any; after a
+// stop, nothing (the caller says the run was stopped).
+void report_solver_outcome(Messages& messages, std::string_view program,
                            const std::vector<std::string>& arguments, const SolverOutcome& outcome);
 
 }  // namespace kv

@@ -24,7 +24,7 @@
 
 #include "commands/dispatch.h"
 #include "commands/menu_commands.h"
-#include "graph/views.h"
+#include "commands/show_views.h"
 #include "ui/fields.h"
 #include "ui/figure_export.h"
 #include "ui/legible_palette.h"
@@ -100,8 +100,9 @@ MainWindow::MainWindow(ModelState& state, Popups* popups, bool echo_console)
     popups = own_popups_.get();
   }
   popups_ = popups;
-  ui_ =
-      std::make_unique<Ui>(Ui{*console_, *popups_, *panels_, main_graph_, profile_graph_, events_});
+  tasks_ = new QtBackgroundTasks(this);
+  ui_ = std::make_unique<Ui>(
+      Ui{*console_, *popups_, *panels_, main_graph_, profile_graph_, events_, tasks_});
   panels_->add_panel(PanelId::Main, this);
   setCentralWidget(build_main_panel());
   build_menus();
@@ -129,6 +130,13 @@ MainWindow::MainWindow(ModelState& state, Popups* popups, bool echo_console)
   statusBar()->showMessage(QStringLiteral(
       "Wheel: zoom   Drag: pan   Shift+drag: zoom to rectangle   Double click: show all   "
       "Right click on a control: help"));
+
+  run_status_ = new RunStatus(this, statusBar(), *panels_, *tasks_,
+                              {run_, undo_, recent_menu_->menuAction()});
+  tasks_->on_busy = [this](bool busy) { run_status_->set_busy(busy); };
+  tasks_->on_progress = [this](const std::string& title, const RunProgress& progress) {
+    run_status_->show_progress(title, progress);
+  };
 
   // Connected last: setting up the widgets above is not a user's commit.
   panels_->on_event = [this](Ctl control, int event) { control_event(control, event); };
@@ -158,7 +166,8 @@ void MainWindow::show_cursor(double x, double y, const QString& x_name, const QS
                                     axis(y_name, "y"), QString::number(y, 'g', 5)));
 }
 
-MainWindow::~MainWindow() = default;
+// A run still going on is stopped and waited for while the solver runner it uses still exists.
+MainWindow::~MainWindow() { delete tasks_; }
 
 void MainWindow::start_up() {
   state_.proj_dir = QDir::currentPath().toStdString();
@@ -169,7 +178,7 @@ void MainWindow::control_event(Ctl control, int event) {
   const bool is_commit = event == EVENT_COMMIT;
   const bool curve_step = is_commit && changes_measured_curve(control);
   if (curve_step) history_.remember(state_);
-  kv::control_event(state_, *ui_, control, event);
+  kv::control_event(state_, *ui_, solvers_, control, event);
   if (curve_step) {
     history_.drop_if_unchanged(state_);
     undo_->setEnabled(history_.can_undo());

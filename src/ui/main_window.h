@@ -7,12 +7,15 @@
 #include <array>
 #include <memory>
 
+#include "solvers/solver_runner.h"
 #include "state/model_state.h"
 #include "ui/measured_history.h"
+#include "ui/qt_background_tasks.h"
 #include "ui/qt_console.h"
 #include "ui/qt_graph.h"
 #include "ui/qt_panels.h"
 #include "ui/qt_popups.h"
+#include "ui/run_status.h"
 
 class QAction;
 class QMenu;
@@ -39,6 +42,9 @@ class MainWindow final : public QMainWindow {
   QtGraph& profile_graph() { return profile_graph_; }
   QtConsole& console() { return *console_; }
   QStackedWidget* model_area() const { return model_area_; }
+  // Solver runs go here and run on a worker thread; the run status shows them.
+  QtBackgroundTasks& background_tasks() { return *tasks_; }
+  RunStatus& run_status() { return *run_status_; }
 
   // Runs a menu command; a confirmed Quit ends the event loop. Quit and Open offer to save
   // parameters changed since they were last read or written.
@@ -92,6 +98,9 @@ class MainWindow final : public QMainWindow {
   std::unique_ptr<QtPopups> own_popups_;
   Popups* popups_;
   QtEventPump events_;
+  ProcessSolverRunner solvers_;
+  QtBackgroundTasks* tasks_ = nullptr;
+  RunStatus* run_status_ = nullptr;
   std::unique_ptr<Ui> ui_;
   QStackedWidget* model_area_ = nullptr;
   QAction* save_main_graph_ = nullptr;

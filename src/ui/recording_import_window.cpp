@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 #include "commands/show_messages.h"
-#include "graph/views.h"
+#include "commands/show_views.h"
 #include "io/data_files.h"
 #include "recording/command_waveform.h"
 #include "recording/measured_curve.h"

@@ -7,7 +7,8 @@
 
 #include "commands/dispatch.h"
 #include "commands/menu_commands.h"
-#include "graph/views.h"
+#include "commands/show_views.h"
+#include "io/data_files.h"
 #include "ui/main_window.h"
 
 namespace kv::qt {

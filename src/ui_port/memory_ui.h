@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "graph_port/recording_graph.h"
 #include "ui_port/ui_port.h"
 
 namespace kv {
@@ -48,41 +49,6 @@ class MemoryPanels final : public Panels {
   std::set<MenuItem> dimmed_menu_;
   std::set<PanelId> shown_;
   std::vector<PanelId> printed_;
-};
-
-// One thing a graph was asked to draw.
-struct RecordedPlot {
-  enum class Kind { Curve, Point, Line } kind = Kind::Curve;
-  std::vector<double> x, y;  // a point has one entry; a line two
-  PlotStyle style = PlotStyle::ThinLine;
-  Rgb color;
-};
-
-class RecordingGraph final : public Graph {
- public:
-  void set_title(std::string_view title) override { title_ = title; }
-  void set_x_name(std::string_view name) override { x_name_ = name; }
-  void set_y_name(std::string_view name) override { y_name_ = name; }
-  void delete_plots(bool immediate) override;
-  void plot_xy(std::span<const double> x, std::span<const double> y, PlotStyle style,
-               Rgb color) override;
-  void plot_point(double x, double y, PlotStyle style, Rgb color) override;
-  void plot_line(double x1, double y1, double x2, double y2, Rgb color) override;
-  void lock_axis(Axis axis) override { locked_.insert(axis); }
-
-  const std::string& title() const { return title_; }
-  const std::string& x_name() const { return x_name_; }
-  const std::string& y_name() const { return y_name_; }
-  // Plots drawn since the last deletion.
-  const std::vector<RecordedPlot>& plots() const { return plots_; }
-  int deletions() const { return deletions_; }
-  bool is_locked(Axis axis) const { return locked_.contains(axis); }
-
- private:
-  std::string title_, x_name_, y_name_;
-  std::vector<RecordedPlot> plots_;
-  int deletions_ = 0;
-  std::set<Axis> locked_;
 };
 
 class RecordingConsole final : public Console {

@@ -3,12 +3,12 @@
 // them with Qt; tests implement them with recorders.
 #pragma once
 
-#include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
+#include "graph_port/graph.h"
+#include "ui_port/background_tasks.h"
 #include "ui_port/controls.h"
 
 namespace kv {
@@ -59,43 +59,6 @@ class Panels {
   virtual void print_panel(PanelId panel) = 0;
 };
 
-struct Rgb {
-  std::uint8_t r = 0, g = 0, b = 0;
-  friend bool operator==(const Rgb&, const Rgb&) = default;
-};
-
-namespace colors {
-inline constexpr Rgb black{0, 0, 0};
-inline constexpr Rgb grey{160, 160, 160};
-inline constexpr Rgb red{255, 0, 0};
-inline constexpr Rgb blue{0, 0, 255};
-inline constexpr Rgb dark_blue{0, 0, 128};
-inline constexpr Rgb green{0, 255, 0};
-inline constexpr Rgb dark_green{0, 128, 0};
-inline constexpr Rgb dark_grey{128, 128, 128};
-}  // namespace colors
-
-enum class PlotStyle : std::uint8_t { ThinLine, FilledCircle, OpenCircle, OpenDiamond, Point };
-enum class Axis : std::uint8_t { X, Y };
-
-// One graph: the core decides what is drawn, the graph only draws it.
-class Graph {
- public:
-  virtual ~Graph() = default;
-  virtual void set_title(std::string_view title) = 0;
-  virtual void set_x_name(std::string_view name) = 0;
-  virtual void set_y_name(std::string_view name) = 0;
-  // immediate: redraw at once; otherwise the plots vanish with the next redraw.
-  virtual void delete_plots(bool immediate) = 0;
-  virtual void plot_xy(std::span<const double> x, std::span<const double> y, PlotStyle style,
-                       Rgb color) = 0;
-  virtual void plot_point(double x, double y, PlotStyle style, Rgb color) = 0;
-  virtual void plot_line(double x1, double y1, double x2, double y2, Rgb color) = 0;
-  virtual void lock_axis(Axis axis) = 0;
-  // Names the plot drawn last in the graph's legend; unnamed plots stay out of the legend.
-  virtual void name_last_plot(std::string_view /*name*/) {}
-};
-
 // Lets a long computation keep the window alive.
 class EventPump {
  public:
@@ -111,6 +74,8 @@ struct Ui {
   Graph& main_graph;
   Graph& profile_graph;
   EventPump& events;
+  // Where solver runs go; without it they run at once on the caller's thread.
+  BackgroundTasks* tasks = nullptr;
 };
 
 }  // namespace kv

@@ -10,7 +10,8 @@
 
 #include "commands/dispatch.h"
 #include "commands/main_panel.h"
-#include "graph/views.h"
+#include "commands/show_views.h"
+#include "commands/solver_runs.h"
 #include "models/charge_profile.h"
 #include "models/woodhull_block.h"
 #include "panels/bindings.h"

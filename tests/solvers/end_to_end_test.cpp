@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <numbers>
 
+#include "commands/solver_runs.h"
 #include "models/charge_profile.h"
 #include "panels/bindings.h"
 #include "solvers/pnp_run.h"
-#include "solvers/woodhull_run.h"
 #include "test_support.h"
 #include "ui_port/memory_ui.h"
 

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "test_support.h"
 #include "ui_port/memory_ui.h"
@@ -20,6 +22,13 @@ namespace fs = std::filesystem;
 using testing::read_file;
 using testing::ScratchDir;
 using testing::write_file;
+
+// The console text of what a report added.
+std::string console_text(const Messages& messages) {
+  std::string text;
+  for (const Message& m : messages.items()) text += m.text;
+  return text;
+}
 
 void write_program(const fs::path& path, const std::string& body) {
   write_file(path, "#!/bin/sh\n" + body);
@@ -43,10 +52,33 @@ TEST(ProcessSolverRunner, HandsOverTheArgumentVectorAsItIs) {
   EXPECT_FALSE(outcome.succeeded());
   EXPECT_EQ(outcome.output, "partial output\nbad input on line 3\n");
 
-  RecordingConsole console;
+  Messages console;
   report_solver_outcome(console, "fake-solver", {"run.1"}, outcome);
-  EXPECT_EQ(console.text(),
+  EXPECT_EQ(console_text(console),
             "fake-solver run.1 ended with exit status 3.\npartial output\nbad input on line 3\n");
+}
+
+TEST(ProcessSolverRunner, AStopKillsTheRunningProgramAndReportsNothing) {
+  ScratchDir dir;
+  write_program("slow-solver", "exec sleep 30\n");
+  ProcessSolverRunner runner({dir.path()});
+  RunControl control;
+  std::thread stopper([&control] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    control.request_stop();
+  });
+
+  const auto outcome = runner.run_watched("slow-solver", {}, control);
+  stopper.join();
+
+  EXPECT_EQ(outcome.kind, SolverOutcome::Kind::Stopped);
+  Messages console;
+  report_solver_outcome(console, "slow-solver", {}, outcome);
+  EXPECT_TRUE(console.empty());
+  // A stop asked before the start runs nothing.
+  write_program("eager-solver", "touch started\n");
+  EXPECT_EQ(runner.run_watched("eager-solver", {}, control).kind, SolverOutcome::Kind::Stopped);
+  EXPECT_FALSE(fs::exists("started"));
 }
 
 TEST(ProcessSolverRunner, NeverRunsAProgramFromPathOrTheWorkingDirectory) {
@@ -75,9 +107,9 @@ TEST(ProcessSolverRunner, ShowsTheWarningsOfASuccessfulRun) {
   const auto outcome = runner.run("warning-solver", {});
 
   EXPECT_TRUE(outcome.succeeded());
-  RecordingConsole console;
+  Messages console;
   report_solver_outcome(console, "warning-solver", {}, outcome);
-  EXPECT_EQ(console.text(), "the voltage ramp is cut at 500 voltages\n");
+  EXPECT_EQ(console_text(console), "the voltage ramp is cut at 500 voltages\n");
 }
 
 TEST(ProcessSolverRunner, TellsAMissingProgramFromAKilledOne) {
@@ -91,13 +123,14 @@ TEST(ProcessSolverRunner, TellsAMissingProgramFromAKilledOne) {
   EXPECT_EQ(killed.kind, SolverOutcome::Kind::Signalled);
   EXPECT_EQ(killed.code, 9);
 
-  RecordingConsole console;
+  Messages console;
   report_solver_outcome(console, "kv-no-such-solver-program", {}, missing);
-  EXPECT_EQ(console.text().rfind("Solver program kv-no-such-solver-program not found beside this "
-                                 "program or in the install folder ",
-                                 0),
-            0u)
-      << console.text();
+  EXPECT_EQ(
+      console_text(console).rfind("Solver program kv-no-such-solver-program not found beside this "
+                                  "program or in the install folder ",
+                                  0),
+      0u)
+      << console_text(console);
 }
 
 TEST(ProcessSolverRunner, LooksBesideTheRunningExecutableByDefault) {

@@ -39,6 +39,15 @@ class StartedWindow : public ::testing::Test {
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(button->isEnabled()) << static_cast<int>(control);
     QTest::mouseClick(button, Qt::LeftButton);
+    wait_until_idle();
+  }
+
+  // Lets a solver run started in the background come to its end (or gives up after 60 s).
+  void wait_until_idle() {
+    for (int waited_ms = 0; window->background_tasks().is_busy() && waited_ms < 60000;
+         waited_ms += 5) {
+      QTest::qWait(5);
+    }
   }
 
   // Replaces the text of a field and presses Enter, as a user enters a value.

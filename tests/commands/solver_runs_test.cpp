@@ -1,6 +1,8 @@
 // The barrier, Woodhull and PNP runs against a recording stand-in for the solver programs that
 // writes known result files: the files handed over, what is read back, and what happens when a
 // program is missing, writes nothing, or a file cannot be written.
+#include "commands/solver_runs.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,10 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "commands/solver_runs.h"
 #include "panels/bindings.h"
-#include "solvers/barrier_run.h"
 #include "solvers/pnp_run.h"
-#include "solvers/woodhull_run.h"
 #include "test_support.h"
 #include "ui_port/memory_ui.h"
 
@@ -496,6 +497,74 @@ TEST_F(PnpRun, RunFileOrChargeFileThatCannotBeCreatedAbandonsTheRun) {
   EXPECT_TRUE(runner.calls.empty());
   ASSERT_EQ(mui.popups.messages().size(), 2u);
   EXPECT_NE(mui.popups.messages()[1].text.find("Error writing charge2: "), std::string::npos);
+}
+
+// A stand-in whose program is stopped by the user during its `stop_at`-th run, after writing
+// part of a result; earlier runs go through the recording runner.
+class StoppedRunner final : public SolverRunner {
+ public:
+  StoppedRunner(RecordingSolverRunner& finishing, int stop_at, std::string partial)
+      : finishing_(finishing), stop_at_(stop_at), partial_(std::move(partial)) {}
+  SolverOutcome run(std::string_view program, const std::vector<std::string>& arguments) override {
+    return finishing_.run(program, arguments);
+  }
+  SolverOutcome run_watched(std::string_view program, const std::vector<std::string>& arguments,
+                            const RunControl&) override {
+    if (++runs_ < stop_at_) return run(program, arguments);
+    write_file(partial_, "half a result");
+    return {SolverOutcome::Kind::Stopped, 0, {}};
+  }
+
+ private:
+  RecordingSolverRunner& finishing_;
+  int stop_at_;
+  std::string partial_;
+  int runs_ = 0;
+};
+
+TEST_F(PnpRun, AStoppedRunKeepsNothingAndLeavesTheEarlierCurve) {
+  use_lists({2, 5});
+  show_state();
+  answer();
+  button_run_pnp(*s, ui, runner);  // the earlier curve
+  const auto earlier_plots = mui.main_graph.plots();
+  const int earlier_points = s->num_simulated_pts;
+  const double earlier_current = s->current[0];
+  mui.console.clear();
+
+  SynchronousTasks tasks;
+  ui.tasks = &tasks;
+  StoppedRunner stopped(runner, 2, "ivfile.5.tmp");
+  button_run_pnp(*s, ui, stopped);
+
+  EXPECT_EQ(mui.console.text(), "PNP run stopped by the user; no results were kept.\n");
+  EXPECT_TRUE(mui.popups.messages().empty());
+  for (const char* file : {"ivfile.2", "pxfile.2", "cxfile.2", "ivfile.5", "ivfile.5.tmp"}) {
+    EXPECT_FALSE(fs::exists(file)) << file;
+  }
+  EXPECT_EQ(mui.main_graph.plots().size(), earlier_plots.size());
+  EXPECT_EQ(s->num_simulated_pts, earlier_points);
+  EXPECT_EQ(s->current[0], earlier_current);
+}
+
+TEST_F(BarrierRun, AStoppedRunKeepsNothingAndLeavesTheEarlierCurve) {
+  use_lists({1});
+  show_state();
+  write_file("othe1.dat", barrier_results({-20, 0, 20}, {-1, 0, 1}));
+  s->num_simulated_pts = 2;
+  s->current[0] = 7.0;
+  SynchronousTasks tasks;
+  ui.tasks = &tasks;
+  StoppedRunner stopped(runner, 1, "othe1.dat.tmp");
+
+  button_run_barrier(*s, ui, stopped);
+
+  EXPECT_EQ(mui.console.text(), "Barrier run stopped by the user; no results were kept.\n");
+  EXPECT_FALSE(fs::exists("othe1.dat"));
+  EXPECT_FALSE(fs::exists("othe1.dat.tmp"));
+  EXPECT_EQ(mui.main_graph.deletions(), 0);
+  EXPECT_EQ(s->num_simulated_pts, 2);
+  EXPECT_EQ(s->current[0], 7.0);
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/show_views.h"
 #include "graph/view_helpers.h"
-#include "graph/views.h"
 #include "test_support.h"
 #include "ui_port/memory_ui.h"
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "graph/views.h"
+#include "commands/show_views.h"
 #include "panels/bindings.h"
 #include "test_support.h"
 #include "ui_port/memory_ui.h"

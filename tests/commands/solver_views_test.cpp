@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "graph/views.h"
+#include "commands/show_views.h"
 #include "test_support.h"
 #include "ui_port/memory_ui.h"
 

@@ -1,0 +1,49 @@
+// The drawing surface of the views: one graph that draws curves, points and lines in a few
+// styles and colours under a title and two axis names. The desktop program implements it with
+// its plotting widget; RecordingGraph keeps what was drawn for figures and tests.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace kv {
+
+struct Rgb {
+  std::uint8_t r = 0, g = 0, b = 0;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+namespace colors {
+inline constexpr Rgb black{0, 0, 0};
+inline constexpr Rgb grey{160, 160, 160};
+inline constexpr Rgb red{255, 0, 0};
+inline constexpr Rgb blue{0, 0, 255};
+inline constexpr Rgb dark_blue{0, 0, 128};
+inline constexpr Rgb green{0, 255, 0};
+inline constexpr Rgb dark_green{0, 128, 0};
+inline constexpr Rgb dark_grey{128, 128, 128};
+}  // namespace colors
+
+enum class PlotStyle : std::uint8_t { ThinLine, FilledCircle, OpenCircle, OpenDiamond, Point };
+enum class Axis : std::uint8_t { X, Y };
+
+// One graph: the views decide what is drawn, the graph only draws it.
+class Graph {
+ public:
+  virtual ~Graph() = default;
+  virtual void set_title(std::string_view title) = 0;
+  virtual void set_x_name(std::string_view name) = 0;
+  virtual void set_y_name(std::string_view name) = 0;
+  // immediate: redraw at once; otherwise the plots vanish with the next redraw.
+  virtual void delete_plots(bool immediate) = 0;
+  virtual void plot_xy(std::span<const double> x, std::span<const double> y, PlotStyle style,
+                       Rgb color) = 0;
+  virtual void plot_point(double x, double y, PlotStyle style, Rgb color) = 0;
+  virtual void plot_line(double x1, double y1, double x2, double y2, Rgb color) = 0;
+  virtual void lock_axis(Axis axis) = 0;
+  // Names the plot drawn last in the graph's legend; unnamed plots stay out of the legend.
+  virtual void name_last_plot(std::string_view /*name*/) {}
+};
+
+}  // namespace kv

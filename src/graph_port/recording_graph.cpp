@@ -1,0 +1,21 @@
+#include "graph_port/recording_graph.h"
+
+namespace kv {
+
+void RecordingGraph::delete_plots(bool /*immediate*/) {
+  plots_.clear();
+  ++deletions_;
+}
+void RecordingGraph::plot_xy(std::span<const double> x, std::span<const double> y, PlotStyle style,
+                             Rgb color) {
+  plots_.push_back(
+      {RecordedPlot::Kind::Curve, {x.begin(), x.end()}, {y.begin(), y.end()}, style, color});
+}
+void RecordingGraph::plot_point(double x, double y, PlotStyle style, Rgb color) {
+  plots_.push_back({RecordedPlot::Kind::Point, {x}, {y}, style, color});
+}
+void RecordingGraph::plot_line(double x1, double y1, double x2, double y2, Rgb color) {
+  plots_.push_back({RecordedPlot::Kind::Line, {x1, x2}, {y1, y2}, PlotStyle::ThinLine, color});
+}
+
+}  // namespace kv
