@@ -8,7 +8,6 @@
 
 #include "graph/view_helpers.h"
 #include "graph/views.h"
-#include "panels/result_display.h"
 #include "state/curve_rules.h"
 
 namespace kv {
