@@ -34,6 +34,8 @@ const GoldenCase kCases[] = {
     {"run_pnp", "run pnp -l 1"},
     {"run_pnp_json", "run pnp -l 1,2 --json"},
     {"run_pnp_profile_json", "run pnp -l 1 --profile --json"},
+    {"run_pnp_profile_plot", "run pnp -l 2 --profile --plot fig.svg"},
+    {"run_woodhull_plot", "run woodhull --temperature 310 --plot fig.svg"},
     {"fit", "fit -d spermine_block.iv --rng-seed 1"},
     {"fit_json_export_plot",
      "fit -d spermine_block.iv --rng-seed 1 --json -e fitted.csv --plot fit.svg"},
