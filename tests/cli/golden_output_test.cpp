@@ -29,6 +29,8 @@ const GoldenCase kCases[] = {
     {"run_ghk_flux_json", "run ghk --flux --json -e flux.iv"},
     {"run_barrier", "run barrier"},
     {"run_barrier_flux_json", "run barrier -l 2 --flux --json -e flux.iv"},
+    // Every list runs with the ramp and concentrations of the first list in use.
+    {"run_barrier_two_lists", "run barrier -l 1,2 --json"},
     {"run_woodhull", "run woodhull"},
     {"run_woodhull_json", "run woodhull --json -e wood.iv"},
     {"run_pnp", "run pnp -l 1"},
