@@ -7,63 +7,12 @@
 #include <iostream>
 #include <vector>
 
-#include "commands/dispatch.h"
-#include "commands/menu_commands.h"
 #include "io/param_file.h"
 #include "io/text_file.h"
-#include "panels/bindings.h"
 
 namespace kv::cli {
 
-void StderrPopups::message(std::string_view title, std::string_view text) {
-  ++message_count_;
-  std::cerr << title << ": " << text << '\n';
-}
-bool StderrPopups::confirm(std::string_view, std::string_view) { return false; }
-std::optional<std::string> StderrPopups::select_file(const FileDialogRequest&) {
-  return std::nullopt;
-}
-std::optional<std::string> StderrPopups::prompt(std::string_view, std::string_view, int) {
-  return std::nullopt;
-}
-
-Session::Session(bool console_to_stderr)
-    : state_(std::make_unique<ModelState>()),
-      console_([stream = console_to_stderr ? stderr : stdout](std::string_view text) {
-        std::fwrite(text.data(), 1, text.size(), stream);
-        std::fflush(stream);
-      }),
-      ui_{console_, popups_, panels_, main_graph_, profile_graph_, events_} {
-  state_->proj_dir = std::filesystem::current_path().string();
-  update_param_panel(*state_, panels_);
-}
-
 namespace {
-
-// Reads the file as load_parameters does; `show` receives what the reading has to show.
-std::optional<ParameterLoad> read_parameters(
-    ModelState& state, const std::optional<std::string>& path,
-    const std::function<void(const ParamFileRead&)>& show) {
-  const std::string name = path.value_or("param.def");
-  std::error_code ignored;
-  // Without -p a missing param.def means the built-in values, as at start-up; any other file
-  // that cannot be read is an error, never a silent fall-back.
-  if (!path && !std::filesystem::exists(name, ignored)) return ParameterLoad{};
-  std::string reason;
-  const std::optional<std::string> content = textio::read_file(name, &reason);
-  if (!content) {
-    print_error("cannot read the parameter file " + name + ": " + reason);
-    return std::nullopt;
-  }
-  ParamFileRead read = load_param_text(state, *content, name);
-  show(read);
-  if (!read.is_read) {
-    print_error("cannot use the parameter file " + name + ": " + read.reason);
-    return std::nullopt;
-  }
-  state.current_parameter = first_used_fitlist(state);
-  return ParameterLoad{std::move(read)};
-}
 
 // The list the parameter panel opens with: the Woodhull model works on list 1.
 void open_parameter_list(ModelState& state) {
@@ -71,15 +20,6 @@ void open_parameter_list(ModelState& state) {
 }
 
 }  // namespace
-
-bool Session::load_parameters(const std::optional<std::string>& path) {
-  const auto load = read_parameters(*state_, path, [this](const ParamFileRead& read) {
-    show_param_file_read(*state_, ui_, read);
-  });
-  if (!load) return false;
-  update_param_panel(*state_, panels_);
-  return true;
-}
 
 void print_messages(const Messages& messages, bool console_to_stderr) {
   for (const Message& m : messages.items()) {
@@ -103,16 +43,26 @@ std::unique_ptr<ModelState> start_state() {
 std::optional<ParameterLoad> load_parameters(ModelState& state,
                                              const std::optional<std::string>& path,
                                              bool console_to_stderr) {
-  auto load = read_parameters(state, path, [console_to_stderr](const ParamFileRead& read) {
-    print_messages(read.messages, console_to_stderr);
-  });
-  if (load) open_parameter_list(state);
-  return load;
-}
-
-void Session::set_temperature(double temperature_K) {
-  state_->temperature = temperature_K;
-  panels_.set_number(Ctl::MainTemperature, temperature_K);
+  const std::string name = path.value_or("param.def");
+  std::error_code ignored;
+  // Without -p a missing param.def means the built-in values, as at start-up; any other file
+  // that cannot be read is an error, never a silent fall-back.
+  if (!path && !std::filesystem::exists(name, ignored)) return ParameterLoad{};
+  std::string reason;
+  const std::optional<std::string> content = textio::read_file(name, &reason);
+  if (!content) {
+    print_error("cannot read the parameter file " + name + ": " + reason);
+    return std::nullopt;
+  }
+  ParamFileRead read = load_param_text(state, *content, name);
+  print_messages(read.messages, console_to_stderr);
+  if (!read.is_read) {
+    print_error("cannot use the parameter file " + name + ": " + read.reason);
+    return std::nullopt;
+  }
+  state.current_parameter = first_used_fitlist(state);
+  open_parameter_list(state);
+  return ParameterLoad{std::move(read)};
 }
 
 namespace {

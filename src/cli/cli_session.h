@@ -1,7 +1,6 @@
 // What the subcommands of the command line share: the start-up model state and parameter file,
 // the printing of returned messages (console lines to standard output, popups to standard
-// error), the registry through which each subcommand file adds itself, and the Session, an
-// in-memory window for the model runs that are still commands of the window.
+// error) and the registry through which each subcommand file adds itself.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -14,62 +13,12 @@
 #include "io/param_file.h"
 #include "state/messages.h"
 #include "state/model_state.h"
-#include "ui_port/memory_ui.h"
 
 namespace kv::cli {
 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
-
-// Popups have no window here: messages go to standard error, questions are answered "no".
-class StderrPopups final : public Popups {
- public:
-  void message(std::string_view title, std::string_view text) override;
-  bool confirm(std::string_view title, std::string_view text) override;
-  std::optional<std::string> select_file(const FileDialogRequest& request) override;
-  std::optional<std::string> prompt(std::string_view title, std::string_view message,
-                                    int max_length) override;
-  int message_count() const { return message_count_; }
-
- private:
-  int message_count_ = 0;
-};
-
-// A model state with an in-memory user interface whose console writes to standard output (or
-// standard error) and whose popups write to standard error.
-class Session {
- public:
-  // console_to_stderr: console lines go to standard error, leaving standard output to a report.
-  explicit Session(bool console_to_stderr = false);
-  Session(const Session&) = delete;
-  Session& operator=(const Session&) = delete;
-
-  ModelState& state() { return *state_; }
-  Ui& ui() { return ui_; }
-  MemoryPanels& panels() { return panels_; }
-  RecordingGraph& main_graph() { return main_graph_; }
-  RecordingConsole& console() { return console_; }
-  StderrPopups& popups() { return popups_; }
-
-  // Reads a parameter file as the open command does and shows it on the panels. Without a
-  // path, "param.def" of the working directory, as at start-up (its absence leaves the
-  // built-in values). Returns false, with a message naming the file and the reason on
-  // standard error, when the file cannot be read or is refused.
-  bool load_parameters(const std::optional<std::string>& path);
-
-  // The main panel's temperature (K), which no parameter file holds.
-  void set_temperature(double temperature_K);
-
- private:
-  std::unique_ptr<ModelState> state_;
-  MemoryPanels panels_;
-  RecordingGraph main_graph_, profile_graph_;
-  RecordingConsole console_;
-  StderrPopups popups_;
-  CountingEventPump events_;
-  Ui ui_;
-};
 
 // Console lines on standard output (or standard error), popups as "TITLE: TEXT" lines on
 // standard error, in their order.

@@ -11,16 +11,15 @@
 
 #include "cli/cli_session.h"
 #include "cli/figure_option.h"
-#include "commands/fit_commands.h"
-#include "commands/main_panel.h"
-#include "commands/menu_commands.h"
-#include "commands/solver_runs.h"
+#include "cli/run_views.h"
 #include "fit/woodhull_fit.h"
+#include "graph/views.h"
 #include "io/data_files.h"
 #include "io/number_text.h"
 #include "io/text_file.h"
-#include "panels/bindings.h"
-#include "panels/fit_limits.h"
+#include "solvers/solver_runner.h"
+#include "solvers/woodhull_run.h"
+#include "state/run_control.h"
 
 namespace kv::cli {
 namespace {
@@ -112,30 +111,19 @@ void override_seeds(const FitOptions& o, WoodhullFitValues& seeds) {
   }
 }
 
-// The Woodhull model run of --run-model, as its run button does it from the panels: the run
-// is a command of the window, so it gets an in-memory window showing the state.
-bool run_woodhull_model(ModelState& state, const FitOptions& o, const ParameterLoad& load) {
-  Session session(o.json);
-  session.state() = state;
-  Ui& ui = session.ui();
-  if (load.read) {
-    ParamFileRead shown_read = *load.read;
-    shown_read.messages = {};  // printed when the file was read
-    show_param_file_read(session.state(), ui, shown_read);
-  }
-  update_param_panel(session.state(), session.panels());
-  if (o.temperature_K) session.set_temperature(*o.temperature_K);
-  SetWoodhullValues(session.state(), session.panels());
-  update_fit_panel(session.state(), session.panels());
-  session.state().MODEL = WOODHULL_MODEL;
+// The Woodhull model run of --run-model, as its run button does it on list 1; what it found is
+// stored in the state.
+bool run_model_first(ModelState& state, const FitOptions& o) {
+  state.MODEL = WOODHULL_MODEL;
+  state.current_parameter = 1;
   // A result file left by an earlier run must not pass for this run's.
   std::error_code ignored;
   std::filesystem::remove("othe1.dat", ignored);
   ProcessSolverRunner solvers;
-  button_barrier_woodhull_iv(session.state(), ui, solvers);
-  // The fit command reads the Woodhull panel afresh.
-  GetWoodhullValues(session.state(), session.panels());
-  state = session.state();
+  const RunControl unwatched;
+  const WoodhullRun run = run_woodhull_model(state, solvers, unwatched);
+  MainFigure figure;
+  show_woodhull(state, figure, run, o.json);
   if (!std::filesystem::exists("othe1.dat")) {
     print_error("the Woodhull model run gave no unblocked curve (othe1.dat)");
     return false;
@@ -143,13 +131,15 @@ bool run_woodhull_model(ModelState& state, const FitOptions& o, const ParameterL
   return true;
 }
 
-// The main graph of the fit as a figure: the fitted points over the measured curve.
-bool write_fit_figure(const ModelState& state, const WoodhullFitValues& values,
-                      const std::string& path) {
-  Session session(true);
-  session.state() = state;
-  show_fitted_curve(session.state(), session.ui(), values);
-  return write_main_graph_figure(session, path);
+// The main graph of the fit as a figure: the fitted points over the measured curve. Messages
+// of the drawing go to standard error.
+bool write_fit_figure(const ModelState& state, const std::string& path) {
+  const auto shown = std::make_unique<ModelState>(state);
+  MainFigure figure;
+  figure.set_texts(kWoodhullFitTexts);
+  draw_woodhull_fit(*shown, figure.graph);
+  draw_measured(*shown, figure, true);
+  return write_main_graph_figure(figure, path);
 }
 
 int fit(const FitOptions& o) {
@@ -179,7 +169,7 @@ int fit(const FitOptions& o) {
     print_error(o.data_file + " holds no blocked currents: the fit needs a WOOD or MULTWOOD curve");
     return kExitFailure;
   }
-  if (o.run_model && !run_woodhull_model(state, o, *load)) return kExitFailure;
+  if (o.run_model && !run_model_first(state, o)) return kExitFailure;
 
   if (o.iterations) state.numiterations = *o.iterations;
   if (o.tolerance) state.fractolerance = *o.tolerance;
@@ -203,7 +193,7 @@ int fit(const FitOptions& o) {
     print_error(error);
     return kExitFailure;
   }
-  if (o.plot_file && !write_fit_figure(state, result.values, *o.plot_file)) return kExitFailure;
+  if (o.plot_file && !write_fit_figure(state, *o.plot_file)) return kExitFailure;
 
   nlohmann::ordered_json report;
   report["result"] = std::string(result_word(result.result));

@@ -4,15 +4,10 @@
 #include <map>
 #include <sstream>
 
-#include "cli/figure_option.h"
-#include "commands/main_panel.h"
-#include "commands/run_ghk.h"
-#include "commands/show_messages.h"
-#include "commands/show_views.h"
+#include "cli/run_views.h"
 #include "io/data_files.h"
 #include "models/ghk.h"
 #include "models/reversal.h"
-#include "panels/bindings.h"
 
 namespace kv::cli {
 namespace {
@@ -22,18 +17,15 @@ std::map<std::string, RunModel>& run_models() {
   return models;
 }
 
-int run_ghk(Session& session, const RunOptions& options, nlohmann::json&,
+int run_ghk(ModelState& state, MainFigure& figure, const RunOptions& options, nlohmann::json&,
             std::optional<double>& vrev) {
-  ModelState& state = session.state();
   // Switch to the model as the model selector does, so the views carry its axis names.
-  session.panels().set_int(Ctl::MainModel, GHK_MODEL);
-  FxnModelMode(state, session.ui());
-  GetGHKValues(state, session.panels());
+  switch_model(state, GHK_MODEL, true, figure, options.json);
   const ghk::Run run = ghk::run(state);
-  show_ghk_run(state, session.ui(), run);
+  show_ghk(state, figure, run, options.json);
   if (!run.curve) return kExitFailure;
   vrev = zero_crossing(state.x.data(), state.current.data(), state.GHK_num_iv_pts);
-  if (options.flux) update_GHK_flux_graph(state, session.ui());
+  if (options.flux) show_ghk_flux(state, figure);
   return kExitOk;
 }
 
@@ -104,24 +96,25 @@ std::function<int()> setup_run(CLI::App& sub) {
       print_error("-l takes list numbers from 1 to 9 separated by commas");
       return kExitUsage;
     }
-    Session session(options->json);
-    if (!session.load_parameters(options->param_file)) return kExitFailure;
-    if (options->temperature_K) session.set_temperature(*options->temperature_K);
+    const auto state_owner = start_state();
+    ModelState& state = *state_owner;
+    if (!load_parameters(state, options->param_file, options->json)) return kExitFailure;
+    if (options->temperature_K) state.temperature = *options->temperature_K;
+    MainFigure figure;
     nlohmann::json report;
     std::optional<double> vrev;
-    const int status = run_models().at(*model)(session, *options, report, vrev);
+    const int status = run_models().at(*model)(state, figure, *options, report, vrev);
     if (status != kExitOk) return status;
-    const ModelState& state = session.state();
     if (options->export_file) {
       const FileWriteOutcome written =
           export_iv_curve(state, *options->export_file, state.current_parameter);
-      show_messages(session.ui(), written.messages);
+      print_messages(written.messages, options->json);
       if (!written.is_written) {
         print_error(written.error);
         return kExitFailure;
       }
     }
-    if (options->plot_file && !write_main_graph_figure(session, *options->plot_file)) {
+    if (options->plot_file && !write_main_graph_figure(figure, *options->plot_file)) {
       return kExitFailure;
     }
     if (options->json) {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "cli/cli_session.h"
+#include "cli/figure_option.h"
+#include "state/model_state.h"
 
 namespace kv::cli {
 
@@ -21,10 +23,11 @@ struct RunOptions {
   bool json = false;
 };
 
-// Runs a model on a loaded session. Fills `report` with the fields particular to the model
-// (the common ones — model, points, datatype, vrev_mV — are added by the run command) and
-// returns the exit status. `vrev_mV` is set by the model into `vrev`.
-using RunModel = std::function<int(Session& session, const RunOptions& options,
+// Runs a model on the loaded state, drawing its main graph on `figure`. Fills `report` with the
+// fields particular to the model (the common ones — model, points, datatype, vrev_mV — are
+// added by the run command) and returns the exit status. `vrev_mV` is set by the model into
+// `vrev`. With --json console lines go to standard error.
+using RunModel = std::function<int(ModelState& state, MainFigure& figure, const RunOptions& options,
                                    nlohmann::json& report, std::optional<double>& vrev)>;
 
 // Makes a model available to `run`; call from a namespace-scope initialiser in the model's file.

@@ -7,13 +7,15 @@
 #include <vector>
 
 #include "cli/run_command.h"
-#include "commands/main_panel.h"
-#include "commands/show_views.h"
-#include "commands/solver_runs.h"
+#include "cli/run_views.h"
 #include "io/barrier_files.h"
 #include "io/pnp_files.h"
 #include "models/reversal.h"
-#include "panels/bindings.h"
+#include "solvers/barrier_run.h"
+#include "solvers/pnp_run.h"
+#include "solvers/solver_runner.h"
+#include "solvers/woodhull_run.h"
+#include "state/run_control.h"
 
 namespace kv::cli {
 namespace {
@@ -34,15 +36,13 @@ bool is_used(const ModelState& s, int k) {
   return s.use_paramlist[static_cast<std::size_t>(k)] != 0;
 }
 
-// The lists given with -l take part instead of those of the parameter file; then the model is
-// switched to as the model selector does, which shows the first list in use on its panel.
-bool prepare(Session& session, const RunOptions& options, int model) {
-  ModelState& s = session.state();
+// The lists given with -l take part instead of those of the parameter file, the first of them
+// in use; then the model is switched to as the model selector does.
+bool prepare(ModelState& s, MainFigure& figure, const RunOptions& options, int model) {
   if (!options.lists.empty()) {
     s.use_paramlist.fill(0);
     for (int k : options.lists) s.use_paramlist[static_cast<std::size_t>(k)] = 1;
     s.current_parameter = first_used_fitlist(s);
-    update_param_panel(s, session.panels());
   }
   if (model != WOODHULL_MODEL) {
     bool any_used = false;
@@ -52,9 +52,24 @@ bool prepare(Session& session, const RunOptions& options, int model) {
       return false;
     }
   }
-  session.panels().set_int(Ctl::MainModel, model);
-  FxnModelMode(s, session.ui());
+  switch_model(s, model, !options.profile, figure, options.json);
   return true;
+}
+
+// Every list takes the ramp and concentrations of the list in use, as the barrier panel shows
+// them to each list when the barrier model runs.
+void share_barrier_ramp(ModelState& s) {
+  const ParamList shown = s.list(s.current_parameter);
+  for (int k = 1; k <= kNumParamLists; ++k) {
+    ParamList& l = s.list(k);
+    l.ion1_internal_conc = shown.ion1_internal_conc;
+    l.ion2_internal_conc = shown.ion2_internal_conc;
+    l.ion1_external_conc = shown.ion1_external_conc;
+    l.ion2_external_conc = shown.ion2_external_conc;
+    l.initial_voltage = shown.initial_voltage;
+    l.final_voltage = shown.final_voltage;
+    l.voltage_step = shown.voltage_step;
+  }
 }
 
 // The solver runner of the command line: runs the programs as the desktop does and keeps what
@@ -111,40 +126,37 @@ Messages all_messages(const BarrierRun& run) {
   return messages;
 }
 
-int run_barrier(Session& session, const RunOptions& options, json& report,
+int run_barrier(ModelState& s, MainFigure& figure, const RunOptions& options, json& report,
                 std::optional<double>& vrev) {
   if (options.profile) {
     print_error("--profile is for the PNP model only");
     return kExitUsage;
   }
-  if (!prepare(session, options, BARRIER_MODEL)) return kExitFailure;
-  ModelState& s = session.state();
+  if (!prepare(s, figure, options, BARRIER_MODEL)) return kExitFailure;
   ReportingRunner runner;
-  read_barrier_run_panels(s, session.panels());
+  share_barrier_ramp(s);
   const RunControl unwatched;
   const BarrierRun run = run_barrier_model(s, runner, unwatched);
-  show_barrier_run(s, session.ui(), run);
+  show_barrier(s, figure, run, options.json);
   if (!runner.report(report) || !has_result(all_messages(run), kBarrierResultFile)) {
     return kExitFailure;
   }
   vrev = zero_crossing(s.x.data(), s.current.data(), s.barrier_num_iv_pts);
-  if (options.flux) update_barrier_flux_graph(s, session.ui());
+  if (options.flux) show_barrier_flux(s, figure, options.json);
   return kExitOk;
 }
 
-int run_woodhull(Session& session, const RunOptions& options, json& report,
+int run_woodhull(ModelState& s, MainFigure& figure, const RunOptions& options, json& report,
                  std::optional<double>& vrev) {
   if (options.flux || options.profile) {
     print_error("the Woodhull model has current-voltage curves only");
     return kExitUsage;
   }
-  if (!prepare(session, options, WOODHULL_MODEL)) return kExitFailure;
-  ModelState& s = session.state();
+  if (!prepare(s, figure, options, WOODHULL_MODEL)) return kExitFailure;
   ReportingRunner runner;
-  read_woodhull_run_panels(s, session.ui());
   const RunControl unwatched;
   const WoodhullRun run = run_woodhull_model(s, runner, unwatched);
-  show_woodhull_run(s, session.ui(), run);
+  show_woodhull(s, figure, run, options.json);
   if (!runner.report(report) || !has_result(run.messages, kBarrierResultFile)) {
     return kExitFailure;
   }
@@ -188,21 +200,20 @@ json pnp_lists_report(const ModelState& s, bool iv_mode) {
   return lists;
 }
 
-int run_pnp(Session& session, const RunOptions& options, json& report,
+int run_pnp(ModelState& s, MainFigure& figure, const RunOptions& options, json& report,
             std::optional<double>& vrev) {
   if (options.flux && options.profile) {
     print_error("--flux needs the current-voltage mode: leave out --profile");
     return kExitUsage;
   }
-  ModelState& s = session.state();
   const bool iv_mode = !options.profile;
-  session.panels().set_int(Ctl::ParamIvMode, iv_mode ? 1 : 0);
-  if (!prepare(session, options, PNP_MODEL)) return kExitFailure;
+  if (!prepare(s, figure, options, PNP_MODEL)) return kExitFailure;
+  // The potential view's title gives the ramp start of the list shown when the run began.
+  const double initial_voltage_V = s.list(s.current_parameter).initial_voltage;
   ReportingRunner runner;
-  read_pnp_run_panels(s, session.panels());
   const RunControl unwatched;
   const PnpRun run = run_pnp_model(s, iv_mode, runner, unwatched);
-  show_pnp_run(s, session.ui(), run, iv_mode);
+  show_pnp(s, figure, run, iv_mode, initial_voltage_V, options.json);
   if (!runner.report(report)) return kExitFailure;
   for (int k = 1; k <= kNumParamLists; ++k) {
     if (!is_used(s, k)) continue;
@@ -212,7 +223,7 @@ int run_pnp(Session& session, const RunOptions& options, json& report,
     if (!has_result(run.messages, file)) return kExitFailure;
   }
   if (iv_mode) vrev = zero_crossing(s.x.data(), s.current.data(), s.pnp_num_iv_pts);
-  if (options.flux) update_pnp_flux_graph(s, session.ui());
+  if (options.flux) show_pnp_flux(s, figure, options.json);
   report["lists"] = pnp_lists_report(s, iv_mode);
   return kExitOk;
 }

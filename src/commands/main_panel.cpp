@@ -15,7 +15,6 @@
 namespace kv {
 namespace {
 
-constexpr const char* kPoreProfileFile = "pore-pnp.prf";
 constexpr double kKcalPerMolPerKelvin = physics::kBlockBarGasConstant_kcal_per_mol_K;
 
 constexpr std::array<PanelId, 4> kModelPanels{PanelId::Woodhull, PanelId::Barrier, PanelId::Pnp,

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "graph/view_helpers.h"
@@ -193,6 +194,19 @@ void draw_woodhull_dg(ModelState& s, Graph& graph) {
   // A Kd of 0 gives minus infinity; such points are left out of the line.
   plot_simulated_curve(graph, s.x, s.woodhull_G, s.woodhull_num_iv_pts, colors::dark_green,
                        sparse_markers(s, colors::dark_green), "block energy");
+}
+
+void draw_woodhull_fit(ModelState& s, Graph& graph) {
+  begin_main_view(s, graph, MainView::Fit);
+  const auto n = static_cast<std::size_t>(std::clamp(s.numfitpts, 0, kMaxFitPoints));
+  const std::span<const double> voltage(s.fitarray[0].data(), n);
+  const std::span<const double> model(s.fitarray[2].data(), n);
+  for (int list = 1; list <= kNumParamLists; ++list) {
+    if (s.use_paramlist[static_cast<std::size_t>(list)] == 0) continue;
+    graph.plot_xy(voltage, model, PlotStyle::FilledCircle,
+                  kFitListColors[static_cast<std::size_t>(list)]);
+    graph.name_last_plot("fit, list " + std::to_string(list));
+  }
 }
 
 }  // namespace kv

@@ -6,6 +6,7 @@
 // commands layer's.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string_view>
 
@@ -30,6 +31,9 @@ inline constexpr MainViewTexts kWoodhullIvTexts{
 inline constexpr MainViewTexts kWoodhullDgTexts{
     ViewKind::Current, "Free Energy of Woodhull Blocking ion calculated as (-RTlnKd) vs. Voltage",
     "Gibbs Free Energy (kcal/mol)", std::nullopt};
+inline constexpr MainViewTexts kWoodhullFitTexts{
+    ViewKind::Current, "Woodhull Fit of the Blocked Current (Colour=Fit Gray=Data)",
+    "Macroscopic Current (pA)", "Voltage (mV)"};
 inline constexpr MainViewTexts kBarrierIvTexts{
     ViewKind::Current,
     "Barrier Current-Voltage Graph (Black=Net Current Gray=Raw or Previous Data)",
@@ -43,6 +47,20 @@ inline constexpr MainViewTexts kPnpIvTexts{
 inline constexpr MainViewTexts kPnpFluxTexts{
     ViewKind::Flux, "                  PNP Flux-Voltage Graph (Red=Cation Blue=Anion)",
     "Pore Flux (million ions/s)", "Voltage, mV"};
+
+// Colours of the fitted points, indexed by parameter-list number (entry 0 is not drawn).
+inline constexpr std::array<Rgb, kNumParamLists + 1> kFitListColors = {{
+    {0, 0, 0},
+    {255, 0, 0},
+    {0, 0, 255},
+    {255, 255, 0},
+    {0, 255, 0},
+    {0, 0, 0},
+    {192, 192, 192},
+    {255, 255, 255},
+    {255, 0, 255},
+    {0, 0, 0},
+}};
 
 // What a view asks of the panels and the user beyond its drawing: direction labels to show
 // (nothing: leave them) and messages.
@@ -68,6 +86,9 @@ void draw_ghk_flux(ModelState& state, Graph& main_graph);
 // Unblocked and blocked curves with their reversal marks; keeps woodhull_vrev up to date.
 void draw_woodhull_iv(ModelState& state, Graph& main_graph);
 void draw_woodhull_dg(ModelState& state, Graph& main_graph);
+// The model's blocked current at every fit point, as filled circles in the colour of each list
+// in use, on an emptied graph.
+void draw_woodhull_fit(ModelState& state, Graph& main_graph);
 void draw_barrier_iv(ModelState& state, Graph& main_graph);
 void draw_barrier_flux(ModelState& state, Graph& main_graph);
 // The stored curve of PNP list k, drawn over the lists before it.

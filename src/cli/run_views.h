@@ -1,0 +1,45 @@
+// What a model command changes in the state and draws on its main graph, in the order the
+// window's model selector and run buttons do it: the model switch, the stored results of a run,
+// the reversal-potential marks and the measured curve drawn over the simulated one.
+#pragma once
+
+#include <optional>
+
+#include "cli/figure_option.h"
+#include "models/ghk.h"
+#include "solvers/barrier_run.h"
+#include "solvers/pnp_run.h"
+#include "solvers/solver_results.h"
+#include "solvers/woodhull_run.h"
+#include "state/model_state.h"
+
+namespace kv::cli {
+
+// Switches to `model` as the model selector does: the main graph is emptied, the list in use
+// stays, the Woodhull model works on list 1, and the PNP model recomputes its pore-wall charge
+// profile and rewrites the profile file the solver reads. pnp_iv_mode: the PNP I-V/profile
+// switch, which decides whether the direction labels are shown.
+void switch_model(ModelState& state, int model, bool pnp_iv_mode, MainFigure& figure,
+                  bool console_to_stderr);
+
+// The measured curve over the view the graph holds.
+void draw_measured(ModelState& state, MainFigure& figure, bool console_to_stderr);
+
+// Marks the reversal potentials of the first n points of the simulated curve at 0 pA and returns
+// that of the current (mV).
+std::optional<double> mark_reversal(const ModelState& state, MainFigure& figure, int n);
+
+// Each run's result stored and drawn; every message printed.
+void show_ghk(ModelState& state, MainFigure& figure, const ghk::Run& run, bool console_to_stderr);
+void show_ghk_flux(ModelState& state, MainFigure& figure);
+void show_barrier(ModelState& state, MainFigure& figure, const BarrierRun& run,
+                  bool console_to_stderr);
+void show_barrier_flux(ModelState& state, MainFigure& figure, bool console_to_stderr);
+void show_woodhull(ModelState& state, MainFigure& figure, const WoodhullRun& run,
+                   bool console_to_stderr);
+// initial_voltage_V: the ramp start of the list shown, in the title of the potential view.
+void show_pnp(ModelState& state, MainFigure& figure, const PnpRun& run, bool iv_mode,
+              double initial_voltage_V, bool console_to_stderr);
+void show_pnp_flux(ModelState& state, MainFigure& figure, bool console_to_stderr);
+
+}  // namespace kv::cli
