@@ -8,6 +8,7 @@
 
 #include "graph/view_helpers.h"
 #include "graph/views.h"
+#include "models/reversal.h"
 #include "state/curve_rules.h"
 
 namespace kv {
