@@ -4,13 +4,14 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <span>
 #include <string>
 
 #include "commands/show_messages.h"
+#include "commands/show_views.h"
 #include "fit/woodhull_fit.h"
 #include "graph/view_helpers.h"
-#include "commands/show_views.h"
 #include "panels/bindings.h"
 
 namespace kv {
@@ -116,9 +117,35 @@ bool main_woodhull_simplex(ModelState& s, Ui& ui, const BuildMainPanelFn& build_
   return true;
 }
 
+namespace {
+
+constexpr const char* kWoodhullFitTitle = "Woodhull fit";
+
+// Puts what the fit on the copy changed into the state: the minimiser's tables and counters,
+// the fit arrays, and (permeant block of per-point concentrations) the blocker concentrations.
+void take_fit_state(ModelState& s, const ModelState& fitted) {
+  const bool is_running = s.is_fit_running;
+  static_cast<MinimiserState&>(s) = fitted;
+  s.is_fit_running = is_running;
+  static_cast<WoodhullFitArrays&>(s) = fitted;
+  s.woodhull_external_conc = fitted.woodhull_external_conc;
+  s.woodhull_internal_conc = fitted.woodhull_internal_conc;
+}
+
+void show_fit(ModelState& s, Ui& ui, const WoodhullFitRun& fit) {
+  show_messages(ui, fit.messages);
+  show_fitted_curve(s, ui, fit.values);
+  if (ui.panels.get_int(Ctl::ProgressPrintSwitch) != 0) ui.panels.print_panel(PanelId::Main);
+  ui.panels.append_line(Ctl::FitResultBox, result_word(fit.result));
+  ui.panels.set_int(Ctl::FitEvaluations, fit.evaluations);
+  ui.panels.set_number(Ctl::FitSumOfSquares, fit.sum_of_squares);
+}
+
+}  // namespace
+
 std::optional<FitResult> run_woodhull_fit(ModelState& s, Ui& ui,
                                           std::optional<std::uint32_t> rng_seed) {
-  if (s.is_fit_running) return std::nullopt;
+  if (s.is_fit_running || (ui.tasks != nullptr && ui.tasks->is_busy())) return std::nullopt;
   s.is_fit_running = true;
   s.STOPFIT = 0;
 
@@ -128,29 +155,51 @@ std::optional<FitResult> run_woodhull_fit(ModelState& s, Ui& ui,
   settings.seeds = read_seed_fields(ui.panels);
   settings.simplex.stop_at_convergence = ui.panels.get_int(Ctl::ProgressStopAtConvergence) != 0;
 
-  // The fit runs on the window's thread: each report lets the window handle its events, among
-  // them Stop, which sets STOPFIT.
-  RunControl* control_in_use = nullptr;
-  RunControl control([&](const RunProgress&) {
-    ui.events.process_pending();
-    if (s.STOPFIT && control_in_use) control_in_use->request_stop();
-  });
-  control_in_use = &control;
-  const WoodhullFitRun fit = fit_woodhull(s, settings, &control);
-
-  show_messages(ui, fit.messages);
-  show_fitted_curve(s, ui, fit.values);
-  if (ui.panels.get_int(Ctl::ProgressPrintSwitch) != 0) ui.panels.print_panel(PanelId::Main);
-  ui.panels.append_line(Ctl::FitResultBox, result_word(fit.result));
-  ui.panels.set_int(Ctl::FitEvaluations, fit.evaluations);
-  ui.panels.set_number(Ctl::FitSumOfSquares, fit.sum_of_squares);
-  s.is_fit_running = false;
-  return fit.result;
+  // The fit works on a copy of the state. With the window's background tasks it runs on a
+  // worker thread and Stop reaches it through the task's run control; without them it runs at
+  // once, and each report lets the window handle its events, among them Stop (STOPFIT).
+  const bool in_background = ui.tasks != nullptr;
+  auto fitted = std::make_shared<ModelState>(s);
+  auto fit = std::make_shared<WoodhullFitRun>();
+  auto work = [&s, &ui, in_background, fitted, fit, settings](const RunControl& task_control) {
+    RunControl* control_in_use = nullptr;
+    RunControl control([&](const RunProgress& progress) {
+      task_control.report(progress);
+      if (!in_background) {
+        ui.events.process_pending();
+        if (s.STOPFIT) control_in_use->request_stop();
+      }
+      if (task_control.stop_requested()) control_in_use->request_stop();
+    });
+    control_in_use = &control;
+    *fit = fit_woodhull(*fitted, settings, &control);
+  };
+  // A stopped fit ends with Interrupt and shows its best vertex, as one that ran its course.
+  auto finish = [&s, &ui, fitted, fit](bool /*stop_asked*/) {
+    take_fit_state(s, *fitted);
+    show_fit(s, ui, *fit);
+    s.is_fit_running = false;
+  };
+  std::function<void(const RunProgress&)> show_progress;
+  if (in_background) {
+    show_progress = [&ui](const RunProgress& progress) {
+      ui.panels.set_int(Ctl::FitEvaluations, progress.done);
+    };
+  }
+  SynchronousTasks at_once;
+  BackgroundTasks& tasks = in_background ? *ui.tasks : at_once;
+  tasks.start(kWoodhullFitTitle, work, finish, show_progress);
+  if (s.is_fit_running) return std::nullopt;  // still running in the background
+  return fit->result;
 }
 
 void FxnRunSimplex(ModelState& s, Ui& ui) { run_woodhull_fit(s, ui, std::nullopt); }
 
-void FxnStopSimplex(ModelState& s, Ui& /*ui*/) { s.STOPFIT = 1; }
+void FxnStopSimplex(ModelState& s, Ui& ui) {
+  s.STOPFIT = 1;
+  // Only the fit: a solver run going on meanwhile is not this Stop's to end.
+  if (s.is_fit_running && ui.tasks != nullptr) ui.tasks->stop();
+}
 
 void FxnCloseSimplexResults(ModelState& /*s*/, Ui& ui) { ui.panels.hide_panel(PanelId::FitResult); }
 

@@ -41,12 +41,16 @@ bool main_woodhull_simplex(ModelState& state, Ui& ui, const BuildMainPanelFn& bu
 // Run: one complete fit from the seed fields; ignored while a fit runs.
 void FxnRunSimplex(ModelState& state, Ui& ui);
 // The same with the minimiser's generator started from rng_seed instead of the clock, so that
-// the fit is repeatable. Reads the Woodhull panel and limits and the seed fields; while the fit
-// runs, pending events are processed twice an iteration and once an evaluation for each list
-// marked for fitting, and Stop is seen at the start of the next iteration. Shows the best
-// vertex in the seed fields, draws its curve with the measured one, and appends the outcome,
-// the evaluation count and the sum of squares to the panel. Returns the outcome, or nothing
-// when a fit was already running.
+// the fit is repeatable. Reads the Woodhull panel and limits and the seed fields, then fits a
+// copy of the state. With the window's background tasks the fit runs on a worker thread: the
+// evaluations field follows its progress, and Stop (the fit panel's or the status bar's) ends
+// it at the start of its next iteration. Without them it runs at once, processing pending events
+// twice an iteration and once an evaluation for each list marked for fitting, and Stop is seen
+// at the start of the next iteration. When it ends, shows the best vertex in the seed fields,
+// draws its curve with the measured one, and appends the outcome, the evaluation count and the
+// sum of squares to the panel. Returns the outcome of a fit that ended before the call
+// returned; nothing when a fit or another task was already running, or the fit goes on in the
+// background.
 std::optional<FitResult> run_woodhull_fit(ModelState& state, Ui& ui,
                                           std::optional<std::uint32_t> rng_seed);
 
@@ -54,7 +58,7 @@ std::optional<FitResult> run_woodhull_fit(ModelState& state, Ui& ui,
 // blocked current of the fit arrays for every list marked for fitting over the measured curve.
 void show_fitted_curve(ModelState& state, Ui& ui, const WoodhullFitValues& values);
 
-// Stop: asks a running fit to end at the start of its next iteration.
+// Stop: asks a running fit (and no other task) to end at the start of its next iteration.
 void FxnStopSimplex(ModelState& state, Ui& ui);
 
 // Close: hides the fit seed and result panel; a running fit goes on.

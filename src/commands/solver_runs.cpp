@@ -39,7 +39,8 @@ void run_task(Ui& ui, std::string_view title, const ModelState& state,
           return;
         }
         show(*result);
-      });
+      },
+      {});
 }
 
 }  // namespace

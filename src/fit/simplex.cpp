@@ -45,8 +45,8 @@ double relative_spread(ModelState& s, int hi, int lo) {
   return 2.0 * std::abs(y_hi - y_lo) / std::abs(y_hi + y_lo + 1.0);
 }
 
-void report_progress(const ModelState& s, RunControl* control) {
-  if (control) control->report({0, 0, s.numeval, s.numiterations});
+void report_progress(const ModelState& s, const RunControl* control) {
+  if (control) control->report({0, 0, s.numeval, s.numiterations, ProgressUnit::Evaluations});
 }
 
 }  // namespace
@@ -175,7 +175,7 @@ void localsearch(ModelState& s, FitProblem& problem, int k, int j, float scale) 
 }
 
 SimplexRun simplex(ModelState& s, FitProblem& problem, const SimplexOptions& options,
-                   RunControl* control) {
+                   const RunControl* control) {
   SimplexRun run;
   s.numeval = 1;
   s.CONVERGE = 0;

@@ -82,6 +82,6 @@ void localsearch(ModelState& state, FitProblem& problem, int k, int j, float sca
 // its progress (evaluations done of the cap) through `control` and then ends with Interrupt if
 // a stop was asked for since the iteration began; `control` may be null.
 SimplexRun simplex(ModelState& state, FitProblem& problem, const SimplexOptions& options,
-                   RunControl* control);
+                   const RunControl* control);
 
 }  // namespace kv

@@ -152,7 +152,7 @@ void WoodhullFitProblem::sumofsquares(int k) {
   woodhull_func(s, k);
   for (int list = 1; list <= kNumParamLists; ++list) {
     if (is_marked_for_fitting(s, list) && control_) {
-      control_->report({0, 0, s.numeval, s.numiterations});
+      control_->report({0, 0, s.numeval, s.numiterations, ProgressUnit::Evaluations});
     }
   }
   double sum = 0.0;
@@ -166,7 +166,7 @@ void WoodhullFitProblem::sumofsquares(int k) {
 }
 
 WoodhullFitRun fit_woodhull(ModelState& s, const WoodhullFitSettings& settings,
-                            RunControl* control) {
+                            const RunControl* control) {
   if (settings.rng_seed) {
     init_seeds(s, *settings.rng_seed);
   } else {

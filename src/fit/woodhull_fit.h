@@ -54,7 +54,7 @@ WoodhullFitValues woodhull_seeds(const ModelState& state);
 // each list marked for fitting.
 class WoodhullFitProblem final : public FitProblem {
  public:
-  WoodhullFitProblem(ModelState& state, const WoodhullFitValues& seeds, RunControl* control)
+  WoodhullFitProblem(ModelState& state, const WoodhullFitValues& seeds, const RunControl* control)
       : state_(state), seeds_(seeds), control_(control) {}
   // Sets the free parameters of the block mode with their seeds, limits and steps.
   void exp_seeds() override;
@@ -65,7 +65,7 @@ class WoodhullFitProblem final : public FitProblem {
  private:
   ModelState& state_;
   WoodhullFitValues seeds_;
-  RunControl* control_;
+  const RunControl* control_;
 };
 
 struct WoodhullFitSettings {
@@ -85,6 +85,6 @@ struct WoodhullFitRun {
   Messages messages;
 };
 WoodhullFitRun fit_woodhull(ModelState& state, const WoodhullFitSettings& settings,
-                            RunControl* control);
+                            const RunControl* control);
 
 }  // namespace kv

@@ -8,11 +8,16 @@
 
 namespace kv {
 
+// What `done` and `total` count: the voltages of a solver run, or the evaluations of a fit
+// against its cap.
+enum class ProgressUnit { Voltages, Evaluations };
+
 struct RunProgress {
   int list = 0;   // parameter list being computed (1-based), 0 when lists do not apply
   int lists = 0;  // lists in this run
   int done = 0;   // voltages (or evaluations) done in the current list
   int total = 0;  // voltages (or evaluations) of the current list, 0 when unknown
+  ProgressUnit unit = ProgressUnit::Voltages;
 };
 
 class RunControl {

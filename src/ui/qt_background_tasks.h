@@ -22,11 +22,11 @@ class QtBackgroundTasks final : public QObject, public BackgroundTasks {
   // A second task while one runs is refused (its finish is not called): the window dims the
   // commands that could start one.
   void start(std::string title, std::function<void(const RunControl&)> work,
-             std::function<void(bool stopped)> finish) override;
+             std::function<void(bool stopped)> finish,
+             std::function<void(const RunProgress&)> show_progress) override;
 
-  // Asks the running task to stop; it ends as soon as its work sees the request.
-  void stop();
-  bool is_busy() const { return task_ != nullptr; }
+  void stop() override;
+  bool is_busy() const override { return task_ != nullptr; }
 
   // Called on the window's thread: a task began (true) or ended (false), before its finish.
   std::function<void(bool busy)> on_busy;

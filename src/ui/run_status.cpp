@@ -16,14 +16,14 @@ namespace kv::qt {
 
 namespace {
 
-// Commands that would start another computation, change the curves or the parameters a run
-// reads, or read the result files a run is writing.
+// Commands that would start another computation (a solver run or a fit), change the curves or the
+// parameters a run reads, or read the result files a run is writing.
 constexpr Ctl kConflictingControls[] = {
     Ctl::MainModel,       Ctl::MainRunWoodhull, Ctl::MainRunBarrier, Ctl::MainRunPnp,
     Ctl::MainRunGhk,      Ctl::MainShowIv,      Ctl::MainShowFlux,   Ctl::MainShowDg,
     Ctl::MainPnpCond,     Ctl::MainPnpPx,       Ctl::MainPnpCx,      Ctl::MainLastCurve,
     Ctl::MainRefreshData, Ctl::MainLoadData,    Ctl::MainExportData, Ctl::MainEraseData,
-    Ctl::MainSmoothData,  Ctl::MainParseData,   Ctl::ParamIvMode};
+    Ctl::MainSmoothData,  Ctl::MainParseData,   Ctl::ParamIvMode,    Ctl::FitRun};
 
 constexpr MenuItem kConflictingMenuItems[] = {
     MenuItem::OpenParameters, MenuItem::WriteParameters, MenuItem::SaveParameters,
@@ -115,7 +115,11 @@ void RunStatus::refresh() {
   if (progress_.lists > 0) {
     text += QStringLiteral(": list %1 of %2").arg(progress_.list).arg(progress_.lists);
   }
-  if (progress_.total > 0) {
+  if (progress_.unit == ProgressUnit::Evaluations) {
+    text += progress_.total > 0
+                ? QStringLiteral(", %1 of %2 evaluations").arg(progress_.done).arg(progress_.total)
+                : QStringLiteral(", %1 evaluations").arg(progress_.done);
+  } else if (progress_.total > 0) {
     text += progress_.done >= progress_.total
                 ? QStringLiteral(", %1 voltages done").arg(progress_.total)
                 : QStringLiteral(", %1 voltages").arg(progress_.total);

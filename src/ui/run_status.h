@@ -1,6 +1,6 @@
-// What the window shows while a solver run goes on in the background: a busy cursor, the run's
-// progress and elapsed time in the status bar, a Stop button there (Esc does the same), and the
-// commands that would conflict with the run dimmed until it ends.
+// What the window shows while a solver run or a fit goes on in the background: a busy cursor, the
+// run's progress and elapsed time in the status bar, a Stop button there (Esc does the same), and
+// the commands that would conflict with the run dimmed until it ends.
 #pragma once
 
 #include <QElapsedTimer>
@@ -35,7 +35,8 @@ class RunStatus final : public QObject {
 
   QPushButton* stop_button() const { return stop_; }
   QLabel* progress_label() const { return label_; }
-  // The progress text as it stands, e.g. "PNP run: list 1 of 2, 201 voltages, 3 s".
+  // The progress text as it stands, e.g. "PNP run: list 1 of 2, 201 voltages, 3 s" or
+  // "Woodhull fit, 812 of 2300 evaluations, 1 s".
   QString progress_text() const;
 
  private:

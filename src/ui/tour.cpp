@@ -10,6 +10,7 @@
 #include "commands/show_views.h"
 #include "io/data_files.h"
 #include "ui/main_window.h"
+#include "ui/qt_background_tasks.h"
 
 namespace kv::qt {
 namespace {
@@ -24,7 +25,13 @@ class Tour {
  public:
   Tour(MainWindow& window, const QString& dir) : window_(window), dir_(dir) {}
 
-  void commit(Ctl control) { window_.panels().on_event(control, EVENT_COMMIT); }
+  // Commits a control and lets a run or fit it starts in the background come to its end.
+  void commit(Ctl control) {
+    window_.panels().on_event(control, EVENT_COMMIT);
+    while (window_.background_tasks().is_busy()) {
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+  }
 
   void choose_model(int model) {
     window_.panels().set_int(Ctl::MainModel, model);

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "state/run_control.h"
 
@@ -16,10 +17,15 @@ class BackgroundTasks {
   virtual ~BackgroundTasks() = default;
   // Runs `work` (which must not touch the user interface) and afterwards `finish` on the
   // window's thread, told whether a stop was asked. `title` names the task in the progress
-  // display, e.g. "PNP run". One task at a time: while one runs, the commands that could
-  // start another are dimmed.
+  // display, e.g. "PNP run"; `show_progress` (may be empty) gets the work's progress reports on
+  // the window's thread. One task at a time: while one runs, the commands that could start
+  // another are dimmed, and a second start is refused without calling its finish.
   virtual void start(std::string title, std::function<void(const RunControl&)> work,
-                     std::function<void(bool stopped)> finish) = 0;
+                     std::function<void(bool stopped)> finish,
+                     std::function<void(const RunProgress&)> show_progress) = 0;
+  virtual bool is_busy() const = 0;
+  // Asks the running task to stop; it ends as soon as its work sees the request.
+  virtual void stop() = 0;
 };
 
 // Runs the work and then the finish at once on the caller's thread. `before_work` lets a test
@@ -27,12 +33,15 @@ class BackgroundTasks {
 class SynchronousTasks final : public BackgroundTasks {
  public:
   void start(std::string /*title*/, std::function<void(const RunControl&)> work,
-             std::function<void(bool stopped)> finish) override {
-    RunControl control;
+             std::function<void(bool stopped)> finish,
+             std::function<void(const RunProgress&)> show_progress) override {
+    RunControl control(std::move(show_progress));
     if (before_work) before_work(control);
     work(control);
     finish(control.stop_requested());
   }
+  bool is_busy() const override { return false; }
+  void stop() override {}
   std::function<void(RunControl&)> before_work;
 };
 
