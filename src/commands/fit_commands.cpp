@@ -65,21 +65,8 @@ void show_fitted_curve(ModelState& s, Ui& ui, const WoodhullFitValues& v) {
     p.set_number(Ctl::FitScale, v.scale);
   }
 
-  set_main_view_texts(ui, ViewKind::Current,
-                      "Woodhull Fit of the Blocked Current (Colour=Fit Gray=Data)",
-                      "Macroscopic Current (pA)", "Voltage (mV)");
-  ui.main_graph.delete_plots(true);
-  s.main_view = MainView::Fit;
-  const auto n = static_cast<std::size_t>(std::clamp(s.numfitpts, 0, kMaxFitPoints));
-  const std::span<const double> voltage(s.fitarray[0].data(), n);
-  const std::span<const double> model(s.fitarray[2].data(), n);
-  for (int list = 1; list <= kNumParamLists; ++list) {
-    if (s.use_paramlist[static_cast<std::size_t>(list)] != 0) {
-      ui.main_graph.plot_xy(voltage, model, PlotStyle::FilledCircle,
-                            graph_colors[static_cast<std::size_t>(list)]);
-      ui.main_graph.name_last_plot("fit, list " + std::to_string(list));
-    }
-  }
+  set_main_view_texts(ui, kWoodhullFitTexts);
+  draw_woodhull_fit(s, ui.main_graph);
   update_rawdata_graph(s, ui);
 }
 

@@ -14,20 +14,6 @@
 
 namespace kv {
 
-// Colours of the fitted points, indexed by parameter-list number (entry 0 is not drawn).
-inline constexpr std::array<Rgb, 10> graph_colors = {{
-    {0, 0, 0},
-    {255, 0, 0},
-    {0, 0, 255},
-    {255, 255, 0},
-    {0, 255, 0},
-    {0, 0, 0},
-    {192, 192, 192},
-    {255, 255, 255},
-    {255, 0, 255},
-    {0, 0, 0},
-}};
-
 // Rebuilds the main panel for the active model (the commands layer passes BuildMainPanel).
 using BuildMainPanelFn = std::function<void(ModelState&, Ui&)>;
 

@@ -46,7 +46,9 @@ RunStatus::RunStatus(QWidget* window, QStatusBar* status_bar, QtPanels& panels,
       clock_(new QTimer(this)) {
   label_->setObjectName(QStringLiteral("runProgress"));
   stop_->setObjectName(QStringLiteral("stopRun"));
-  stop_->setToolTip(QStringLiteral("Stop the run (Esc); its results are not kept."));
+  stop_->setToolTip(
+      QStringLiteral("Stop (Esc): a stopped solver run keeps no results; a stopped fit shows its "
+                     "best point so far."));
   status_bar->addPermanentWidget(label_);
   status_bar->addPermanentWidget(stop_);
   label_->hide();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "graph/views.h"
 #include "panels/bindings.h"
 #include "test_support.h"
 #include "ui_port/memory_ui.h"
@@ -271,7 +272,7 @@ TEST_F(WoodhullFitCommands, DisplayDrawsTheWholeFittedCurveForEveryMarkedList) {
     std::vector<Rgb> colours;
   };
   const Case cases[] = {
-      {{1}, {graph_colors[1]}},
+      {{1}, {kFitListColors[1]}},
       {{2, 3}, {kv::colors::blue, Rgb{255, 255, 0}}},
       {{}, {}},
   };
