@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "fit/fit_report.h"
 #include "fit/simplex.h"
 #include "state/messages.h"
 #include "state/model_state.h"
@@ -72,6 +73,9 @@ struct WoodhullFitSettings {
   WoodhullFitValues seeds;
   std::optional<std::uint32_t> rng_seed;  // nothing: the generator starts from the clock
   SimplexOptions simplex;
+  // The fit runs this many times, the first from the seeds and the others from seeds scattered
+  // inside the limits, and keeps the lowest sum of squares.
+  int starts = 1;
 };
 
 // One complete fit. `values` holds the best vertex: the fitted parameters of the block mode,
@@ -83,6 +87,9 @@ struct WoodhullFitRun {
   double sum_of_squares = 0.0;
   int evaluations = 0;
   Messages messages;
+  // The outcome in full: the free parameters of the block mode with their standard errors and
+  // intervals, the statistics, the starts, and the residuals of the fit points.
+  FitReport report;
 };
 WoodhullFitRun fit_woodhull(ModelState& state, const WoodhullFitSettings& settings,
                             const RunControl* control);

@@ -22,6 +22,17 @@ struct FitLimits {
   LimitTable fitlimits_barrier{};  // rows 1..9
 };
 
+// What the fit panels hold besides the limits: which variables of the barrier and PNP fits are
+// free (the rest are held at their current values) and how many starts each fit makes. They
+// are settings of the session, not of the parameter file.
+struct FitChoices {
+  std::array<bool, 9> barrier_fit_free{true, true, true, true, true, true, true, true, true};
+  std::array<bool, 8> pnp_fit_free{true, true, true, true, true, true, true, true};
+  std::int32_t barrier_fit_starts = 8;
+  std::int32_t pnp_fit_starts = 8;
+  std::int32_t woodhull_fit_starts = 1;
+};
+
 struct MinimiserState {
   // vertex[row][column]: row 0 sums of squares, rows 1..nvar parameters.
   std::array<std::array<double, kFitTableSize>, kFitTableSize> vertex{};

@@ -21,6 +21,7 @@ struct ModelState : SelectionState,
                     MeasuredStore,
                     ChargeState,
                     FitLimits,
+                    FitChoices,
                     MinimiserState,
                     WoodhullFitArrays,
                     ShellState {};

@@ -1,0 +1,85 @@
+// What a fit of any model (Woodhull, barrier, PNP) reports: how it ended, every variable with
+// its value, standard error and 95 % interval, the statistics of the residuals, and the
+// residuals themselves. The command line prints it and the fit panels show it as a table.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "state/messages.h"
+
+namespace kv {
+
+// How the minimisation ended. A fit that hit its iteration cap or was stopped still reports
+// the best point it had reached.
+enum class FitEnd { Converged, IterationCap, StoppedByUser, Failed };
+
+struct FitParameterReport {
+  std::string name;  // the model state's name, e.g. "barrier_ga1", "pore_radius"
+  std::string unit;  // "kT", "fraction", "e", "Å", "M", "" for a pure number
+  double value = 0.0;
+  double low_limit = 0.0, high_limit = 0.0;
+  bool is_free = true;  // false: held at its value
+  bool is_on_limit = false;   // free and ended at (within 1e-6 of the range of) a limit
+  bool is_determined = true;  // false: the data cannot determine it (rank-deficient Jacobian)
+  std::optional<double> standard_error;       // free and determined only
+  std::optional<std::array<double, 2>> ci95;  // value -/+ t(0.975, dof) * standard error
+  bool is_poorly_determined = false;          // relative standard error above 50 %
+};
+
+// One measured point beside the model: curve is the 0-based index of the fitted curve.
+struct FitResidual {
+  int curve = 0;
+  double voltage_mV = 0.0;
+  double measured_pA = 0.0;
+  double model_pA = 0.0;
+};
+
+struct FitStatistics {
+  int points = 0;
+  int free_parameters = 0;
+  int degrees_of_freedom = 0;         // points - free parameters
+  double sum_of_squares = 0.0;        // pA^2
+  std::optional<double> residual_sd;  // pA, sqrt(SS / dof); none without degrees of freedom
+  int jacobian_rank = 0;
+  // Correlations of the free parameters, in their order in `parameters`; NaN in the rows and
+  // columns of undetermined parameters.
+  std::vector<std::vector<double>> correlation;
+};
+
+struct FitReport {
+  std::string model;  // "woodhull", "barrier" or "pnp"
+  FitEnd end = FitEnd::Failed;
+  int starts = 0;           // starts asked for
+  int starts_finished = 0;  // starts that ran to their end (not stopped)
+  int starts_at_best = 0;   // finished starts whose sum of squares is within 1e-6 (relative) of the best
+  int evaluations = 0;      // model curves computed, all starts together
+  std::vector<FitParameterReport> parameters;  // every variable of the fit, free and held, in table order
+  FitStatistics statistics;
+  std::vector<FitResidual> residuals;
+  Messages messages;
+};
+
+// "Converged", "Stopped at the iteration cap", "Stopped by the user", "Failed".
+std::string fit_end_text(FitEnd end);
+
+// The outcome in words, one sentence per fact, e.g. "Converged. 5 of 8 starts reached the best
+// sum of squares. barrier_dd3 ended on its upper limit." A single start says nothing of starts.
+std::string outcome_summary(const FitReport& report);
+
+// The results table as text cells, one row per variable: name, value, unit, standard error,
+// 95 % interval, and a remark ("held", "undetermined", "on lower limit", "on upper limit",
+// "poorly determined (SE 73 %)"). Numbers are printed with 6 significant digits.
+struct ReportRow {
+  std::string name, value, unit, standard_error, ci95, remark;
+  bool is_flagged = false;  // undetermined, on a limit or poorly determined: shown marked
+};
+std::vector<ReportRow> report_rows(const FitReport& report);
+
+// The statistics lines printed under the table: points, free parameters, sum of squares,
+// residual SD, and the correlations of magnitude above 0.9.
+std::vector<std::string> statistics_lines(const FitReport& report);
+
+}  // namespace kv

@@ -1,0 +1,54 @@
+// Bounded nonlinear least squares from several starts spread inside the limits, run on worker
+// threads, keeping the best: the optimiser of the barrier and PNP fits. A run control stops it
+// between two model evaluations, and the best point reached so far is kept.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "fit/fit_report.h"
+#include "state/run_control.h"
+
+namespace kv {
+
+// The model side of a fit: residuals (model - measured, pA) at the free parameters' values.
+// Each start gets its own instance, so an instance may keep state between calls (a warm start).
+class ResidualFunction {
+ public:
+  virtual ~ResidualFunction() = default;
+  // false when the model has no result at x (the optimiser then refuses the step).
+  virtual bool residuals(const std::vector<double>& x, std::vector<double>& out) = 0;
+};
+
+struct LeastSquaresProblem {
+  int residual_count = 0;
+  std::vector<double> lower, upper;  // limits of the free parameters
+  std::vector<double> initial;       // the first start; the others are spread inside the limits
+  std::function<std::unique_ptr<ResidualFunction>()> make_residuals;
+};
+
+struct LeastSquaresOptions {
+  int starts = 8;
+  std::uint32_t rng_seed = 1;  // spreads the starts; the same seed gives the same fit
+  int threads = 2;
+  int max_iterations = 100;  // per start
+  const RunControl* control = nullptr;  // polled before every evaluation; told evaluations done
+};
+
+struct LeastSquaresResult {
+  FitEnd end = FitEnd::Failed;  // of the start that gave the best point
+  std::vector<double> best;     // lowest sum of squares found (when stopped: so far)
+  double sum_of_squares = 0.0;
+  std::vector<double> residuals;  // at best
+  std::vector<double> jacobian;   // residual_count x parameters, row-major, at best; empty if none
+  int starts = 0, starts_finished = 0, starts_at_best = 0;
+  int evaluations = 0;
+  std::vector<double> start_sums_of_squares;  // of each start that finished, in start order
+};
+
+LeastSquaresResult solve_least_squares(const LeastSquaresProblem& problem,
+                                       const LeastSquaresOptions& options);
+
+}  // namespace kv
