@@ -26,6 +26,10 @@ struct LeastSquaresProblem {
   int residual_count = 0;
   std::vector<double> lower, upper;  // limits of the free parameters
   std::vector<double> initial;       // the first start; the others are spread inside the limits
+  // Finite-difference step of each free parameter for the Jacobian; 0 or empty: chosen from the
+  // value and the limits. A variable that acts only at grid points (a charge step's edge on the
+  // charge profile's grid) needs a step of at least one grid spacing.
+  std::vector<double> difference_step;
   std::function<std::unique_ptr<ResidualFunction>()> make_residuals;
 };
 
