@@ -293,8 +293,8 @@ ceres::Solver::Summary solve_once(StartModel& model, const LeastSquaresProblem& 
   options.trust_region_strategy_type = ceres::LEVENBERG_MARQUARDT;
   options.linear_solver_type = ceres::DENSE_QR;
   options.max_num_iterations = max_iterations;
-  options.function_tolerance = 1e-10;
-  options.parameter_tolerance = 1e-10;
+  options.function_tolerance = 1e-8;
+  options.parameter_tolerance = 1e-8;
   options.gradient_tolerance = 1e-14;
   options.num_threads = 1;
   options.logging_type = ceres::SILENT;
