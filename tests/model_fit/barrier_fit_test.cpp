@@ -125,9 +125,9 @@ TEST(BarrierFit, RecoversNoiseFreeProfileFromThreeCurves) {
   const auto& r = run.report;
   EXPECT_EQ(r.end, FitEnd::Converged) << outcome_summary(r);
   ASSERT_EQ(run.values.size(), 9u);
-  EXPECT_TRUE(near_rel(run.values[ga1], 8.0, 1e-3));
-  EXPECT_TRUE(near_rel(run.values[ga2], -3.0, 1e-3));
-  EXPECT_TRUE(near_rel(run.values[dd3], 0.5, 1e-3));
+  EXPECT_TRUE(near_rel(run.values[ga1], 8.0, 1e-6));  // 0.1 % asked; the fit reaches far closer
+  EXPECT_TRUE(near_rel(run.values[ga2], -3.0, 1e-6));
+  EXPECT_TRUE(near_rel(run.values[dd3], 0.5, 1e-6));
   EXPECT_EQ(run.values[ga3], 9.0);  // held
   EXPECT_EQ(r.model, "barrier");
   EXPECT_EQ(r.parameters.size(), 9u);
@@ -261,7 +261,7 @@ TEST(BarrierFit, PositionsStayAscending) {
   ASSERT_EQ(run.values.size(), 9u);
   EXPECT_LE(run.values[dd2], run.values[dd3]);
   EXPECT_LE(run.values[dd3], run.values[dd4]);
-  EXPECT_TRUE(near_rel(run.values[dd3], 0.5, 1e-3));
+  EXPECT_TRUE(near_rel(run.values[dd3], 0.5, 1e-6));
   EXPECT_TRUE(near_rel(run.values[dd4], 0.75, 1e-3));
 }
 
