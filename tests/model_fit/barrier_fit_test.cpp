@@ -125,7 +125,7 @@ TEST(BarrierFit, RecoversNoiseFreeProfileFromThreeCurves) {
   const auto& r = run.report;
   EXPECT_EQ(r.end, FitEnd::Converged) << outcome_summary(r);
   ASSERT_EQ(run.values.size(), 9u);
-  EXPECT_TRUE(near_rel(run.values[ga1], 8.0, 1e-6));  // 0.1 % asked; the fit reaches far closer
+  EXPECT_TRUE(near_rel(run.values[ga1], 8.0, 1e-6));  // far within 0.1 %
   EXPECT_TRUE(near_rel(run.values[ga2], -3.0, 1e-6));
   EXPECT_TRUE(near_rel(run.values[dd3], 0.5, 1e-6));
   EXPECT_EQ(run.values[ga3], 9.0);  // held
