@@ -236,9 +236,9 @@ FitEnd fit_end(FitResult result) {
   return FitEnd::Failed;
 }
 
-// Whether two sums of squares are the same minimum, to the relative 1e-6 the report uses.
+// Whether two sums of squares are the same minimum, to the relative 1e-4 the report uses.
 bool is_at_best(double sum, double best) {
-  return std::abs(sum - best) <= 1e-6 * std::max(std::abs(best), 1e-300);
+  return std::abs(sum - best) <= 1e-4 * std::max(std::abs(best), 1e-300);
 }
 
 }  // namespace
@@ -262,6 +262,8 @@ WoodhullFitRun fit_woodhull(ModelState& s, const WoodhullFitSettings& settings,
   for (int start = 0; start < starts && !is_stopped; ++start) {
     const WoodhullFitValues seeds =
         start == 0 ? settings.seeds : scattered_woodhull_seeds(s, settings.seeds);
+    // The minimiser's count starts again with each start; the seeding step reports it already.
+    if (start > 0) s.numeval = 0;
     WoodhullFitProblem problem(s, seeds, start_control);
     firstvertex(s, problem);
     SimplexRun run = simplex(s, problem, settings.simplex, start_control);
@@ -287,7 +289,7 @@ WoodhullFitRun fit_woodhull(ModelState& s, const WoodhullFitSettings& settings,
   const int k = best->run.best_column;
   fit.report = woodhull_vertex_report(s, k, best->seeds);
   // The best vertex once more: its model curve stays in the fit arrays for display.
-  WoodhullFitProblem problem(s, best->seeds, control);
+  WoodhullFitProblem problem(s, best->seeds, starts == 1 ? control : nullptr);
   problem.sumofsquares(k);
   curves += problem.curves_computed();
 

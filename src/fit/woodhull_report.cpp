@@ -21,6 +21,9 @@ constexpr double kRelativeStep = 1e-5;
 constexpr double kRangeFraction = 1e-3;
 // A free parameter within this fraction of its range of a limit has ended on it.
 constexpr double kOnLimitFraction = 1e-6;
+// The simplex stops short of a limit that holds it back, by its tolerance: within this fraction
+// of its range, a parameter that the residuals would still push beyond the limit is on it too.
+constexpr double kPressedFraction = 1e-3;
 
 int point_count(const ModelState& s) { return std::clamp(s.numfitpts, 0, kMaxFitPoints); }
 
@@ -75,9 +78,25 @@ std::vector<double> residual_jacobian(ModelState& s, int k, int t) {
   return jacobian;
 }
 
-bool is_on_limit(double x, double low, double high) {
-  const double tolerance = kOnLimitFraction * std::abs(high - low);
-  return x <= low + tolerance || x >= high - tolerance;
+// Where the sum of squares would take parameter j alone from x: the Gauss-Newton step
+// -sum(r J_j) / sum(J_j^2) along that parameter.
+double newton_target(double x, int j, int p, const std::vector<double>& residuals,
+                     const std::vector<double>& jacobian) {
+  double gradient = 0.0, curvature = 0.0;
+  for (std::size_t i = 0; i < residuals.size(); ++i) {
+    const double d = jacobian[i * at(p) + at(j)];
+    gradient += residuals[i] * d;
+    curvature += d * d;
+  }
+  return curvature > 0.0 ? x - gradient / curvature : x;
+}
+
+bool is_on_limit(double x, double target, double low, double high) {
+  const double range = std::abs(high - low);
+  if (x <= low + kOnLimitFraction * range || x >= high - kOnLimitFraction * range) return true;
+  const bool is_pressed_low = x <= low + kPressedFraction * range && target < low;
+  const bool is_pressed_high = x >= high - kPressedFraction * range && target > high;
+  return is_pressed_low || is_pressed_high;
 }
 
 }  // namespace
@@ -112,7 +131,9 @@ FitReport woodhull_vertex_report(ModelState& s, int k, const WoodhullFitValues& 
     entry.value = values[at(j)];
     entry.low_limit = low;
     entry.high_limit = high;
-    entry.is_on_limit = s.FITLIMITS != 0 && is_on_limit(entry.value, low, high);
+    entry.is_on_limit =
+        s.FITLIMITS != 0 &&
+        is_on_limit(entry.value, newton_target(entry.value, j, p, residuals, jacobian), low, high);
     if (at(j) < statistics.parameters.size()) {
       const ParameterStatistics& stats = statistics.parameters[at(j)];
       entry.is_determined = stats.is_determined;

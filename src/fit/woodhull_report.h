@@ -14,7 +14,9 @@ namespace kv {
 // residuals; the outcome and the starts are the caller's. The Jacobian is taken by central
 // differences through woodhull_func (one-sided where a step would cross a limit that is
 // enforced), in the trial column, which it leaves as it found it; fitarray[2] is left holding
-// the model curve of column k.
+// the model curve of column k. A parameter is on a limit within 1e-6 of its range of it, or
+// within 1e-3 when the residuals would still push it beyond (the simplex stops short of a limit
+// by its tolerance).
 FitReport woodhull_vertex_report(ModelState& state, int k, const WoodhullFitValues& seeds);
 
 }  // namespace kv
