@@ -236,9 +236,11 @@ FitEnd fit_end(FitResult result) {
   return FitEnd::Failed;
 }
 
-// Whether two sums of squares are the same minimum, to the relative 1e-4 the report uses.
+// Whether two sums of squares (pA^2) are the same minimum: their spread measured as the simplex
+// measures its own, 2 |a - b| / (a + b + 1), within the 1e-4 the report uses. The 1 pA^2 keeps
+// curves fitted to their rounding (sums of 1e-7 and 1e-6) from counting as disagreeing starts.
 bool is_at_best(double sum, double best) {
-  return std::abs(sum - best) <= 1e-4 * std::max(std::abs(best), 1e-300);
+  return 2.0 * std::abs(sum - best) <= 1e-4 * std::abs(sum + best + 1.0);
 }
 
 }  // namespace

@@ -104,6 +104,44 @@ TEST(WoodhullStarts, SeveralStartsFindTheBestFitOrSayTheyDisagree) {
   EXPECT_GT(unflagged_faults_single, 0);
 }
 
+// Curves without noise are recovered within 0.1 %; the starts that found them agree although
+// their sums of squares (rounding only, 1e-7 to 1e-6 pA^2) differ many times over.
+TEST(WoodhullStarts, NoiseFreeCurvesAreRecoveredAndTheStartsThatFindThemAgree) {
+  struct Case {
+    const char* name;
+    BlockTruth truth;
+    int starts;
+    int min_starts_at_best;
+  };
+  // The simplex reaches the permeant block's minimum from few of the scattered seeds.
+  const Case cases[] = {
+      {"internal block", {INTERNAL_BLOCK}, 8, 6},
+      {"external block", {EXTERNAL_BLOCK}, 8, 6},
+      {"permeant block", {PERMEANT_BLOCK}, 32, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto s = testing::fresh_state();
+    testing::load_block_curve(*s, c.truth, 0.0, kNoiseSeed);
+    testing::seed_state(*s, c.truth, 3.0);
+    WoodhullFitSettings settings;
+    settings.seeds = woodhull_seeds(*s);
+    settings.rng_seed = 9u;
+    settings.starts = c.starts;
+    const WoodhullFitRun fit = fit_woodhull(*s, settings, nullptr);
+    EXPECT_TRUE(testing::near_rel(fit.values.kd_M, c.truth.kd_M, 1e-3));
+    EXPECT_TRUE(testing::near_rel(fit.values.scale, 1.0, 1e-3));
+    if (c.truth.side == PERMEANT_BLOCK) {
+      EXPECT_TRUE(testing::near_rel(fit.values.kd2_M, c.truth.kd2_M, 1e-3));
+      EXPECT_TRUE(testing::near_rel(fit.values.z, c.truth.z, 1e-3));
+      EXPECT_TRUE(testing::near_rel(fit.values.delta, c.truth.delta, 1e-3));
+    } else {
+      EXPECT_TRUE(testing::near_rel(fit.values.zdelta, c.truth.zdelta, 1e-3));
+    }
+    EXPECT_GE(fit.report.starts_at_best, c.min_starts_at_best);
+  }
+}
+
 // One start is the fit it always was: the same generator draws, the same vertex, sum of
 // squares, evaluation count and result word as the minimiser run by hand.
 TEST(WoodhullStarts, OneStartIsTheMinimiserRunOnce) {
