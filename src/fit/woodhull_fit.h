@@ -53,8 +53,9 @@ std::vector<WoodhullFreeParameter> woodhull_free_parameters(const ModelState& st
                                                             const WoodhullFitValues& seeds);
 
 // Seeds of a further start: each free parameter drawn with the fit's generator (strandom)
-// inside its limits, a dissociation constant evenly on a logarithmic scale over the decades it
-// may span, the others evenly between their limits. Held values come from `seeds`.
+// inside its limits, a dissociation constant evenly on a logarithmic scale (over at most six
+// decades below its upper limit), the others evenly between their limits. The parameters the
+// block mode does not fit keep their values in `seeds`.
 WoodhullFitValues scattered_woodhull_seeds(ModelState& state, const WoodhullFitValues& seeds);
 
 // Whether the measured curve can be fitted: it must carry blocked currents ("WOOD" or

@@ -142,6 +142,45 @@ TEST(WoodhullStarts, NoiseFreeCurvesAreRecoveredAndTheStartsThatFindThemAgree) {
   }
 }
 
+// Scattered seeds stay inside the limits; Kd spreads evenly over its decades (the lower half
+// of the draws below the geometric middle), from 6 decades below its upper limit when its lower
+// limit is 0.
+TEST(WoodhullStarts, ScatteredSeedsLieInsideTheLimits) {
+  struct Case {
+    const char* name;
+    int side;
+    double kd_min_M, kd_max_M;
+    double kd_middle_M;  // geometric middle of the range drawn
+  };
+  const Case cases[] = {
+      {"external block, Kd over five decades", EXTERNAL_BLOCK, 1e-7, 1e-2, std::sqrt(1e-9)},
+      {"permeant block, Kd from 0", PERMEANT_BLOCK, 0.0, 1e-2, 1e-5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto s = testing::fresh_state();
+    testing::load_block_curve(*s, BlockTruth{c.side}, 0.0, kNoiseSeed);
+    s->woodhull_kdzero_min = c.kd_min_M;
+    s->woodhull_kdzero_max = c.kd_max_M;
+    init_seeds(*s, 1u);
+    const WoodhullFitValues seeds = woodhull_seeds(*s);
+    constexpr int kDraws = 400;
+    int below_middle = 0;
+    for (int draw = 0; draw < kDraws; ++draw) {
+      const WoodhullFitValues scattered = scattered_woodhull_seeds(*s, seeds);
+      for (const WoodhullFreeParameter& p : woodhull_free_parameters(*s, scattered)) {
+        EXPECT_GE(p.seed, p.low) << p.name;
+        EXPECT_LE(p.seed, p.high) << p.name;
+      }
+      if (scattered.kd_M < c.kd_middle_M) ++below_middle;
+      if (c.side != PERMEANT_BLOCK) {
+        EXPECT_EQ(scattered.z, seeds.z) << "not fitted, not drawn";
+      }
+    }
+    EXPECT_NEAR(below_middle, kDraws / 2, kDraws / 10);
+  }
+}
+
 // One start is the fit it always was: the same generator draws, the same vertex, sum of
 // squares, evaluation count and result word as the minimiser run by hand.
 TEST(WoodhullStarts, OneStartIsTheMinimiserRunOnce) {
