@@ -67,8 +67,8 @@ TEST(WoodhullReport, StandardErrorsMatchTheSpreadOverNoiseDraws) {
     for (std::size_t j = 0; j < 3; ++j) {
       SCOPED_TRACE(j);
       EXPECT_TRUE(testing::near_rel(mean(errors[j]), standard_deviation(fitted[j]), 0.25));
-      EXPECT_GE(covered[j], 85 * kDraws / 100);
-      EXPECT_LE(covered[j], 99 * kDraws / 100);
+      EXPECT_GE(100 * covered[j], 85 * kDraws);
+      EXPECT_LE(100 * covered[j], 99 * kDraws);
     }
   }
 }
