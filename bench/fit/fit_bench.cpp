@@ -1,5 +1,6 @@
-// One external-block Woodhull fit on 500 measured points, from seeds off by a factor of 3;
-// reports the minimiser's evaluation count (numeval) and the objective evaluations made.
+// External-block Woodhull fits on 500 measured points, from seeds off by a factor of 3: one
+// start, reporting the minimiser's evaluation count (numeval) and the objective evaluations
+// made, and eight starts with the report of the best vertex.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -80,6 +81,43 @@ void BM_ExternalBlockFit500Points(benchmark::State& bench) {
   bench.counters["converged"] = benchmark::Counter(converged, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ExternalBlockFit500Points)->Unit(benchmark::kMillisecond);
+
+// The same fit from 8 starts, the first from the seeds and seven scattered inside the limits,
+// with the report of the best vertex (its Jacobian by differences) included.
+void BM_ExternalBlockFit500PointsEightStarts(benchmark::State& bench) {
+  auto s = std::make_unique<ModelState>();
+  s->woodhull_internal_external = EXTERNAL_BLOCK;
+  s->woodhull_external_conc = 1e-4;
+  s->woodhull_vrev = -30.0;
+  s->use_paramlist[1] = 1;
+  s->kdzero = 3e-4;
+  s->woodhull_z = 3.0;
+  s->woodhull_delta = 0.8;
+  s->woodhull_kdzero_min = 1e-7;
+  s->woodhull_kdzero_max = 1e-2;
+  s->woodhull_zdelta_max = 3.0;
+  s->woodhull_scale_min = 0.1;
+  s->woodhull_scale_max = 10.0;
+  s->FITLIMITS = 1;
+  load_external_block(*s);
+  load_woodhull_fit_points(*s);
+  WoodhullFitSettings settings;
+  settings.seeds = woodhull_seeds(*s);
+  settings.starts = 8;
+  std::uint32_t rng_seed = 1;
+  double curves = 0.0;
+  double starts_at_best = 0.0;
+  for (auto _ : bench) {
+    settings.rng_seed = rng_seed++;
+    const WoodhullFitRun fit = fit_woodhull(*s, settings, nullptr);
+    curves += fit.report.evaluations;
+    starts_at_best += fit.report.starts_at_best;
+  }
+  bench.counters["model_curves"] = benchmark::Counter(curves, benchmark::Counter::kAvgIterations);
+  bench.counters["starts_at_best"] =
+      benchmark::Counter(starts_at_best, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_ExternalBlockFit500PointsEightStarts)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kv

@@ -2,13 +2,16 @@
 #include "fit/woodhull_fit.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstddef>
+#include <limits>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "fit/woodhull_report.h"
 #include "models/reversal.h"
 #include "models/woodhull_block.h"
 
@@ -18,12 +21,6 @@ namespace {
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
 double& parameter(ModelState& s, int row, int k) { return s.vertex[at(row)][at(k)]; }
-
-struct FreeParameter {
-  double seed;
-  double low, high;  // limits, in the parameter's unit
-  float step;        // scatter and probe step
-};
 
 bool is_marked_for_fitting(const ModelState& s, int list) { return s.use_paramlist[at(list)] != 0; }
 
@@ -118,28 +115,54 @@ WoodhullFitValues woodhull_seeds(const ModelState& s) {
   return seeds;
 }
 
+std::vector<WoodhullFreeParameter> woodhull_free_parameters(const ModelState& s,
+                                                            const WoodhullFitValues& v) {
+  const WoodhullFreeParameter kd{
+      "kd", "M", &WoodhullFitValues::kd_M, v.kd_M, s.woodhull_kdzero_min, s.woodhull_kdzero_max,
+      2.0f};
+  const WoodhullFreeParameter scale{
+      "scale", "", &WoodhullFitValues::scale, v.scale, s.woodhull_scale_min, s.woodhull_scale_max,
+      1.0f};
+  if (s.woodhull_internal_external == PERMEANT_BLOCK) {
+    return {kd,
+            {"kd2", "M", &WoodhullFitValues::kd2_M, v.kd2_M, s.woodhull_kdzero2_min,
+             s.woodhull_kdzero2_max, 2.0f},
+            {"z", "", &WoodhullFitValues::z, v.z, s.woodhull_z_min, s.woodhull_z_max, 2.0f},
+            {"delta", "", &WoodhullFitValues::delta, v.delta, s.woodhull_delta_min,
+             s.woodhull_delta_max, 1.0f},
+            scale};
+  }
+  return {kd,
+          {"zdelta", "", &WoodhullFitValues::zdelta, v.zdelta, s.woodhull_zdelta_min,
+           s.woodhull_zdelta_max, 1.0f},
+          scale};
+}
+
+WoodhullFitValues scattered_woodhull_seeds(ModelState& s, const WoodhullFitValues& seeds) {
+  // A dissociation constant is drawn over at most this many decades below its upper limit.
+  constexpr double kMaxDecades = 6.0;
+  WoodhullFitValues scattered = seeds;
+  for (const WoodhullFreeParameter& p : woodhull_free_parameters(s, seeds)) {
+    const double r = strandom(s);
+    const bool is_concentration = std::string_view(p.unit) == "M";
+    double value = p.low + r * (p.high - p.low);
+    if (is_concentration && p.high > 0.0 && p.high > p.low) {
+      const double log_high = std::log10(p.high);
+      const double log_low = p.low > 0.0 ? std::max(std::log10(p.low), log_high - kMaxDecades)
+                                         : log_high - kMaxDecades;
+      value = std::pow(10.0, log_low + r * (log_high - log_low));
+    }
+    scattered.*p.field = value;
+  }
+  return scattered;
+}
+
 void WoodhullFitProblem::exp_seeds() {
   ModelState& s = state_;
-  const WoodhullFitValues& v = seeds_;
-  const bool is_permeant = s.woodhull_internal_external == PERMEANT_BLOCK;
-  const FreeParameter kd{v.kd_M, s.woodhull_kdzero_min, s.woodhull_kdzero_max, 2.0f};
-  const FreeParameter scale{v.scale, s.woodhull_scale_min, s.woodhull_scale_max, 1.0f};
-  std::array<FreeParameter, 5> free{};
-  if (is_permeant) {
-    free = {kd,
-            {v.kd2_M, s.woodhull_kdzero2_min, s.woodhull_kdzero2_max, 2.0f},
-            {v.z, s.woodhull_z_min, s.woodhull_z_max, 2.0f},
-            {v.delta, s.woodhull_delta_min, s.woodhull_delta_max, 1.0f},
-            scale};
-    s.nvar = 5;
-  } else {
-    free[0] = kd;
-    free[1] = {v.zdelta, s.woodhull_zdelta_min, s.woodhull_zdelta_max, 1.0f};
-    free[2] = scale;
-    s.nvar = 3;
-  }
+  const std::vector<WoodhullFreeParameter> free = woodhull_free_parameters(s, seeds_);
+  s.nvar = static_cast<int>(free.size());
   for (int j = 1; j <= s.nvar; ++j) {
-    const FreeParameter& f = free[at(j - 1)];
+    const WoodhullFreeParameter& f = free[at(j - 1)];
     parameter(s, j, 0) = f.seed;
     s.hiloparameter[at(j)] = {f.low, f.high};
     s.step[at(j)] = f.step;
@@ -150,6 +173,7 @@ void WoodhullFitProblem::exp_seeds() {
 void WoodhullFitProblem::sumofsquares(int k) {
   ModelState& s = state_;
   woodhull_func(s, k);
+  ++curves_computed_;
   for (int list = 1; list <= kNumParamLists; ++list) {
     if (is_marked_for_fitting(s, list) && control_) {
       control_->report({0, 0, s.numeval, s.numiterations, ProgressUnit::Evaluations});
@@ -165,6 +189,62 @@ void WoodhullFitProblem::sumofsquares(int k) {
   parameter(s, 0, k) = apply_limit_penalty(s, k, sum);
 }
 
+namespace {
+
+// Progress of a fit of several starts: the evaluations of every start so far against the caps
+// of all starts together; a stop asked of `outer` reaches the running start at its next report.
+class MultiStartControl {
+ public:
+  MultiStartControl(const RunControl* outer, int starts, int cap)
+      : outer_(outer),
+        total_(static_cast<int>(std::min<long long>(
+            static_cast<long long>(starts) * std::max(cap, 0), std::numeric_limits<int>::max()))),
+        inner_([this](const RunProgress& p) {
+          if (!outer_) return;
+          RunProgress all = p;
+          all.done = done_before_ + p.done;
+          all.total = total_;
+          outer_->report(all);
+          if (outer_->stop_requested()) inner_.request_stop();
+        }) {}
+  const RunControl* control() const { return outer_ ? &inner_ : nullptr; }
+  void start_finished(int evaluations) { done_before_ += evaluations; }
+
+ private:
+  const RunControl* outer_;
+  int total_;
+  int done_before_ = 0;
+  RunControl inner_;
+};
+
+// The minimiser's tables of a start, kept while the other starts run.
+struct StartResult {
+  MinimiserState tables;
+  SimplexRun run;
+  WoodhullFitValues seeds;
+};
+
+FitEnd fit_end(FitResult result) {
+  switch (result) {
+    case FitResult::Converge:
+      return FitEnd::Converged;
+    case FitResult::MaxIterations:
+      return FitEnd::IterationCap;
+    case FitResult::Interrupt:
+      return FitEnd::StoppedByUser;
+  }
+  return FitEnd::Failed;
+}
+
+// Whether two sums of squares (pA^2) are the same minimum: their spread measured as the simplex
+// measures its own, 2 |a - b| / (a + b + 1), within the 1e-4 the report uses. The 1 pA^2 keeps
+// curves fitted to their rounding (sums of 1e-7 and 1e-6) from counting as disagreeing starts.
+bool is_at_best(double sum, double best) {
+  return 2.0 * std::abs(sum - best) <= 1e-4 * std::abs(sum + best + 1.0);
+}
+
+}  // namespace
+
 WoodhullFitRun fit_woodhull(ModelState& s, const WoodhullFitSettings& settings,
                             const RunControl* control) {
   if (settings.rng_seed) {
@@ -172,31 +252,69 @@ WoodhullFitRun fit_woodhull(ModelState& s, const WoodhullFitSettings& settings,
   } else {
     init_seeds(s);
   }
-  WoodhullFitProblem problem(s, settings.seeds, control);
-  firstvertex(s, problem);
-  SimplexRun run = simplex(s, problem, settings.simplex, control);
+  const int starts = std::max(settings.starts, 1);
+  MultiStartControl multi_start(control, starts, s.numiterations);
+  const RunControl* start_control = starts == 1 ? control : multi_start.control();
 
-  // The best vertex once more: its model curve stays in the fit arrays for display.
-  const int best = run.best_column;
-  problem.sumofsquares(best);
   WoodhullFitRun fit;
-  fit.result = run.result;
-  fit.values = settings.seeds;
-  if (s.woodhull_internal_external == PERMEANT_BLOCK) {
-    fit.values.kd_M = parameter(s, 1, best);
-    fit.values.kd2_M = parameter(s, 2, best);
-    fit.values.z = parameter(s, 3, best);
-    fit.values.delta = parameter(s, 4, best);
-    fit.values.scale = parameter(s, 5, best);
-    fit.values.zdelta = parameter(s, 3, best) * parameter(s, 4, best);
-  } else {
-    fit.values.kd_M = parameter(s, 1, best);
-    fit.values.zdelta = parameter(s, 2, best);
-    fit.values.scale = parameter(s, 3, best);
+  std::optional<StartResult> best;
+  std::vector<double> finished_sums;
+  int curves = 0;
+  bool is_stopped = false;
+  for (int start = 0; start < starts && !is_stopped; ++start) {
+    const WoodhullFitValues seeds =
+        start == 0 ? settings.seeds : scattered_woodhull_seeds(s, settings.seeds);
+    // The minimiser's count starts again with each start; the seeding step reports it already.
+    if (start > 0) s.numeval = 0;
+    WoodhullFitProblem problem(s, seeds, start_control);
+    firstvertex(s, problem);
+    SimplexRun run = simplex(s, problem, settings.simplex, start_control);
+    curves += problem.curves_computed();
+    multi_start.start_finished(run.evaluations);
+    fit.evaluations += run.evaluations;
+    fit.messages.append(run.messages);
+    is_stopped = run.result == FitResult::Interrupt;
+    if (!is_stopped) finished_sums.push_back(run.sum_of_squares);
+    if (!best || run.sum_of_squares < best->run.sum_of_squares) {
+      best = StartResult{s, std::move(run), seeds};
+    }
   }
-  fit.sum_of_squares = parameter(s, 0, best);
-  fit.evaluations = run.evaluations;
-  fit.messages = std::move(run.messages);
+
+  // The best start's tables back in place, keeping the generator where the last start left it.
+  const MinimiserState generator = s;
+  static_cast<MinimiserState&>(s) = best->tables;
+  s.seed1 = generator.seed1;
+  s.seed2 = generator.seed2;
+  s.seed3 = generator.seed3;
+  s.is_fit_running = generator.is_fit_running;
+
+  const int k = best->run.best_column;
+  fit.report = woodhull_vertex_report(s, k, best->seeds);
+  // The best vertex once more: its model curve stays in the fit arrays for display.
+  WoodhullFitProblem problem(s, best->seeds, starts == 1 ? control : nullptr);
+  problem.sumofsquares(k);
+  curves += problem.curves_computed();
+
+  fit.result = is_stopped ? FitResult::Interrupt : best->run.result;
+  fit.values = settings.seeds;
+  const std::vector<WoodhullFreeParameter> free = woodhull_free_parameters(s, best->seeds);
+  for (int j = 0; j < static_cast<int>(free.size()); ++j) {
+    fit.values.*free[at(j)].field = parameter(s, j + 1, k);
+  }
+  if (s.woodhull_internal_external == PERMEANT_BLOCK) {
+    fit.values.zdelta = fit.values.z * fit.values.delta;
+  }
+  fit.sum_of_squares = parameter(s, 0, k);
+
+  FitReport& report = fit.report;
+  report.end = fit_end(fit.result);
+  report.starts = starts;
+  report.starts_finished = static_cast<int>(finished_sums.size());
+  report.starts_at_best =
+      static_cast<int>(std::count_if(finished_sums.begin(), finished_sums.end(), [&](double sum) {
+        return is_at_best(sum, fit.sum_of_squares);
+      }));
+  report.evaluations = curves;
   return fit;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "fit/fit_report.h"
 #include "fit/simplex.h"
@@ -32,6 +33,30 @@ struct WoodhullFitValues {
   double delta = 0.0;  // permeant block only
   double scale = 1.0;
 };
+
+// One free parameter of the block mode: its name (the command line's --limit name), unit, seed,
+// limits and the minimiser's step, and the field of WoodhullFitValues it is read from and
+// written to.
+struct WoodhullFreeParameter {
+  const char* name;
+  const char* unit;  // "M" or "" for a pure number
+  double WoodhullFitValues::*field;
+  double seed;
+  double low, high;
+  float step;
+};
+
+// The free parameters of the block mode in force, in the minimiser's row order (internal and
+// external block: kd, zdelta, scale; permeant block: kd, kd2, z, delta, scale), seeded from
+// `seeds`, limited by the Woodhull fit limits of the state.
+std::vector<WoodhullFreeParameter> woodhull_free_parameters(const ModelState& state,
+                                                            const WoodhullFitValues& seeds);
+
+// Seeds of a further start: each free parameter drawn with the fit's generator (strandom)
+// inside its limits, a dissociation constant evenly on a logarithmic scale (over at most six
+// decades below its upper limit), the others evenly between their limits. The parameters the
+// block mode does not fit keep their values in `seeds`.
+WoodhullFitValues scattered_woodhull_seeds(ModelState& state, const WoodhullFitValues& seeds);
 
 // Whether the measured curve can be fitted: it must carry blocked currents ("WOOD" or
 // "MULTWOOD"); a curve of more than kMaxFitPoints points is refused with an "! Error" popup.
@@ -62,11 +87,14 @@ class WoodhullFitProblem final : public FitProblem {
   // Sum of squared differences between model and measured blocked current, limit penalty
   // included.
   void sumofsquares(int k) override;
+  // Model curves computed by sumofsquares so far.
+  int curves_computed() const { return curves_computed_; }
 
  private:
   ModelState& state_;
   WoodhullFitValues seeds_;
   const RunControl* control_;
+  int curves_computed_ = 0;
 };
 
 struct WoodhullFitSettings {
@@ -78,9 +106,12 @@ struct WoodhullFitSettings {
   int starts = 1;
 };
 
-// One complete fit. `values` holds the best vertex: the fitted parameters of the block mode,
-// the others as seeded (permeant block: zdelta is z*delta). The model blocked current of the
-// best vertex is left in fitarray[2]. Stops with Interrupt when `control` asks.
+// One complete fit, from one start or several. `values` holds the best vertex of all starts:
+// the fitted parameters of the block mode, the others as seeded (permeant block: zdelta is
+// z*delta). The minimiser's tables are those of the best start, and the model blocked current
+// of the best vertex is left in fitarray[2]. `result` is the best start's; a stop ends the fit
+// with Interrupt and keeps the best vertex reached so far, and `evaluations` adds up the
+// minimiser's evaluation counts of every start.
 struct WoodhullFitRun {
   FitResult result = FitResult::MaxIterations;
   WoodhullFitValues values;
@@ -88,7 +119,8 @@ struct WoodhullFitRun {
   int evaluations = 0;
   Messages messages;
   // The outcome in full: the free parameters of the block mode with their standard errors and
-  // intervals, the statistics, the starts, and the residuals of the fit points.
+  // intervals, the statistics, the starts, and the residuals of the fit points. Its evaluation
+  // count is that of the model curves computed, every probe of the minimiser included.
   FitReport report;
 };
 WoodhullFitRun fit_woodhull(ModelState& state, const WoodhullFitSettings& settings,

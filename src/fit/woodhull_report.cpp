@@ -1,0 +1,149 @@
+// The report of a Woodhull fit's vertex: the Jacobian of the residuals by finite differences
+// through the model function, then the least-squares statistics every fit shares.
+#include "fit/woodhull_report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "fit/fit_statistics.h"
+
+namespace kv {
+namespace {
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+// Relative step of the differences: the truncation error of a central difference, O(h^2), and
+// the rounding of the model current, O(1e-16 / h), both stay below 1e-9 of the derivative.
+constexpr double kRelativeStep = 1e-5;
+// A parameter at or near 0 is stepped relative to this fraction of its range instead.
+constexpr double kRangeFraction = 1e-3;
+// A free parameter within this fraction of its range of a limit has ended on it.
+constexpr double kOnLimitFraction = 1e-6;
+// The simplex stops short of a limit that holds it back, by its tolerance: within this fraction
+// of its range, a parameter that the residuals would still push beyond the limit is on it too.
+constexpr double kPressedFraction = 1e-3;
+
+int point_count(const ModelState& s) { return std::clamp(s.numfitpts, 0, kMaxFitPoints); }
+
+// Model minus measured blocked current of every fit point for column k, pA.
+std::vector<double> residuals_of(ModelState& s, int k) {
+  woodhull_func(s, k);
+  std::vector<double> residuals(at(point_count(s)));
+  for (std::size_t i = 0; i < residuals.size(); ++i) {
+    residuals[i] = s.fitarray[2][i] - s.fitarray[1][i];
+  }
+  return residuals;
+}
+
+double difference_step(double x, double low, double high) {
+  const double typical = std::max(std::abs(x), kRangeFraction * std::abs(high - low));
+  return kRelativeStep * (typical > 0.0 ? typical : 1.0);
+}
+
+// d residual_i / d parameter_j, n x nvar row-major, of column k, differenced in column t.
+std::vector<double> residual_jacobian(ModelState& s, int k, int t) {
+  const int n = point_count(s);
+  const int p = s.nvar;
+  std::vector<double> jacobian(at(n) * at(p));
+  for (int j = 0; j < p; ++j) {
+    const int row = j + 1;
+    const double x = s.vertex[at(row)][at(k)];
+    const auto [low, high] = s.hiloparameter[at(row)];
+    const double h = difference_step(x, low, high);
+    double forward = x + h, backward = x - h;
+    // At an enforced limit the difference stays on the side the fit may reach.
+    if (s.FITLIMITS) {
+      if (forward > high && backward >= low) {
+        forward = x;
+      } else if (backward < low && forward <= high) {
+        backward = x;
+      }
+    }
+    // The model takes the magnitude of Kd: a step below 0 would fold back onto the other side.
+    if (row == 1 && backward < 0.0) backward = std::max(x, 0.0);
+
+    const auto residuals_at = [&](double value) {
+      for (int r = 1; r <= p; ++r) s.vertex[at(r)][at(t)] = s.vertex[at(r)][at(k)];
+      s.vertex[at(row)][at(t)] = value;
+      return residuals_of(s, t);
+    };
+    const std::vector<double> plus = residuals_at(forward);
+    const std::vector<double> minus = residuals_at(backward);
+    for (int i = 0; i < n; ++i) {
+      jacobian[at(i) * at(p) + at(j)] = (plus[at(i)] - minus[at(i)]) / (forward - backward);
+    }
+  }
+  return jacobian;
+}
+
+// Where the sum of squares would take parameter j alone from x: the Gauss-Newton step
+// -sum(r J_j) / sum(J_j^2) along that parameter.
+double newton_target(double x, int j, int p, const std::vector<double>& residuals,
+                     const std::vector<double>& jacobian) {
+  double gradient = 0.0, curvature = 0.0;
+  for (std::size_t i = 0; i < residuals.size(); ++i) {
+    const double d = jacobian[i * at(p) + at(j)];
+    gradient += residuals[i] * d;
+    curvature += d * d;
+  }
+  return curvature > 0.0 ? x - gradient / curvature : x;
+}
+
+bool is_on_limit(double x, double target, double low, double high) {
+  const double range = std::abs(high - low);
+  if (x <= low + kOnLimitFraction * range || x >= high - kOnLimitFraction * range) return true;
+  const bool is_pressed_low = x <= low + kPressedFraction * range && target < low;
+  const bool is_pressed_high = x >= high - kPressedFraction * range && target > high;
+  return is_pressed_low || is_pressed_high;
+}
+
+}  // namespace
+
+FitReport woodhull_vertex_report(ModelState& s, int k, const WoodhullFitValues& seeds) {
+  FitReport report;
+  report.model = "woodhull";
+  const std::vector<WoodhullFreeParameter> free = woodhull_free_parameters(s, seeds);
+  const int p = std::min(s.nvar, static_cast<int>(free.size()));
+
+  const int t = s.ndim + 1;
+  std::vector<double> trial_column(at(p) + 1);
+  for (int r = 0; r <= p; ++r) trial_column[at(r)] = s.vertex[at(r)][at(t)];
+  const std::vector<double> jacobian = residual_jacobian(s, k, t);
+  for (int r = 0; r <= p; ++r) s.vertex[at(r)][at(t)] = trial_column[at(r)];
+
+  const std::vector<double> residuals = residuals_of(s, k);
+  for (std::size_t i = 0; i < residuals.size(); ++i) {
+    report.residuals.push_back({0, s.fitarray[0][i], s.fitarray[1][i], s.fitarray[2][i]});
+  }
+
+  std::vector<double> values(at(p));
+  for (int j = 0; j < p; ++j) values[at(j)] = s.vertex[at(j + 1)][at(k)];
+  const StatisticsResult statistics = compute_fit_statistics(residuals, jacobian, values);
+  report.statistics = statistics.statistics;
+
+  for (int j = 0; j < p; ++j) {
+    const auto [low, high] = s.hiloparameter[at(j + 1)];
+    FitParameterReport entry;
+    entry.name = free[at(j)].name;
+    entry.unit = free[at(j)].unit;
+    entry.value = values[at(j)];
+    entry.low_limit = low;
+    entry.high_limit = high;
+    entry.is_on_limit =
+        s.FITLIMITS != 0 &&
+        is_on_limit(entry.value, newton_target(entry.value, j, p, residuals, jacobian), low, high);
+    if (at(j) < statistics.parameters.size()) {
+      const ParameterStatistics& stats = statistics.parameters[at(j)];
+      entry.is_determined = stats.is_determined;
+      entry.standard_error = stats.standard_error;
+      entry.ci95 = stats.ci95;
+      entry.is_poorly_determined = stats.is_poorly_determined;
+    }
+    report.parameters.push_back(entry);
+  }
+  return report;
+}
+
+}  // namespace kv
