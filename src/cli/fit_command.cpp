@@ -57,6 +57,7 @@ std::function<int()> setup_fit(CLI::App& sub) {
                  "barrier, pnp: CURVE@LIST pairs a curve (MVPA, WOOD or MULTWOOD current) with "
                  "the parameter list 1..9 of its concentrations (default: the first list in "
                  "use); repeat -d for one global fit over several curves")
+      ->type_name("CURVE[@LIST]")
       ->required();
   sub.add_option("-p,--params", o->param_file,
                  "Parameter file (default: param.def in the working directory); the fit starts "
@@ -64,13 +65,16 @@ std::function<int()> setup_fit(CLI::App& sub) {
   sub.add_option("--free", o->free_names,
                  "barrier, pnp: fit exactly these variables, comma-separated; the others are "
                  "held at their values (default: all free). Barrier: " +
-                     variable_names(FitModel::Barrier) + ". PNP: " + variable_names(FitModel::Pnp));
+                     variable_names(FitModel::Barrier) + ". PNP: " + variable_names(FitModel::Pnp))
+      ->type_name("NAMES");
   sub.add_option("--hold", o->hold_names,
                  "barrier, pnp: hold these variables at their values, comma-separated (applied "
-                 "after --free)");
+                 "after --free)")
+      ->type_name("NAMES");
   sub.add_option("--limit", o->limits,
                  "Limits of a variable, NAME=LOW,HIGH, instead of the parameter file's fit limits. "
-                 "Woodhull: kd, kd2, zdelta, z, delta, scale; barrier, pnp: the names of --free");
+                 "Woodhull: kd, kd2, zdelta, z, delta, scale; barrier, pnp: the names of --free")
+      ->type_name("NAME=LOW,HIGH");
   sub.add_option("--starts", o->starts,
                  "Starts of the fit: the first from the parameter file's values, the others "
                  "spread inside the limits; the best is kept (default: barrier, pnp 8; "
@@ -84,7 +88,8 @@ std::function<int()> setup_fit(CLI::App& sub) {
                  "barrier, pnp 1; Woodhull the clock)");
   sub.add_option("-o,--output", o->output_params,
                  "Write the parameter file read, with the fitted values in place of the "
-                 "model's (pnp: pore_radius in every paired list)");
+                 "model's (pnp: pore_radius in every paired list)")
+      ->type_name("OUT.def");
   sub.add_flag("--json", o->json,
                "Print a JSON report on standard output: the outcome, every variable with its "
                "value, standard error and 95 % interval (ci95), the statistics and the "

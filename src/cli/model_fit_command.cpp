@@ -132,7 +132,9 @@ void print_outcome(const FitOptions& o, const std::vector<FitPair>& pairs,
     std::cout << json.dump(2) << '\n';
     return;
   }
-  std::cout << "model: " << o.model << '\n' << "curves: " << curve_text << '\n';
+  std::cout << "model: " << o.model << '\n'
+            << "curves: " << curve_text << '\n'
+            << "evaluations: " << report.evaluations << '\n';
   print_report_text(report, std::cout);
 }
 

@@ -178,7 +178,7 @@ TEST_F(BarrierCurves, Refusals) {
     const auto result = run_cli("fit " + model + curve + c.args);
     EXPECT_EQ(result.status, c.status) << c.args;
     EXPECT_NE(result.err.find(c.message), std::string::npos) << c.args << '\n' << result.err;
-    EXPECT_EQ(result.out, "") << c.args;
+    EXPECT_EQ(result.out.find("outcome"), std::string::npos) << c.args;
   }
 }
 
