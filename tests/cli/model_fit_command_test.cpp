@@ -127,15 +127,20 @@ TEST_F(BarrierCurves, TextReportIsATableWithHeldVariablesMarked) {
                               "--hold barrier_ga3,barrier_gb1,barrier_gb2 --hold "
                               "barrier_gb3,barrier_dd2,barrier_dd4 --starts 2");
   ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(
-      result.out.rfind("model: barrier\ncurves: c1.iv@1, c2.iv@2, c3.iv@3\noutcome: Converged", 0),
-      0u)
+  EXPECT_EQ(result.out.rfind("model: barrier\ncurves: c1.iv@1, c2.iv@2, c3.iv@3\nevaluations: ", 0),
+            0u)
       << result.out;
+  EXPECT_NE(result.out.find("\noutcome: Converged"), std::string::npos) << result.out;
+  // The table runs from its header to the statistics.
   std::map<std::string, std::string> rows;
   std::string header;
   std::istringstream lines(result.out);
   for (std::string line; std::getline(lines, line);) {
-    if (line.find("parameter") != std::string::npos && header.empty()) header = line;
+    if (line.rfind("Points:", 0) == 0) break;
+    if (header.empty()) {
+      if (line.find("parameter") != std::string::npos) header = line;
+      continue;
+    }
     for (const char* name : {"barrier_ga1", "barrier_ga2", "barrier_dd3", "barrier_gb2"}) {
       if (line.find(std::string(name) + ' ') != std::string::npos) rows[name] = line;
     }
