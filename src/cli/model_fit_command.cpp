@@ -86,6 +86,25 @@ std::optional<std::string> free_without_room(const ModelState& state, FitModel m
   return std::nullopt;
 }
 
+// The limits, the free variables and the curve and list pairs the options ask for; the
+// refusal's text when they cannot be used.
+std::optional<std::string> read_request(const FitOptions& o, FitModel model, ModelState& state,
+                                        std::vector<bool>& flags,
+                                        std::vector<PairArgument>& arguments) {
+  if (auto refusal = apply_limits(state, model, o.limits)) return refusal;
+  if (auto refusal = choose_free(o, model, flags)) return refusal;
+  if (o.iterations && *o.iterations < 1) {
+    return "--iterations takes a cap of at least 1 iteration per start";
+  }
+  for (const std::string& text : o.data) {
+    std::string error;
+    const auto argument = parse_pair_argument(text, state.current_parameter, error);
+    if (!argument) return error;
+    arguments.push_back(*argument);
+  }
+  return std::nullopt;
+}
+
 std::vector<int> paired_lists(const std::vector<FitPair>& pairs) {
   std::vector<int> lists;
   for (const FitPair& pair : pairs) {
@@ -96,18 +115,20 @@ std::vector<int> paired_lists(const std::vector<FitPair>& pairs) {
   return lists;
 }
 
-// The state as read, with the fitted values (pore_radius in every paired list), written as a
-// parameter file.
-bool write_fitted_params(const ModelState& state, FitModel model, const ModelFitRun& run,
-                         const std::vector<FitPair>& pairs, const std::string& path, bool json) {
+// The state as read, with the fitted values of the free variables (pore_radius in every paired
+// list), written as a parameter file.
+bool write_fitted_params(const ModelState& state, FitModel model, const std::vector<bool>& free,
+                         const ModelFitRun& run, const std::vector<FitPair>& pairs,
+                         const std::string& path, bool json) {
   if (run.report.end == FitEnd::Failed) {
     print_error("the fit failed, so " + path + " was not written");
     return false;
   }
   const auto fitted = std::make_unique<ModelState>(state);
   const std::vector<int> lists = paired_lists(pairs);
-  for (std::size_t i = 0; i < run.values.size(); ++i) {
-    set_fit_variable(*fitted, model, static_cast<int>(i), run.values[i], lists);
+  // Held variables keep what the file held: a held pore radius may differ between lists.
+  for (std::size_t i = 0; i < run.values.size() && i < free.size(); ++i) {
+    if (free[i]) set_fit_variable(*fitted, model, static_cast<int>(i), run.values[i], lists);
   }
   const FileWriteOutcome written = save_param_file(*fitted, path);
   print_messages(written.messages, json);
@@ -129,6 +150,14 @@ void print_outcome(const FitOptions& o, const std::vector<FitPair>& pairs,
     json["model"] = o.model;
     json["curves"] = curves;
     add_report_json(report, json);
+    // What the fit said on standard error, for scripts that read only the report.
+    std::vector<std::string> warnings;
+    for (const Message& m : report.messages.items()) {
+      std::string text = m.kind == Message::Kind::Popup ? m.title + ": " + m.text : m.text;
+      text.erase(text.find_last_not_of("\r\n") + 1);
+      warnings.push_back(text);
+    }
+    if (!warnings.empty()) json["warnings"] = warnings;
     std::cout << json.dump(2) << '\n';
     return;
   }
@@ -147,19 +176,8 @@ int fit_model_command(const FitOptions& o) {
   if (!load_parameters(state, o.param_file, o.json)) return kExitFailure;
 
   std::vector<bool> flags = fit_free_flags(state, model);
-  std::optional<std::string> refusal = apply_limits(state, model, o.limits);
-  if (!refusal) refusal = choose_free(o, model, flags);
-  if (!refusal && o.iterations && *o.iterations < 1) {
-    refusal = "--iterations takes a cap of at least 1 iteration per start";
-  }
   std::vector<PairArgument> arguments;
-  for (const std::string& text : o.data) {
-    std::string error;
-    const auto argument = parse_pair_argument(text, state.current_parameter, error);
-    if (!argument && !refusal) refusal = error;
-    if (argument) arguments.push_back(*argument);
-  }
-  if (refusal) {
+  if (const auto refusal = read_request(o, model, state, flags, arguments)) {
     print_error(*refusal);
     return kExitUsage;
   }
@@ -189,7 +207,8 @@ int fit_model_command(const FitOptions& o) {
                                                  : fit_barrier(state, pairs, settings, nullptr);
   print_messages(run.report.messages, o.json);
 
-  if (o.output_params && !write_fitted_params(state, model, run, pairs, *o.output_params, o.json)) {
+  if (o.output_params &&
+      !write_fitted_params(state, model, flags, run, pairs, *o.output_params, o.json)) {
     return kExitFailure;
   }
   print_outcome(o, pairs, run.report);

@@ -241,7 +241,7 @@ int fit_woodhull_command(const FitOptions& o) {
   const bool has_report = !result.report.parameters.empty();
   if (o.json) {
     if (has_report) {
-      report["model"] = result.report.model;
+      report["model"] = "woodhull";
       add_report_json(result.report, report);
     }
     std::cout << report.dump(2) << '\n';
