@@ -2,6 +2,8 @@
 // with the parameter lists of their conditions, fitted together within the fit limits with the
 // chosen variables free, then the report and, on request, the parameter file with the fitted
 // values.
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <iostream>
 #include <memory>
@@ -13,7 +15,6 @@
 #include "cli/fit_options.h"
 #include "cli/fit_pairs.h"
 #include "cli/fit_report_output.h"
-#include "io/number_text.h"
 #include "io/param_file.h"
 #include "model_fit/barrier_fit.h"
 #include "model_fit/fit_variables.h"
@@ -79,8 +80,8 @@ std::optional<std::string> free_without_room(const ModelState& state, FitModel m
     const auto [low, high] = fit_variable_limits(state, model, static_cast<int>(i));
     if (low < high) continue;
     const std::string name(fit_variables(model)[i].name);
-    return name + " cannot be fitted between its limits " + numtext::le(low) + " and " +
-           numtext::le(high) + ": give it room with --limit " + name +
+    return name + " cannot be fitted between its limits " + fmt::format("{} and {}", low, high) +
+           ": give it room with --limit " + name +
            "=LOW,HIGH or in the parameter file's fit limits, or hold it with --hold " + name;
   }
   return std::nullopt;
