@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cli_runner.h"
+#include "io/param_file.h"
 #include "test_support.h"
 
 namespace kv {
@@ -59,6 +60,24 @@ TEST(CliFit, ExternalBlockFromSeedsOffByThreeRecoversKdAndZDelta) {
   const auto again = run_cli(std::string("fit -d block.iv --block external --kd 3e-4 ") +
                              "--zdelta 2.4 " + kLimits + " --rng-seed 11 --json");
   EXPECT_EQ(nlohmann::json::parse(again.out), report);
+}
+
+TEST(CliFit, OutputTakesTheFittedBlockIntoTheParameterFile) {
+  // External block: Kd becomes kdzero, and z*delta gives delta at the blocker's valence (4).
+  testing::ScratchDir dir;
+  fs::copy_file(fs::path(KV_EXAMPLES_DIR) / "param.def", "param.def");
+  write_external_block("block.iv");
+  const auto result = run_cli(std::string("fit -d block.iv --block external --kd 3e-4 ") + kLimits +
+                              " --rng-seed 11 --json -o fitted.def");
+  ASSERT_EQ(result.status, 0) << result.err;
+  const auto report = nlohmann::json::parse(result.out);
+  auto fitted = testing::fresh_state();
+  ASSERT_TRUE(load_param_file(*fitted, "fitted.def").is_read);
+  EXPECT_TRUE(testing::near_rel(fitted->kdzero, report["kd"].get<double>(), 1e-6));
+  EXPECT_EQ(fitted->woodhull_z, 4.0);
+  EXPECT_TRUE(
+      testing::near_rel(fitted->woodhull_delta, report["zdelta"].get<double>() / 4.0, 1e-6));
+  EXPECT_TRUE(testing::near_rel(fitted->woodhull_delta, 0.2, 0.01));
 }
 
 TEST(CliFit, PermeantReportNamesAllFiveParameters) {

@@ -50,6 +50,11 @@ const GoldenCase kCases[] = {
     {"fit_no_blocked_currents", "fit -d kcl_flux.iv --rng-seed 1"},
     {"fit_missing_data", "fit -d missing.iv --rng-seed 1"},
     {"fit_bad_limit", "fit -d spermine_block.iv --limit kd=1 --rng-seed 1"},
+    {"fit_barrier_output",
+     "fit --model barrier -d na_mvpa.iv --free barrier_ga1,barrier_ga2,barrier_dd3 -o fitted.def"},
+    {"fit_barrier_json",
+     "fit --model barrier -d na_mvpa.iv@2 --hold barrier_dd2,barrier_dd4 "
+     "--starts 2 --rng-seed 5 --json"},
     {"params", "params param.def -o out.def"},
     {"params_missing", "params missing.def -o out.def"},
     {"params_not_a_parameter_file", "params na_mvpa.iv -o out.def"},

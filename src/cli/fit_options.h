@@ -1,0 +1,47 @@
+// The options of `kestrevane-cli fit`, shared by the Woodhull fit and the barrier and PNP fits,
+// and the two fits that take them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kv::cli {
+
+struct FitOptions {
+  std::string model = "woodhull";
+  std::vector<std::string> data;  // CURVE or CURVE@LIST
+  std::optional<std::string> param_file;
+  std::vector<std::string> limits;  // NAME=LOW,HIGH
+  std::optional<int> iterations;
+  std::optional<int> starts;
+  std::optional<std::uint32_t> rng_seed;
+  std::optional<std::string> output_params;  // parameter file with the fitted values
+  bool json = false;
+
+  // Woodhull fit only.
+  std::optional<std::string> block;
+  std::optional<double> kd, kd2, zdelta, z, delta, scale;  // seeds
+  std::optional<double> tolerance;
+  std::optional<double> temperature_K;
+  bool run_model = false;
+  std::optional<std::string> export_file;
+  std::optional<std::string> plot_file;
+
+  // Barrier and PNP fits only: comma-separated variable names.
+  std::vector<std::string> free_names, hold_names;
+};
+
+// "NAME=LOW,HIGH" with two finite numbers; nothing when the text is not of that form.
+struct LimitArgument {
+  std::string name;
+  double low = 0.0, high = 0.0;
+};
+std::optional<LimitArgument> parse_limit(const std::string& text);
+
+int fit_woodhull_command(const FitOptions& options);
+// The barrier fit (model "barrier") or the PNP fit (model "pnp").
+int fit_model_command(const FitOptions& options);
+
+}  // namespace kv::cli

@@ -1,0 +1,136 @@
+#include "cli/fit_report_output.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace kv::cli {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// A stable word for scripts; the outcome's summary says the same in a sentence.
+const char* end_word(FitEnd end) {
+  switch (end) {
+    case FitEnd::Converged:
+      return "converged";
+    case FitEnd::IterationCap:
+      return "iteration_cap";
+    case FitEnd::StoppedByUser:
+      return "stopped_by_user";
+    case FitEnd::Failed:
+      break;
+  }
+  return "failed";
+}
+
+Json number_or_null(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
+
+Json parameter_json(const FitParameterReport& p) {
+  Json json;
+  json["name"] = p.name;
+  json["unit"] = p.unit;
+  json["value"] = p.value;
+  json["free"] = p.is_free;
+  json["se"] = p.standard_error ? Json(*p.standard_error) : Json(nullptr);
+  json["ci95"] = p.ci95 ? Json::array({(*p.ci95)[0], (*p.ci95)[1]}) : Json(nullptr);
+  json["on_limit"] = p.is_on_limit;
+  json["determined"] = p.is_determined;
+  json["poorly_determined"] = p.is_poorly_determined;
+  json["limits"] = Json::array({p.low_limit, p.high_limit});
+  return json;
+}
+
+Json statistics_json(const FitReport& report) {
+  const FitStatistics& s = report.statistics;
+  Json json;
+  json["points"] = s.points;
+  json["free_parameters"] = s.free_parameters;
+  json["dof"] = s.degrees_of_freedom;
+  json["sum_of_squares"] = s.sum_of_squares;
+  json["residual_sd"] = s.residual_sd ? Json(*s.residual_sd) : Json(nullptr);
+  json["jacobian_rank"] = s.jacobian_rank;
+  // The rows and columns of the correlation matrix are the free parameters in table order.
+  Json names = Json::array();
+  for (const auto& p : report.parameters) {
+    if (p.is_free) names.push_back(p.name);
+  }
+  json["correlation_parameters"] = names;
+  Json rows = Json::array();
+  for (const auto& row : s.correlation) {
+    Json cells = Json::array();
+    for (double r : row) cells.push_back(number_or_null(r));
+    rows.push_back(cells);
+  }
+  json["correlation"] = rows;
+  return json;
+}
+
+// Characters of UTF-8 text as a terminal shows them: "Å" of the pore radius is one.
+std::size_t display_width(const std::string& text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+// Each cell padded to its column's width; the last column unpadded.
+std::vector<std::string> aligned_lines(const std::vector<std::array<std::string, 7>>& rows) {
+  std::array<std::size_t, 7> width{};
+  for (const auto& row : rows) {
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      width[c] = std::max(width[c], display_width(row[c]));
+    }
+  }
+  std::vector<std::string> lines;
+  for (const auto& row : rows) {
+    std::string line;
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      line += row[c];
+      if (c + 1 < row.size()) line += std::string(width[c] - display_width(row[c]) + 2, ' ');
+    }
+    line.erase(line.find_last_not_of(' ') + 1);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+}  // namespace
+
+void print_report_text(const FitReport& report, std::ostream& out) {
+  out << "outcome: " << outcome_summary(report) << '\n';
+  std::vector<std::array<std::string, 7>> rows;
+  rows.push_back({"", "parameter", "value", "unit", "SE", "95 % interval", "remark"});
+  for (const ReportRow& r : report_rows(report)) {
+    rows.push_back(
+        {r.is_flagged ? "*" : "", r.name, r.value, r.unit, r.standard_error, r.ci95, r.remark});
+  }
+  for (const std::string& line : aligned_lines(rows)) out << line << '\n';
+  for (const std::string& line : statistics_lines(report)) out << line << '\n';
+}
+
+void add_report_json(const FitReport& report, nlohmann::ordered_json& json) {
+  Json outcome;
+  outcome["end"] = end_word(report.end);
+  outcome["summary"] = outcome_summary(report);
+  outcome["starts"] = report.starts;
+  outcome["starts_finished"] = report.starts_finished;
+  outcome["starts_at_best"] = report.starts_at_best;
+  outcome["evaluations"] = report.evaluations;
+  json["outcome"] = outcome;
+  Json parameters = Json::array();
+  for (const auto& p : report.parameters) parameters.push_back(parameter_json(p));
+  json["parameters"] = parameters;
+  json["statistics"] = statistics_json(report);
+  Json residuals = Json::array();
+  for (const FitResidual& r : report.residuals) {
+    residuals.push_back({{"curve", r.curve},
+                         {"voltage_mV", r.voltage_mV},
+                         {"measured_pA", r.measured_pA},
+                         {"model_pA", r.model_pA}});
+  }
+  json["residuals"] = residuals;
+}
+
+}  // namespace kv::cli
