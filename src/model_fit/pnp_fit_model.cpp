@@ -2,6 +2,7 @@
 #include "model_fit/pnp_fit_model.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 #include "model_fit/fit_variables.h"
@@ -49,16 +50,29 @@ std::optional<std::vector<double>> pnp_curve_current(const PnpCurveSetup& setup,
   inputs.pore_radius_A = pore_radius_A;
   const pnp::PoreModel pore = pnp::make_pore_model(inputs);
   pnp::PnpSolver solver(pore);
-  // solve_ramp starts from the warm state only when it has this grid.
-  pnp::RampResult ramp = pnp::solve_ramp(solver, setup.voltages_V, warm ? &*warm : nullptr);
-  if (!ramp.failed_voltages_V.empty() || ramp.points.size() != setup.voltages_V.size()) {
-    return std::nullopt;
+  const std::size_t count = setup.voltages_V.size();
+  const std::size_t nodes = static_cast<std::size_t>(pore.intervals) + 1;
+  const bool is_warm = warm.size() == count && count > 0 && warm.front().potential.size() == nodes;
+  PnpWarmStart solved(count);
+  std::vector<double> current_pA(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    const double voltage_V = setup.voltages_V[k];
+    std::optional<pnp::PoreState> state;
+    if (is_warm) {
+      pnp::PoreState trial = warm[k];
+      if (solver.newton_solve(trial, voltage_V) == pnp::SolveOutcome::Converged) {
+        state = std::move(trial);
+      }
+    }
+    if (!state && k > 0) state = solver.solve_from(solved[k - 1], voltage_V);
+    if (!state) state = solver.solve_cold(voltage_V);
+    if (!state || !pnp::is_finite(*state)) return std::nullopt;
+    const double current = solver.converged_currents().current_pA;
+    if (!std::isfinite(current)) return std::nullopt;
+    current_pA[setup.order[k]] = current;
+    solved[k] = std::move(*state);
   }
-  warm = std::move(ramp.initial_state);
-  std::vector<double> current_pA(setup.order.size());
-  for (std::size_t k = 0; k < setup.order.size(); ++k) {
-    current_pA[setup.order[k]] = ramp.points[k].currents.current_pA;
-  }
+  warm = std::move(solved);
   return current_pA;
 }
 

@@ -24,12 +24,15 @@ struct PnpCurveSetup {
 PnpCurveSetup pnp_curve_setup(const ModelState& state, int list,
                               const std::vector<double>& voltage_mV);
 
-// The solution at a curve's first voltage, kept to start the next evaluation from.
-using PnpWarmStart = std::optional<pnp::PoreState>;
+// The solutions of a curve's previous evaluation, one per voltage in ascending order: the
+// parameters of a fit move little from one evaluation to the next, so each voltage starts from
+// its own previous solution, a few Newton steps away.
+using PnpWarmStart = std::vector<pnp::PoreState>;
 
 // Current (pA) at the setup's voltages, in the order of the measured points, with this wall
-// charge and radius; nothing when a voltage has no solution. `warm` starts the ramp when its
-// grid matches, and receives the new solution at the first voltage.
+// charge and radius; nothing when a voltage has no solution. Each voltage starts from `warm`
+// when it holds a solution on this grid, else from the previous voltage (else from nothing);
+// `warm` receives the new solutions.
 std::optional<std::vector<double>> pnp_curve_current(const PnpCurveSetup& setup,
                                                      const std::vector<ChargePoint>& wall_charge,
                                                      double pore_radius_A, PnpWarmStart& warm);
