@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "fit/fit_statistics.h"
@@ -179,10 +180,13 @@ ModelFitRun fit_pnp(const ModelState& state, const std::vector<FitPair>& pairs,
     run.model_current_pA.push_back(std::move(model_pA));
   }
   if (std::any_of(free_indices.begin(), free_indices.end(), is_position)) {
-    report.messages.console("Charge step edges act only at the charge profile's grid points, " +
-                            std::to_string(model.charge_spacing()) +
+    char spacing[32];
+    std::snprintf(spacing, sizeof spacing, "%g", model.charge_spacing());
+    report.messages.console(std::string("Charge step edges act only at the grid points of the "
+                                        "charge profile, ") +
+                            spacing +
                             " of the pore apart: a fitted edge stands for the grid points it "
-                            "passes, and its standard error is measured against one spacing.\n");
+                            "covers, and its standard error is taken over one grid spacing.\n");
   }
   return run;
 }

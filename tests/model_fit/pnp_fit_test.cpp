@@ -209,6 +209,16 @@ TEST_F(PnpFitTest, IntervalsCoverTheTruthAndErrorsMatchTheScatter) {
   }
 }
 
+// A step edge acts only where it passes a grid point of the charge profile (0.01 of the pore
+// apart here): the fit must still move it, and ends on the truth's grid interval.
+TEST_F(PnpFitTest, StepEdgeMovesInWholeGridSteps) {
+  s->step_startx1 = 0.33;
+  const ModelFitRun run = fit_pnp(*s, curves({1, 2}, nullptr), free_only({kStartx1}), nullptr);
+  ASSERT_NE(run.report.end, FitEnd::Failed) << outcome_summary(run.report);
+  EXPECT_GT(run.values[kStartx1], 0.39);
+  EXPECT_LE(run.values[kStartx1], 0.4 + 1e-9);
+}
+
 // On one curve a uniform baseline and a step over a fifth of the pore act almost alike: the
 // fit says so instead of giving the step height as if it were known.
 TEST_F(PnpFitTest, OneCurveCannotTellTheBaselineFromTheStep) {
