@@ -71,10 +71,18 @@ void run_fit(benchmark::State& bench, std::vector<bool> free) {
 void BM_PnpFitThreeFree(benchmark::State& bench) {
   run_fit(bench, {true, true, false, false, true, false, false, false});
 }
-BENCHMARK(BM_PnpFitThreeFree)->UseRealTime()->Unit(benchmark::kSecond)->Iterations(3);
+BENCHMARK(BM_PnpFitThreeFree)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(3);
 
 void BM_PnpFitAllFree(benchmark::State& bench) { run_fit(bench, std::vector<bool>(8, true)); }
-BENCHMARK(BM_PnpFitAllFree)->UseRealTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_PnpFitAllFree)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 
 }  // namespace
 }  // namespace kv
