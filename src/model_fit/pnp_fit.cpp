@@ -131,11 +131,14 @@ ModelFitRun fit_pnp(const ModelState& state, const std::vector<FitPair>& pairs,
   report.starts_finished = result.starts_finished;
   report.starts_at_best = result.starts_at_best;
   report.evaluations = result.evaluations;
-  if (result.best.empty()) {
-    report.end = FitEnd::Failed;
-    report.messages.popup("! Error",
-                          "The PNP model has no solution at any point the fit tried: check the "
-                          "pore, the baths and the limits of the paired lists.");
+  if (result.best.size() != free_indices.size()) {
+    // Stopped before any start had a model result, or no start found one.
+    report.end = result.end == FitEnd::StoppedByUser ? FitEnd::StoppedByUser : FitEnd::Failed;
+    if (report.end == FitEnd::Failed) {
+      report.messages.popup("! Error",
+                            "The PNP model has no solution at any point the fit tried: check the "
+                            "pore, the baths and the limits of the paired lists.");
+    }
     run.values = start;
     return run;
   }

@@ -242,6 +242,25 @@ TEST_F(PnpFitTest, OneCurveCannotTellTheBaselineFromTheStep) {
   EXPECT_LT(*two.report.parameters[kHeight1].standard_error, 0.5 * *height.standard_error);
 }
 
+// A stop asked for during the fit ends it with the best point reached, and no errors claimed.
+TEST_F(PnpFitTest, StopKeepsTheBestPointSoFar) {
+  RunControl* self = nullptr;
+  RunControl control([&self](const RunProgress& progress) {
+    if (progress.done >= 10) self->request_stop();
+  });
+  self = &control;
+  s->step_baseline = 1.0;
+  ModelFitSettings settings = free_only({kBaseline, kRadius, kHeight1});
+  settings.starts = 8;
+  const ModelFitRun run = fit_pnp(*s, curves({1, 2}, nullptr), settings, &control);
+  EXPECT_EQ(run.report.end, FitEnd::StoppedByUser);
+  ASSERT_EQ(run.values.size(), 8u);
+  ASSERT_EQ(run.report.parameters.size(), 8u);
+  EXPECT_FALSE(run.report.parameters[kBaseline].standard_error);
+  EXPECT_EQ(run.model_current_pA.size(), 2u);
+  EXPECT_LT(run.report.starts_finished, 8);
+}
+
 TEST_F(PnpFitTest, RefusesWhatItCannotFit) {
   struct Case {
     const char* what;
