@@ -15,12 +15,10 @@
 namespace kv {
 namespace {
 
-// The charge steps' start and end positions: they act only at the grid points of the profile.
-constexpr int kPositionVariables[] = {2, 3, 5, 6};
-
+// The charge steps' start and end positions (fractions of the pore): they act only at the grid
+// points of the charge profile.
 bool is_position(int i) {
-  return std::find(std::begin(kPositionVariables), std::end(kPositionVariables), i) !=
-         std::end(kPositionVariables);
+  return pnp_fit_variables()[static_cast<std::size_t>(i)].unit == "fraction";
 }
 
 // Residuals (model - measured) of one start, which keeps each curve's last solution as the warm
