@@ -1,6 +1,6 @@
 // The model side of the PNP fit: the curves paired with their lists, the fit variables mapped
 // onto the charge description and the pore radius, and the model currents of one evaluation,
-// each curve's ramp started from the solution its previous evaluation left.
+// each voltage of a curve started from the solution its previous evaluation left there.
 #pragma once
 
 #include <optional>
