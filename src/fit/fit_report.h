@@ -54,7 +54,9 @@ struct FitReport {
   FitEnd end = FitEnd::Failed;
   int starts = 0;           // starts asked for
   int starts_finished = 0;  // starts that ran to their end (not stopped)
-  int starts_at_best = 0;   // finished starts whose sum of squares is within 1e-4 (relative) of the best
+  // finished starts whose sum of squares is within 1e-4 (relative) of the best, or within 1e-12
+  // of the starting sums of squares when the best is a perfect fit
+  int starts_at_best = 0;
   int evaluations = 0;      // model curves computed, all starts together
   std::vector<FitParameterReport> parameters;  // every variable of the fit, free and held, in table order
   FitStatistics statistics;

@@ -314,6 +314,17 @@ ceres::Solver::Summary solve_once(StartModel& model, const LeastSquaresProblem& 
   return summary;
 }
 
+bool is_at_limit(const LeastSquaresProblem& problem, const std::vector<double>& x, std::size_t j) {
+  const double tolerance = 1e-12 * (problem.upper[j] - problem.lower[j]);
+  return x[j] <= problem.lower[j] + tolerance || x[j] >= problem.upper[j] - tolerance;
+}
+
+bool is_at_a_limit(const LeastSquaresProblem& problem, const std::vector<double>& x) {
+  for (std::size_t j = 0; j < x.size(); ++j)
+    if (is_at_limit(problem, x, j)) return true;
+  return false;
+}
+
 // The coordinates that belong on a limit at x: those at a limit whose gradient of the sum of
 // squares points out of the box. Ceres projects its steps onto the limits, which stalls the
 // other coordinates once one of them presses on a limit; holding it there lets them finish.
@@ -328,10 +339,9 @@ std::optional<std::vector<int>> active_limits(StartModel& model, const LeastSqua
   for (std::size_t j = 0; j < p; ++j) {
     double gradient = 0.0;
     for (std::size_t i = 0; i < n; ++i) gradient += jacobian[i * p + j] * r[i];
-    const double tolerance = 1e-12 * (problem.upper[j] - problem.lower[j]);
-    const bool at_lower = x[j] <= problem.lower[j] + tolerance;
-    const bool at_upper = x[j] >= problem.upper[j] - tolerance;
-    if ((at_lower && gradient > 0.0) || (at_upper && gradient < 0.0))
+    if (!is_at_limit(problem, x, j)) continue;
+    const bool is_upper = x[j] - problem.lower[j] > problem.upper[j] - x[j];
+    if ((!is_upper && gradient > 0.0) || (is_upper && gradient < 0.0))
       held.push_back(static_cast<int>(j));
   }
   return held;
@@ -358,6 +368,7 @@ StartOutcome run_start(const LeastSquaresProblem& problem, const LeastSquaresOpt
         outcome.end = FitEnd::Converged;
       }
       if (outcome.end != FitEnd::Converged || iterations_left <= 0) break;
+      if (held.empty() && !is_at_a_limit(problem, x)) break;
       const auto next = active_limits(model, problem, x);
       if (!next || *next == held) break;
       held = *next;

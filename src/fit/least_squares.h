@@ -46,7 +46,9 @@ struct LeastSquaresResult {
   std::vector<double> best;     // lowest sum of squares found (when stopped: so far)
   double sum_of_squares = 0.0;
   std::vector<double> residuals;  // at best
-  std::vector<double> jacobian;   // residual_count x parameters, row-major, at best; empty if none
+  // residual_count x parameters, row-major, at best; empty if none (a stopped fit returns at once,
+  // without it)
+  std::vector<double> jacobian;
   int starts = 0, starts_finished = 0, starts_at_best = 0;
   int evaluations = 0;
   std::vector<double> start_sums_of_squares;  // of each start that finished, in start order

@@ -82,6 +82,21 @@ TEST(LeastSquares, SameSeedGivesTheSameFit) {
   EXPECT_EQ(first.end, FitEnd::IterationCap);
 }
 
+// The Jacobian's central difference of x^3 with step h is 3 x^2 + h^2: a given step is used.
+TEST(LeastSquares, UsesTheGivenDifferenceStep) {
+  auto problem = problem_of(1, {0.0}, {3.0}, {1.0},
+                            [](const std::vector<double>& x, std::vector<double>& out) {
+                              out[0] = x[0] * x[0] * x[0] - 2.0;
+                              return true;
+                            });
+  problem.difference_step = {0.5};
+  const auto result = solve_least_squares(problem, {.starts = 1});
+  const double x = std::cbrt(2.0);
+  EXPECT_TRUE(near_rel(result.best[0], x, 1e-8));
+  ASSERT_EQ(result.jacobian.size(), 1u);
+  EXPECT_TRUE(near_rel(result.jacobian[0], 3 * x * x + 0.25, 1e-8));
+}
+
 // A line y = 1 + 2 x whose slope may not pass 1.5: the slope ends on the limit and the intercept
 // is the least-squares one for that slope, the mean of y - 1.5 x.
 TEST(LeastSquares, KeepsALinearModelInsideItsLimits) {
