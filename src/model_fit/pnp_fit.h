@@ -15,7 +15,8 @@
 namespace kv {
 
 // The solver inputs of list `list` as a PNP run would write them into its run file, with the
-// charge profile of `state` (which the caller has computed).
+// charge profile of `state` (which the caller has computed), but not rounded to the run file's
+// seven digits: a fit's finite differences must see every change of a value.
 pnp::PnpInputs pnp_inputs_for_list(const ModelState& state, int list);
 
 // Current (pA) of the PNP model of `state` with list `list` at the given voltages, the charge

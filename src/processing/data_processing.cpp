@@ -70,12 +70,11 @@ double running_mean(const T* y, int, int from, int to) {
 }
 
 // The charges of the profile as a plain array, smoothed, and put back.
-template <typename Average>
-void smooth_charges(ModelState& s, int width, int n, Average average) {
+void smooth_charges(ModelState& s, int width, int n, bool is_weighted) {
   n = std::clamp(n, 0, kMaxChargePoints);
   std::array<double, kMaxChargePoints> charges{};
   for (int i = 0; i < n; ++i) charges[i] = s.chargepoints[i].charge;
-  smooth_in_windows(charges.data(), n, width, average);
+  smooth_charge_values(std::span(charges).first(static_cast<std::size_t>(n)), width, is_weighted);
   for (int i = 0; i < n; ++i) s.chargepoints[i].charge = charges[i];
 }
 
@@ -95,13 +94,18 @@ void gaussian_smooth_data(ModelState& s, int width) {
   smooth_in_windows(s.data_blocked_current.data(), n, width, weighted_average<float>);
 }
 
-void smooth_curve(ModelState& s, int width, int n) {
-  smooth_charges(s, width, n, running_mean<double>);
+void smooth_charge_values(std::span<double> charges, int width, bool is_weighted) {
+  const int n = static_cast<int>(std::min<std::size_t>(charges.size(), kMaxChargePoints));
+  if (is_weighted) {
+    smooth_in_windows(charges.data(), n, width, weighted_average<double>);
+  } else {
+    smooth_in_windows(charges.data(), n, width, running_mean<double>);
+  }
 }
 
-void gaussian_smooth_curve(ModelState& s, int width, int n) {
-  smooth_charges(s, width, n, weighted_average<double>);
-}
+void smooth_curve(ModelState& s, int width, int n) { smooth_charges(s, width, n, false); }
+
+void gaussian_smooth_curve(ModelState& s, int width, int n) { smooth_charges(s, width, n, true); }
 
 void thin_measured_points(ModelState& s, int interval) {
   if (interval < 1) return;

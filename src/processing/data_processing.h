@@ -2,6 +2,8 @@
 // the pore-wall charge profile.
 #pragma once
 
+#include <span>
+
 #include "state/model_state.h"
 
 namespace kv {
@@ -19,6 +21,8 @@ void gaussian_smooth_data(ModelState& state, int width);
 // Window smoothing of the first n charges of the profile: running mean or 2^-distance weights.
 void smooth_curve(ModelState& state, int width, int n);
 void gaussian_smooth_curve(ModelState& state, int width, int n);
+// The same smoothing of charges held apart from the state (at most kMaxChargePoints of them).
+void smooth_charge_values(std::span<double> charges, int width, bool is_weighted);
 
 // Keeps the points 0, interval, 2 interval, ... (every column); an interval below 1 keeps all.
 void thin_measured_points(ModelState& state, int interval);

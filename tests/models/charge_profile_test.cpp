@@ -75,5 +75,38 @@ TEST_F(ChargeProfileTest, SmoothingNeverReachesPastTheProfile) {
   for (int i = 0; i < 5; ++i) EXPECT_DOUBLE_EQ(s->chargepoints[i].charge, -0.5) << i;
 }
 
+// A fit rebuilds the profile many times without a state; it must be the profile the state's own
+// computation gives, to the last bit, whatever the smoothing and the counts.
+TEST_F(ChargeProfileTest, ProfileFromStepsIsTheStatesProfile) {
+  struct Case {
+    int smooth_type, width, list1_points, used_list_points;
+  };
+  s->step_startx1 = 0.25;
+  s->step_endx1 = 0.55;
+  s->step_height1 = -1.3;
+  s->step_startx2 = 0.5;
+  s->step_endx2 = 0.9;
+  s->step_height2 = 0.7;
+  for (const Case c :
+       {Case{1, 7, 101, 101}, Case{0, 5, 101, 101}, Case{1, 9, 40, 60}, Case{0, 3, 80, 31}}) {
+    SCOPED_TRACE(c.used_list_points);
+    s->smooth_type = c.smooth_type;
+    s->numsmoothpts = c.width;
+    s->list(1).num_charge_points = c.list1_points;
+    s->use_paramlist = {};
+    s->use_paramlist[3] = 1;
+    s->list(3).num_charge_points = c.used_list_points;
+    redistribute_charge_x(*s);
+    compute_charge_profile(*s);
+    const auto profile =
+        charge_profile_from_steps(step_description(*s), c.used_list_points, charge_smoothing(*s));
+    ASSERT_EQ(profile.size(), static_cast<std::size_t>(c.used_list_points));
+    for (std::size_t i = 0; i < profile.size(); ++i) {
+      EXPECT_EQ(profile[i].position, s->chargepoints[i].position) << i;
+      EXPECT_EQ(profile[i].charge, s->chargepoints[i].charge) << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kv

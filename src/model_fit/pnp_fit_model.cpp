@@ -1,0 +1,152 @@
+// The PNP fit's model evaluations.
+#include "model_fit/pnp_fit_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "model_fit/fit_variables.h"
+#include "model_fit/pnp_fit.h"
+
+namespace kv {
+namespace {
+
+// Table order of the PNP fit variables.
+enum PnpVariable {
+  kBaseline,
+  kPoreRadius,
+  kStartx1,
+  kEndx1,
+  kHeight1,
+  kStartx2,
+  kEndx2,
+  kHeight2,
+};
+
+StepDescription steps_of(const std::vector<double>& v) {
+  return {v[kBaseline], v[kStartx1], v[kEndx1], v[kHeight1], v[kStartx2], v[kEndx2], v[kHeight2]};
+}
+
+}  // namespace
+
+PnpCurveSetup pnp_curve_setup(const ModelState& state, int list,
+                              const std::vector<double>& voltage_mV) {
+  PnpCurveSetup setup;
+  setup.inputs = pnp_inputs_for_list(state, list);
+  setup.inputs.wall_charge.clear();
+  setup.order.resize(voltage_mV.size());
+  std::iota(setup.order.begin(), setup.order.end(), std::size_t{0});
+  std::stable_sort(setup.order.begin(), setup.order.end(),
+                   [&](std::size_t a, std::size_t b) { return voltage_mV[a] < voltage_mV[b]; });
+  for (std::size_t i : setup.order) setup.voltages_V.push_back(voltage_mV[i] / 1000.0);
+  return setup;
+}
+
+std::optional<std::vector<double>> pnp_curve_current(const PnpCurveSetup& setup,
+                                                     const std::vector<ChargePoint>& wall_charge,
+                                                     double pore_radius_A, PnpWarmStart& warm) {
+  pnp::PnpInputs inputs = setup.inputs;
+  inputs.wall_charge = wall_charge;
+  inputs.pore_radius_A = pore_radius_A;
+  const pnp::PoreModel pore = pnp::make_pore_model(inputs);
+  pnp::PnpSolver solver(pore);
+  const std::size_t count = setup.voltages_V.size();
+  const std::size_t nodes = static_cast<std::size_t>(pore.intervals) + 1;
+  const bool is_warm = warm.size() == count && count > 0 && warm.front().potential.size() == nodes;
+  PnpWarmStart solved(count);
+  std::vector<double> current_pA(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    const double voltage_V = setup.voltages_V[k];
+    std::optional<pnp::PoreState> state;
+    if (is_warm) {
+      pnp::PoreState trial = warm[k];
+      if (solver.newton_solve(trial, voltage_V) == pnp::SolveOutcome::Converged) {
+        state = std::move(trial);
+      }
+    }
+    if (!state && k > 0) state = solver.solve_from(solved[k - 1], voltage_V);
+    if (!state) state = solver.solve_cold(voltage_V);
+    if (!state || !pnp::is_finite(*state)) return std::nullopt;
+    const double current = solver.converged_currents().current_pA;
+    if (!std::isfinite(current)) return std::nullopt;
+    current_pA[setup.order[k]] = current;
+    solved[k] = std::move(*state);
+  }
+  warm = std::move(solved);
+  return current_pA;
+}
+
+pnp::PnpInputs pnp_inputs_for_list(const ModelState& state, int list) {
+  const ParamList& l = state.list(list);
+  pnp::PnpInputs in;
+  in.grid_intervals = l.pnp_int1;
+  in.pore_radius_A = l.pore_radius;
+  in.pore_length_A = l.pore_length;
+  in.cation_diffusion_cm2_s = l.pnp_real1;
+  in.anion_diffusion_cm2_s = l.pnp_real2;
+  in.relative_permittivity = l.pnp_real3;
+  in.temperature_K = l.pnp_real4;
+  in.cation_internal_M = l.ion1_internal_conc;
+  in.anion_internal_M = l.ion2_internal_conc;
+  in.cation_external_M = l.ion1_external_conc;
+  in.anion_external_M = l.ion2_external_conc;
+  in.initial_voltage_V = l.initial_voltage;
+  in.final_voltage_V = l.final_voltage;
+  in.voltage_step_V = l.voltage_step;
+  in.tolerance = l.pnp_real5;
+  in.max_iterations = l.pnp_int2;
+  const auto points = static_cast<std::size_t>(charge_point_count(state));
+  in.wall_charge.assign(state.chargepoints.begin(), state.chargepoints.begin() + points);
+  return in;
+}
+
+std::optional<std::vector<double>> pnp_model_current(const ModelState& state, int list,
+                                                     const std::vector<double>& voltage_mV) {
+  const std::vector<ChargePoint> profile = charge_profile_from_steps(
+      step_description(state), charge_point_count(state), charge_smoothing(state));
+  PnpWarmStart cold;
+  return pnp_curve_current(pnp_curve_setup(state, list, voltage_mV), profile,
+                           state.list(list).pore_radius, cold);
+}
+
+PnpFitModel::PnpFitModel(const ModelState& state, const std::vector<FitPair>& pairs,
+                         std::vector<double> start_values, std::vector<int> free_indices)
+    : start_values_(std::move(start_values)),
+      free_indices_(std::move(free_indices)),
+      charge_points_(charge_point_count(state)),
+      smoothing_(charge_smoothing(state)) {
+  is_radius_free_ = std::find(free_indices_.begin(), free_indices_.end(), int{kPoreRadius}) !=
+                    free_indices_.end();
+  for (const FitPair& pair : pairs) {
+    setups_.push_back(pnp_curve_setup(state, pair.list, pair.curve.voltage_mV));
+    list_radius_A_.push_back(state.list(pair.list).pore_radius);
+    measured_.insert(measured_.end(), pair.curve.current_pA.begin(), pair.curve.current_pA.end());
+  }
+}
+
+std::vector<double> PnpFitModel::values_at(const std::vector<double>& x) const {
+  std::vector<double> values = start_values_;
+  for (std::size_t j = 0; j < free_indices_.size(); ++j) {
+    values[static_cast<std::size_t>(free_indices_[j])] = x[j];
+  }
+  return values;
+}
+
+std::optional<std::vector<double>> PnpFitModel::currents(const std::vector<double>& values,
+                                                         std::vector<PnpWarmStart>& warm) const {
+  const std::vector<ChargePoint> profile =
+      charge_profile_from_steps(steps_of(values), charge_points_, smoothing_);
+  warm.resize(setups_.size());
+  std::vector<double> all;
+  all.reserve(measured_.size());
+  for (std::size_t c = 0; c < setups_.size(); ++c) {
+    // A fitted radius is one pore's, shared by every curve; a held one stays each list's own.
+    const double radius_A = is_radius_free_ ? values[kPoreRadius] : list_radius_A_[c];
+    auto current = pnp_curve_current(setups_[c], profile, radius_A, warm[c]);
+    if (!current) return std::nullopt;
+    all.insert(all.end(), current->begin(), current->end());
+  }
+  return all;
+}
+
+}  // namespace kv

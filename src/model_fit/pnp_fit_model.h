@@ -1,0 +1,69 @@
+// The model side of the PNP fit: the curves paired with their lists, the fit variables mapped
+// onto the charge description and the pore radius, and the model currents of one evaluation,
+// each voltage of a curve started from the solution its previous evaluation left there.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "model_fit/model_fit.h"
+#include "models/charge_profile.h"
+#include "pnp_model/pnp_ramp.h"
+#include "state/model_state.h"
+
+namespace kv {
+
+// One measured curve as the solver sees it: its list's pore and baths, and its voltages in
+// ascending order (a ramp is solved in order, each voltage started from the previous one).
+struct PnpCurveSetup {
+  pnp::PnpInputs inputs;           // wall charge and radius set at each evaluation
+  std::vector<double> voltages_V;  // ascending
+  std::vector<std::size_t> order;  // order[k]: the measured point that voltages_V[k] belongs to
+};
+
+PnpCurveSetup pnp_curve_setup(const ModelState& state, int list,
+                              const std::vector<double>& voltage_mV);
+
+// The solutions of a curve's previous evaluation, one per voltage in ascending order: the
+// parameters of a fit move little from one evaluation to the next, so each voltage starts from
+// its own previous solution, a few Newton steps away.
+using PnpWarmStart = std::vector<pnp::PoreState>;
+
+// Current (pA) at the setup's voltages, in the order of the measured points, with this wall
+// charge and radius; nothing when a voltage has no solution. Each voltage starts from `warm`
+// when it holds a solution on this grid, else from the previous voltage (else from nothing);
+// `warm` receives the new solutions.
+std::optional<std::vector<double>> pnp_curve_current(const PnpCurveSetup& setup,
+                                                     const std::vector<ChargePoint>& wall_charge,
+                                                     double pore_radius_A, PnpWarmStart& warm);
+
+// What every evaluation of a PNP fit shares, read-only: the paired curves, the values of the
+// held variables and which variables are free.
+class PnpFitModel {
+ public:
+  PnpFitModel(const ModelState& state, const std::vector<FitPair>& pairs,
+              std::vector<double> start_values, std::vector<int> free_indices);
+
+  // Every variable's value (table order) with the free ones set from x.
+  std::vector<double> values_at(const std::vector<double>& x) const;
+  // Model currents of all curves, pair after pair, at every variable's `values`.
+  std::optional<std::vector<double>> currents(const std::vector<double>& values,
+                                              std::vector<PnpWarmStart>& warm) const;
+  // Measured currents of all curves in the same order.
+  const std::vector<double>& measured() const { return measured_; }
+  std::size_t curve_count() const { return setups_.size(); }
+  // Grid spacing of the charge profile (fraction of the pore).
+  double charge_spacing() const { return 1.0 / (charge_points_ - 1); }
+
+ private:
+  std::vector<PnpCurveSetup> setups_;
+  std::vector<double> list_radius_A_;  // each pair's own radius, used while the radius is held
+  std::vector<double> start_values_;
+  std::vector<int> free_indices_;
+  bool is_radius_free_ = false;
+  int charge_points_ = 2;
+  ChargeSmoothing smoothing_;
+  std::vector<double> measured_;
+};
+
+}  // namespace kv

@@ -1,0 +1,297 @@
+// The PNP fit against the model itself: the solver inputs and currents agree with a PNP run of
+// the solver program, known charges and radii come back from synthetic curves, the 95 %
+// intervals cover the truth as often as they claim, and a single curve is shown unable to tell
+// the baseline from a step.
+#include "model_fit/pnp_fit.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+#include <random>
+#include <string_view>
+
+#include "io/param_file.h"
+#include "io/pnp_files.h"
+#include "models/charge_profile.h"
+#include "pnp_run.h"
+#include "solvers/pnp_run.h"
+#include "solvers/solver_runner.h"
+#include "test_support.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The example lists through the solver program and in process: the same inputs and the same
+// currents, to the seven digits the run file and the result file carry.
+TEST(PnpModelCurrent, AgreesWithTheSolverProgramOnTheExampleLists) {
+  if (!fs::exists(fs::path(KV_BIN_DIR) / kPnpSolverProgram)) GTEST_SKIP() << "dopnp not built";
+  auto s = testing::fresh_state();
+  ASSERT_TRUE(load_param_file(*s, KV_EXAMPLES_DIR "/param.def").is_read);
+  testing::ScratchDir dir;
+  s->use_paramlist = {};
+  s->use_paramlist[1] = s->use_paramlist[2] = 1;
+  redistribute_charge_x(*s);
+  compute_charge_profile(*s);
+  ProcessSolverRunner runner{{fs::path(KV_BIN_DIR)}};
+  RunControl control;
+  const PnpRun run = run_pnp_model(*s, true, runner, control);
+  ASSERT_EQ(run.results.lists.size(), 2u);
+
+  for (int list : {1, 2}) {
+    SCOPED_TRACE(list);
+    const pnp::RunFile file = pnp::read_run_file(pnp_run_file_name(list));
+    std::vector<std::string> notes;
+    const pnp::PnpInputs expected =
+        pnp_inputs(file, pnp::read_charge_file(file.charge_file, notes));
+    const pnp::PnpInputs inputs = pnp_inputs_for_list(*s, list);
+    for (auto [actual, wanted] : {std::pair{inputs.pore_radius_A, expected.pore_radius_A},
+                                  {inputs.temperature_K, expected.temperature_K},
+                                  {inputs.cation_external_M, expected.cation_external_M},
+                                  {inputs.anion_internal_M, expected.anion_internal_M},
+                                  {inputs.voltage_step_V, expected.voltage_step_V}}) {
+      EXPECT_TRUE(testing::near_rel(actual, wanted, 1e-6));
+    }
+    EXPECT_EQ(inputs.grid_intervals, expected.grid_intervals);
+    ASSERT_EQ(inputs.wall_charge.size(), expected.wall_charge.size());
+    for (std::size_t i = 0; i < inputs.wall_charge.size(); ++i) {
+      EXPECT_NEAR(inputs.wall_charge[i].charge, expected.wall_charge[i].charge, 1e-6) << i;
+    }
+
+    const ResultPoints& program = run.results.lists[static_cast<std::size_t>(list - 1)].points;
+    ASSERT_EQ(program.n, 21);
+    // Measured voltages need not come as a ramp: ask for them in reverse order.
+    std::vector<double> voltage_mV;
+    for (int i = program.n - 1; i >= 0; --i) voltage_mV.push_back(program.x[i]);
+    const auto current = pnp_model_current(*s, list, voltage_mV);
+    ASSERT_TRUE(current);
+    for (int i = 0; i < program.n; ++i) {
+      EXPECT_TRUE(testing::near_rel((*current)[program.n - 1 - i], program.value1[i], 1e-6, 1e-3))
+          << voltage_mV[program.n - 1 - i] << " mV";
+    }
+  }
+}
+
+// Gaussian noise from a fixed-seed generator, the same on every standard library.
+class Noise {
+ public:
+  explicit Noise(std::uint32_t seed) : engine_(seed) {}
+  double operator()() {  // Box-Muller
+    const double u1 = (static_cast<double>(engine_()) + 1.0) / 4294967296.0;
+    const double u2 = static_cast<double>(engine_()) / 4294967296.0;
+    return std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * std::numbers::pi * u2);
+  }
+
+ private:
+  std::mt19937 engine_;
+};
+
+enum Variable { kBaseline, kRadius, kStartx1, kEndx1, kHeight1 };
+
+// A 4 Å by 25 Å pore with a baseline of -0.5 e and a step of -1 e over its middle fifth, list 1
+// in 0.1 M KCl on both sides, list 2 with 0.02 M inside; 21 voltages from -100 to +100 mV. A
+// grid of 100 intervals keeps fifty fits within seconds; the model is the same.
+class PnpFitTest : public ::testing::Test {
+ protected:
+  static constexpr double kTrueBaseline = -0.5, kTrueRadius = 4.0, kTrueHeight = -1.0;
+
+  void SetUp() override {
+    for (int k : {1, 2}) {
+      ParamList& l = s->list(k);
+      l.pnp_int1 = 100;
+      l.pore_radius = kTrueRadius;
+      l.pore_length = 25.0;
+      l.pnp_real3 = 80.0;
+      l.pnp_real4 = 296.15;
+      l.pnp_real5 = 1e-10;
+      l.pnp_int2 = 200;
+      l.num_charge_points = 101;
+      l.ion1_external_conc = l.ion2_external_conc = 0.1;
+      l.ion1_internal_conc = l.ion2_internal_conc = k == 1 ? 0.1 : 0.02;
+    }
+    s->use_paramlist[1] = 1;
+    s->step_baseline = kTrueBaseline;
+    s->step_startx1 = 0.4;
+    s->step_endx1 = 0.6;
+    s->step_height1 = kTrueHeight;
+    const std::array<std::array<double, 2>, 8> limits{
+        {{-5, 5}, {2, 10}, {0, 1}, {0, 1}, {-5, 5}, {0, 1}, {0, 1}, {-5, 5}}};
+    for (std::size_t row = 1; row <= 8; ++row) s->fitlimits_pnp[row] = limits[row - 1];
+    for (int i = 0; i <= 20; ++i) voltage_mV.push_back(-100.0 + 10.0 * i);
+    for (int list : {1, 2}) truth.push_back(*pnp_model_current(*s, list, voltage_mV));
+  }
+
+  // The true curves of `lists` with Gaussian noise of 1 % of the largest current of them all.
+  std::vector<FitPair> curves(std::vector<int> lists, Noise* noise) const {
+    double largest_pA = 0.0;
+    for (int list : lists) {
+      for (double i : truth[list - 1]) largest_pA = std::max(largest_pA, std::abs(i));
+    }
+    std::vector<FitPair> pairs;
+    for (int list : lists) {
+      FitPair pair{{"list " + std::to_string(list), voltage_mV, truth[list - 1]}, list};
+      if (noise) {
+        for (double& i : pair.curve.current_pA) i += 0.01 * largest_pA * (*noise)();
+      }
+      pairs.push_back(std::move(pair));
+    }
+    return pairs;
+  }
+
+  static ModelFitSettings free_only(std::initializer_list<int> free) {
+    ModelFitSettings settings;
+    settings.free.assign(8, false);
+    for (int i : free) settings.free[i] = true;
+    settings.starts = 1;
+    return settings;
+  }
+
+  std::unique_ptr<ModelState> s = testing::fresh_state();
+  std::vector<double> voltage_mV;
+  std::vector<std::vector<double>> truth;  // per list
+};
+
+TEST_F(PnpFitTest, NoiseFreeCurvesGiveBackBaselineAndRadius) {
+  s->step_baseline = -1.5;
+  s->list(1).pore_radius = 6.0;
+  const ModelFitRun run =
+      fit_pnp(*s, curves({1, 2}, nullptr), free_only({kBaseline, kRadius}), nullptr);
+  ASSERT_EQ(run.report.end, FitEnd::Converged) << outcome_summary(run.report);
+  EXPECT_TRUE(testing::near_rel(run.values[kBaseline], kTrueBaseline, 1e-3));
+  EXPECT_TRUE(testing::near_rel(run.values[kRadius], kTrueRadius, 1e-3));
+  // Held variables keep the state's values.
+  EXPECT_EQ(run.values[kHeight1], kTrueHeight);
+  EXPECT_FALSE(run.report.parameters[kHeight1].is_free);
+  ASSERT_EQ(run.model_current_pA.size(), 2u);
+  EXPECT_TRUE(testing::near_rel(run.model_current_pA[1][0], truth[1][0], 1e-3));
+  EXPECT_EQ(run.report.residuals.size(), 42u);
+  EXPECT_EQ(run.report.statistics.free_parameters, 2);
+}
+
+// Over fifty noise draws the 95 % intervals hold the true values about as often as they
+// claim, and the standard errors match the scatter of the fitted values.
+TEST_F(PnpFitTest, IntervalsCoverTheTruthAndErrorsMatchTheScatter) {
+  constexpr int kDraws = 50;
+  const std::array<int, 2> free{kBaseline, kRadius};
+  const std::array<double, 2> true_value{kTrueBaseline, kTrueRadius};
+  std::array<int, 2> covered{};
+  std::array<std::vector<double>, 2> fitted, errors;
+  for (int draw = 0; draw < kDraws; ++draw) {
+    Noise noise(1000u + static_cast<std::uint32_t>(draw));
+    const ModelFitRun run =
+        fit_pnp(*s, curves({1, 2}, &noise), free_only({kBaseline, kRadius}), nullptr);
+    ASSERT_EQ(run.report.end, FitEnd::Converged) << draw;
+    for (std::size_t j = 0; j < free.size(); ++j) {
+      const FitParameterReport& p = run.report.parameters[free[j]];
+      ASSERT_TRUE(p.ci95 && p.standard_error) << draw;
+      covered[j] += (*p.ci95)[0] <= true_value[j] && true_value[j] <= (*p.ci95)[1];
+      fitted[j].push_back(p.value);
+      errors[j].push_back(*p.standard_error);
+    }
+  }
+  for (std::size_t j = 0; j < free.size(); ++j) {
+    SCOPED_TRACE(free[j]);
+    // 85 to 99 % of the draws.
+    EXPECT_GE(covered[j], 43);
+    EXPECT_LE(covered[j], 49);
+    double mean = 0.0, mean_error = 0.0;
+    for (int d = 0; d < kDraws; ++d) {
+      mean += fitted[j][d] / kDraws;
+      mean_error += errors[j][d] / kDraws;
+    }
+    double variance = 0.0;
+    for (double v : fitted[j]) variance += (v - mean) * (v - mean) / (kDraws - 1);
+    EXPECT_TRUE(testing::near_rel(mean_error, std::sqrt(variance), 0.25));
+  }
+}
+
+// A step edge acts only where it passes a grid point of the charge profile (0.01 of the pore
+// apart here): the fit must still move it, and ends on the truth's grid interval.
+TEST_F(PnpFitTest, StepEdgeMovesInWholeGridSteps) {
+  s->step_startx1 = 0.33;
+  const ModelFitRun run = fit_pnp(*s, curves({1, 2}, nullptr), free_only({kStartx1}), nullptr);
+  ASSERT_NE(run.report.end, FitEnd::Failed) << outcome_summary(run.report);
+  EXPECT_GT(run.values[kStartx1], 0.39);
+  EXPECT_LE(run.values[kStartx1], 0.4 + 1e-9);
+}
+
+// On one curve a uniform baseline and a step over a fifth of the pore act almost alike: the
+// fit says so instead of giving the step height as if it were known.
+TEST_F(PnpFitTest, OneCurveCannotTellTheBaselineFromTheStep) {
+  Noise noise(7);
+  const auto settings = free_only({kBaseline, kHeight1});
+  const ModelFitRun one = fit_pnp(*s, curves({1}, &noise), settings, nullptr);
+  ASSERT_NE(one.report.end, FitEnd::Failed) << outcome_summary(one.report);
+  ASSERT_EQ(one.report.statistics.correlation.size(), 2u);
+  EXPECT_GT(std::abs(one.report.statistics.correlation[0][1]), 0.99);
+  const FitParameterReport& height = one.report.parameters[kHeight1];
+  EXPECT_TRUE(height.is_poorly_determined);
+  const std::vector<ReportRow> rows = report_rows(one.report);
+  EXPECT_TRUE(rows[kHeight1].is_flagged);
+  EXPECT_NE(rows[kHeight1].remark.find("poorly determined"), std::string::npos);
+  EXPECT_FALSE(rows[kHeight1].ci95.empty());
+
+  // A second curve at another salt concentration pins the step down.
+  const ModelFitRun two = fit_pnp(*s, curves({1, 2}, &noise), settings, nullptr);
+  ASSERT_NE(two.report.end, FitEnd::Failed) << outcome_summary(two.report);
+  ASSERT_TRUE(height.standard_error && two.report.parameters[kHeight1].standard_error);
+  EXPECT_LT(*two.report.parameters[kHeight1].standard_error, 0.5 * *height.standard_error);
+}
+
+// A stop asked for during the fit ends it with the best point reached, and no errors claimed.
+TEST_F(PnpFitTest, StopKeepsTheBestPointSoFar) {
+  RunControl* self = nullptr;
+  RunControl control([&self](const RunProgress& progress) {
+    if (progress.done >= 10) self->request_stop();
+  });
+  self = &control;
+  s->step_baseline = 1.0;
+  ModelFitSettings settings = free_only({kBaseline, kRadius, kHeight1});
+  settings.starts = 8;
+  const ModelFitRun run = fit_pnp(*s, curves({1, 2}, nullptr), settings, &control);
+  EXPECT_EQ(run.report.end, FitEnd::StoppedByUser);
+  ASSERT_EQ(run.values.size(), 8u);
+  ASSERT_EQ(run.report.parameters.size(), 8u);
+  EXPECT_FALSE(run.report.parameters[kBaseline].standard_error);
+  EXPECT_EQ(run.model_current_pA.size(), 2u);
+  EXPECT_LT(run.report.starts_finished, 8);
+}
+
+TEST_F(PnpFitTest, RefusesWhatItCannotFit) {
+  struct Case {
+    const char* what;
+    std::vector<FitPair> pairs;
+    ModelFitSettings settings;
+    std::string_view said;
+  };
+  auto crooked = curves({1}, nullptr);
+  crooked[0].curve.current_pA.pop_back();
+  auto unpaired = curves({1}, nullptr);
+  unpaired[0].list = 10;
+  const std::vector<Case> cases{
+      {"no curve", {}, free_only({kBaseline}), "no measured curve"},
+      {"all held", curves({1}, nullptr), free_only({}), "free at least one"},
+      {"a voltage without current", crooked, free_only({kBaseline}), "not a current"},
+      {"no such list", unpaired, free_only({kBaseline}), "parameter list 10"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ModelFitRun run = fit_pnp(*s, c.pairs, c.settings, nullptr);
+    EXPECT_EQ(run.report.end, FitEnd::Failed);
+    EXPECT_EQ(run.report.evaluations, 0);
+    ASSERT_TRUE(run.report.messages.has_popup());
+    EXPECT_NE(run.report.messages.items().front().text.find(c.said), std::string::npos)
+        << run.report.messages.items().front().text;
+  }
+  s->fitlimits_pnp[1] = {1.0, -1.0};
+  const ModelFitRun reversed = fit_pnp(*s, curves({1}, nullptr), free_only({kBaseline}), nullptr);
+  ASSERT_TRUE(reversed.report.messages.has_popup());
+  EXPECT_NE(reversed.report.messages.items().front().text.find("step_baseline"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kv
