@@ -306,6 +306,10 @@ ceres::Solver::Summary solve_once(StartModel& model, const LeastSquaresProblem& 
   options.parameter_tolerance = 1e-8;
   options.gradient_tolerance = 1e-14;
   options.num_threads = 1;
+  // A projected step that leaves the limits is shortened by the trust region, not by a line
+  // search: the line search needs the gradient, and so a whole finite-difference Jacobian, at
+  // every trial point, which more than doubled the model evaluations of a bounded fit.
+  options.max_num_line_search_step_size_iterations = 0;
   options.logging_type = ceres::SILENT;
   options.minimizer_progress_to_stdout = false;
   options.callbacks.push_back(&stop_callback);
