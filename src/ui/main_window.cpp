@@ -59,6 +59,9 @@ bool changes_parameters(const QtPanels& panels, Ctl control) {
     case Ctl::FitDelta:
     case Ctl::FitZDelta:
     case Ctl::FitScale:
+    case Ctl::FitStarts:
+    case Ctl::ModelFitTable:
+    case Ctl::ModelFitStarts:
       return false;
     default:
       break;
@@ -110,9 +113,12 @@ MainWindow::MainWindow(ModelState& state, Popups* popups, bool echo_console)
   // The other panels, created once and shown and hidden from now on.
   PanelWindow* progress = build_fit_progress_window(*panels_, this);
   panels_->add_panel(PanelId::FitProgress, progress);
-  PanelWindow* result = build_fit_result_window(*panels_, this);
+  PanelWindow* result = build_fit_result_window(*panels_, this, fit_residuals_);
   result->on_close = [this] { control_event(Ctl::FitClose, EVENT_COMMIT); };
   panels_->add_panel(PanelId::FitResult, result);
+  PanelWindow* model_fit = build_model_fit_window(*panels_, this, model_fit_residuals_);
+  model_fit->on_close = [this] { control_event(Ctl::ModelFitClose, EVENT_COMMIT); };
+  panels_->add_panel(PanelId::ModelFit, model_fit);
   PanelWindow* params = build_pnp_params_window(*panels_, this);
   params->on_close = [this] { control_event(Ctl::ParamClose, EVENT_COMMIT); };
   panels_->add_panel(PanelId::PnpParams, params);
