@@ -54,7 +54,7 @@ struct FitReport {
   FitEnd end = FitEnd::Failed;
   int starts = 0;           // starts asked for
   int starts_finished = 0;  // starts that ran to their end (not stopped)
-  int starts_at_best = 0;   // finished starts whose sum of squares is within 1e-6 (relative) of the best
+  int starts_at_best = 0;   // finished starts whose sum of squares is within 1e-4 (relative) of the best
   int evaluations = 0;      // model curves computed, all starts together
   std::vector<FitParameterReport> parameters;  // every variable of the fit, free and held, in table order
   FitStatistics statistics;

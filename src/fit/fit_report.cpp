@@ -1,0 +1,135 @@
+// The fit report in words: the outcome sentence, the results table's cells and the statistics
+// lines, shared by the fit panels and the command line.
+#include "fit/fit_report.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace kv {
+namespace {
+
+std::string number(double x) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.6g", x);
+  return buffer;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+    text += names[i];
+  }
+  return text;
+}
+
+bool is_nearer_upper(const FitParameterReport& p) {
+  return std::abs(p.value - p.high_limit) < std::abs(p.value - p.low_limit);
+}
+
+std::string relative_error_percent(const FitParameterReport& p) {
+  if (!p.standard_error || p.value == 0.0) return "";
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.0f %%", 100.0 * *p.standard_error / std::abs(p.value));
+  return buffer;
+}
+
+}  // namespace
+
+std::string fit_end_text(FitEnd end) {
+  switch (end) {
+    case FitEnd::Converged:
+      return "Converged";
+    case FitEnd::IterationCap:
+      return "Stopped at the iteration cap";
+    case FitEnd::StoppedByUser:
+      return "Stopped by the user";
+    case FitEnd::Failed:
+      break;
+  }
+  return "Failed";
+}
+
+std::string outcome_summary(const FitReport& report) {
+  std::string text = fit_end_text(report.end) + ".";
+  if (report.starts > 1) {
+    text += " " + std::to_string(report.starts_at_best) + " of " + std::to_string(report.starts) +
+            " starts reached the best sum of squares.";
+    const int unfinished = report.starts - report.starts_finished;
+    if (unfinished > 0)
+      text += " " + std::to_string(unfinished) + (unfinished == 1 ? " start" : " starts") +
+              " did not finish.";
+  }
+  std::vector<std::string> undetermined;
+  for (const auto& p : report.parameters) {
+    if (!p.is_free) continue;
+    if (p.is_on_limit)
+      text +=
+          " " + p.name + " ended on its " + (is_nearer_upper(p) ? "upper" : "lower") + " limit.";
+    if (!p.is_determined) undetermined.push_back(p.name);
+  }
+  if (!undetermined.empty()) text += " The data cannot determine " + joined(undetermined) + ".";
+  return text;
+}
+
+std::vector<ReportRow> report_rows(const FitReport& report) {
+  std::vector<ReportRow> rows;
+  rows.reserve(report.parameters.size());
+  for (const auto& p : report.parameters) {
+    ReportRow row;
+    row.name = p.name;
+    row.value = number(p.value);
+    row.unit = p.unit;
+    if (p.standard_error) row.standard_error = number(*p.standard_error);
+    if (p.ci95) row.ci95 = "[" + number((*p.ci95)[0]) + ", " + number((*p.ci95)[1]) + "]";
+    std::vector<std::string> remarks;
+    if (!p.is_free) {
+      remarks.push_back("held");
+    } else {
+      if (!p.is_determined) remarks.push_back("undetermined");
+      if (p.is_on_limit)
+        remarks.push_back(is_nearer_upper(p) ? "on upper limit" : "on lower limit");
+      if (p.is_poorly_determined) {
+        const std::string percent = relative_error_percent(p);
+        remarks.push_back(percent.empty() ? "poorly determined"
+                                          : "poorly determined (SE " + percent + ")");
+      }
+    }
+    for (std::size_t i = 0; i < remarks.size(); ++i) row.remark += (i ? "; " : "") + remarks[i];
+    row.is_flagged = p.is_free && (!p.is_determined || p.is_on_limit || p.is_poorly_determined);
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::vector<std::string> statistics_lines(const FitReport& report) {
+  const auto& s = report.statistics;
+  std::vector<std::string> lines;
+  lines.push_back("Points: " + std::to_string(s.points));
+  lines.push_back("Free parameters: " + std::to_string(s.free_parameters) +
+                  " (degrees of freedom: " + std::to_string(s.degrees_of_freedom) + ")");
+  lines.push_back("Sum of squares: " + number(s.sum_of_squares) + " pA²");
+  lines.push_back("Residual SD: " + (s.residual_sd ? number(*s.residual_sd) + " pA"
+                                                   : "none (no degrees of freedom)"));
+  bool has_undetermined = false;
+  for (const auto& p : report.parameters) has_undetermined |= p.is_free && !p.is_determined;
+  if (has_undetermined)
+    lines.push_back("Jacobian rank: " + std::to_string(s.jacobian_rank) + " of " +
+                    std::to_string(s.free_parameters));
+  std::vector<const FitParameterReport*> free;
+  for (const auto& p : report.parameters)
+    if (p.is_free) free.push_back(&p);
+  for (std::size_t a = 0; a < s.correlation.size() && a < free.size(); ++a) {
+    for (std::size_t b = a + 1; b < s.correlation[a].size() && b < free.size(); ++b) {
+      const double r = s.correlation[a][b];
+      if (std::isfinite(r) && std::abs(r) > 0.9)
+        lines.push_back("Correlation " + free[a]->name + " / " + free[b]->name + ": " + number(r));
+    }
+  }
+  return lines;
+}
+
+}  // namespace kv
