@@ -85,7 +85,8 @@ void show_woodhull_results(Ui& ui, const WoodhullFitRun* fit) {
   Panels& p = ui.panels;
   const bool has_table = fit != nullptr && has_report(*fit);
   p.set_table(Ctl::FitTable, has_table ? report_table(fit->report) : TableContent{});
-  show_report_parts(ui, has_table ? &fit->report : nullptr, Ctl::FitStatistics, Ctl::FitResiduals);
+  show_report_parts(ui, has_table ? &fit->report : nullptr, Ctl::FitStatistics, Ctl::FitResiduals,
+                    has_table ? outcome_summary(fit->report) : std::string());
   p.set_dimmed(Ctl::FitCopy, fit == nullptr);
   if (fit != nullptr) return;
   p.set_text(Ctl::FitResultBox, "");
@@ -101,10 +102,10 @@ void show_kept_woodhull_fit(const ModelState& s, Ui& ui, const WoodhullFitValues
     return std::vector<double>{v.kd_M, v.kd2_M, v.zdelta, v.z, v.delta};
   };
   const std::optional<KeptWoodhullFit>& kept = fits.woodhull;
-  fits.is_woodhull_fit_shown =
-      kept && kept->data_name == data_name(s) && kept->points == s.numfitpts &&
-      (same_values(as_list(seeds), as_list(kept->seeds)) ||
-       same_values(as_list(seeds), as_list(kept->run.values)));
+  fits.is_woodhull_fit_shown = kept && kept->data_name == data_name(s) &&
+                               kept->points == s.numfitpts &&
+                               (same_values(as_list(seeds), as_list(kept->seeds)) ||
+                                same_values(as_list(seeds), as_list(kept->run.values)));
   if (!fits.is_woodhull_fit_shown) {
     show_woodhull_results(ui, nullptr);
     return;
@@ -172,7 +173,6 @@ void show_fit(ModelState& s, Ui& ui, const WoodhullFitRun& fit) {
   show_fitted_curve(s, ui, fit.values);
   if (ui.panels.get_int(Ctl::ProgressPrintSwitch) != 0) ui.panels.print_panel(PanelId::Main);
   ui.panels.append_line(Ctl::FitResultBox, result_word(fit.result));
-  if (has_report(fit)) ui.panels.append_line(Ctl::FitResultBox, outcome_summary(fit.report));
   ui.panels.set_int(Ctl::FitEvaluations, fit.evaluations);
   ui.panels.set_number(Ctl::FitSumOfSquares, fit.sum_of_squares);
   show_woodhull_results(ui, &fit);

@@ -48,8 +48,8 @@ TableContent report_table(const FitReport& report) {
 
 TableContent model_fit_table(const ModelFitTableInput& in) {
   TableContent table;
-  table.headers = {"Free", "Variable", "Unit", "Value", "Low", "High",
-                   "Fitted", "SE", "95 % interval", "Remark"};
+  table.headers = {"Free", "Variable", "Unit", "Value",         "Low",
+                   "High", "Fitted",   "SE",   "95 % interval", "Remark"};
   const auto variables = fit_variables(in.model);
   std::vector<ReportRow> results;
   if (in.report != nullptr) results = report_rows(*in.report);
@@ -57,11 +57,16 @@ TableContent model_fit_table(const ModelFitTableInput& in) {
     const FitVariable& v = variables[i];
     TableRow row;
     row.checked = i < in.free.size() && in.free[i];
-    row.cells = {std::string(v.label), std::string(v.name), std::string(v.unit),
+    row.cells = {std::string(v.label),
+                 std::string(v.name),
+                 std::string(v.unit),
                  i < in.values.size() ? number_text(in.values[i]) : std::string(),
                  i < in.limits.size() ? number_text(in.limits[i][0]) : std::string(),
                  i < in.limits.size() ? number_text(in.limits[i][1]) : std::string(),
-                 "", "", "", ""};
+                 "",
+                 "",
+                 "",
+                 ""};
     // The report lists every variable in table order; a row is filled only from its own name.
     if (i < results.size() && results[i].name == v.name) {
       const ReportRow& r = results[i];
@@ -95,11 +100,17 @@ std::vector<ResidualPoint> residual_points(const FitReport& report) {
   return points;
 }
 
-void show_report_parts(Ui& ui, const FitReport* report, Ctl statistics, Ctl residuals) {
-  ui.panels.set_text(statistics, report ? statistics_text(*report) : std::string());
+void show_report_parts(Ui& ui, const FitReport* report, Ctl statistics, Ctl residuals,
+                       const std::string& first_line) {
+  std::string text;
+  if (report != nullptr) {
+    text = first_line.empty() ? statistics_text(*report)
+                              : first_line + "\n" + statistics_text(*report);
+  }
+  ui.panels.set_text(statistics, text);
   if (Graph* graph = ui.panels.graph(residuals)) {
-    const std::vector<ResidualPoint> points = report ? residual_points(*report)
-                                                     : std::vector<ResidualPoint>{};
+    const std::vector<ResidualPoint> points =
+        report ? residual_points(*report) : std::vector<ResidualPoint>{};
     draw_residuals(*graph, points);
   }
 }

@@ -24,10 +24,10 @@ TableContent report_table(const FitReport& report);
 // What the barrier and PNP fit panel shows in its table.
 struct ModelFitTableInput {
   FitModel model = FitModel::Barrier;
-  std::vector<bool> free;                      // one per variable, table order
-  std::vector<double> values;                  // the values a fit starts from
-  std::vector<std::array<double, 2>> limits;   // low, high
-  const FitReport* report = nullptr;           // nothing: no result shown
+  std::vector<bool> free;                     // one per variable, table order
+  std::vector<double> values;                 // the values a fit starts from
+  std::vector<std::array<double, 2>> limits;  // low, high
+  const FitReport* report = nullptr;          // nothing: no result shown
 };
 TableContent model_fit_table(const ModelFitTableInput& input);
 
@@ -37,8 +37,9 @@ std::string statistics_text(const FitReport& report);
 // The residuals of the report, measured - model, for the residual plot.
 std::vector<ResidualPoint> residual_points(const FitReport& report);
 
-// Shows the report's table, statistics and residuals in the given controls; a null report
-// empties them.
-void show_report_parts(Ui& ui, const FitReport* report, Ctl statistics, Ctl residuals);
+// Shows the report's statistics (after `first_line` when it is not empty) and residuals in the
+// given controls; a null report empties them.
+void show_report_parts(Ui& ui, const FitReport* report, Ctl statistics, Ctl residuals,
+                       const std::string& first_line = {});
 
 }  // namespace kv

@@ -35,7 +35,7 @@ struct KeptFits {
   std::optional<KeptModelFit> barrier, pnp;
   std::optional<KeptWoodhullFit> woodhull;
   FitModel model_fit_panel = FitModel::Barrier;  // the model the barrier and PNP panel serves
-  bool is_model_fit_shown = false;  // the panel shows the kept fit of that model
+  bool is_model_fit_shown = false;               // the panel shows the kept fit of that model
   bool is_woodhull_fit_shown = false;
 
   std::optional<KeptModelFit>& of(FitModel model) { return model == FitModel::Pnp ? pnp : barrier; }

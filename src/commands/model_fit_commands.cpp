@@ -119,8 +119,9 @@ void show_panel_content(ModelState& s, Ui& ui) {
   if (report != nullptr) {
     outcome = outcome_summary(*report);
   } else if (kept) {
-    outcome = "The values, limits or measured curve changed since the last fit; its result is "
-              "not shown.";
+    outcome =
+        "The values, limits or measured curve changed since the last fit; its result is "
+        "not shown.";
   } else {
     outcome = "Not fitted yet.";
   }

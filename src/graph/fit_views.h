@@ -15,8 +15,8 @@ inline constexpr MainViewTexts kBarrierFitTexts{
     ViewKind::Current, "Barrier Fit of the Measured Current (Colour=Fit Gray=Data)",
     "Macroscopic Current (pA)", "Voltage (mV)"};
 inline constexpr MainViewTexts kPnpFitTexts{
-    ViewKind::Current, "PNP Fit of the Measured Current (Colour=Fit Gray=Data)",
-    "Current (pA)", "Voltage (mV)"};
+    ViewKind::Current, "PNP Fit of the Measured Current (Colour=Fit Gray=Data)", "Current (pA)",
+    "Voltage (mV)"};
 
 // Colour of fitted curve `index` (0-based), the same on the main graph and the residual plot.
 Rgb fitted_curve_color(int index);

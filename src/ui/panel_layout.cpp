@@ -6,10 +6,10 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QHeaderView>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -498,14 +498,14 @@ namespace {
 
 // The results of a fit under its settings: the table, the statistics lines and the residual
 // plot, stacked in a column.
-QWidget* results_column(QtPanels& panels, QWidget* parent, Ctl table, Ctl statistics,
-                        Ctl residuals, QtGraph& residual_graph) {
+QWidget* results_column(QtPanels& panels, QWidget* parent, Ctl table, Ctl statistics, Ctl residuals,
+                        QtGraph& residual_graph) {
   auto* column = new QWidget(parent);
   auto* layout = new QVBoxLayout(column);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(make_control(panels, table, ControlKind::Table, column));
-  auto* stats = static_cast<QPlainTextEdit*>(
-      make_control(panels, statistics, ControlKind::TextBox, column));
+  auto* stats =
+      static_cast<QPlainTextEdit*>(make_control(panels, statistics, ControlKind::TextBox, column));
   stats->setFixedHeight(stats->fontMetrics().lineSpacing() * 5 + 12);
   stats->setLineWrapMode(QPlainTextEdit::NoWrap);
   layout->addWidget(stats);
@@ -525,8 +525,7 @@ QPushButton* push_button(QtPanels& panels, Ctl control, const QString& text, QWi
 
 }  // namespace
 
-PanelWindow* build_fit_result_window(QtPanels& panels, QWidget* main_window,
-                                     QtGraph& residuals) {
+PanelWindow* build_fit_result_window(QtPanels& panels, QWidget* main_window, QtGraph& residuals) {
   auto* window = new PanelWindow(main_window, QStringLiteral("Woodhull fit: seeds and results"));
   auto* layout = new QVBoxLayout(window);
   auto* columns = new QHBoxLayout;
@@ -560,23 +559,23 @@ PanelWindow* build_fit_result_window(QtPanels& panels, QWidget* main_window,
   box->setMinimumHeight(90);
   grid->addWidget(box, row, 1, 1, 3);
 
-  columns->addWidget(
-      results_column(panels, window, Ctl::FitTable, Ctl::FitStatistics, Ctl::FitResiduals,
-                     residuals),
-      1);
+  columns->addWidget(results_column(panels, window, Ctl::FitTable, Ctl::FitStatistics,
+                                    Ctl::FitResiduals, residuals),
+                     1);
 
-  add_button_row(layout, {push_button(panels, Ctl::FitRun, QStringLiteral("Run fit"), window),
-                          push_button(panels, Ctl::FitStop, QStringLiteral("Stop"), window),
-                          push_button(panels, Ctl::FitCopy, QStringLiteral("Copy to model"), window),
-                          close_button(panels, Ctl::FitClose, window)});
+  add_button_row(layout,
+                 {push_button(panels, Ctl::FitRun, QStringLiteral("Run fit"), window),
+                  push_button(panels, Ctl::FitStop, QStringLiteral("Stop"), window),
+                  push_button(panels, Ctl::FitCopy, QStringLiteral("Copy to model"), window),
+                  close_button(panels, Ctl::FitClose, window)});
   return window;
 }
 
 PanelWindow* build_model_fit_window(QtPanels& panels, QWidget* main_window, QtGraph& residuals) {
   auto* window = new PanelWindow(main_window, QStringLiteral("Barrier and PNP fits"));
   auto* layout = new QVBoxLayout(window);
-  auto* pairing = static_cast<QLabel*>(
-      make_control(panels, Ctl::ModelFitPairing, ControlKind::Label, window));
+  auto* pairing =
+      static_cast<QLabel*>(make_control(panels, Ctl::ModelFitPairing, ControlKind::Label, window));
   pairing->setWordWrap(true);
   QFont bold = pairing->font();
   bold.setBold(true);
@@ -592,8 +591,8 @@ PanelWindow* build_model_fit_window(QtPanels& panels, QWidget* main_window, QtGr
   starts->setRange(1, 64);
   settings->addWidget(starts);
   settings->addSpacing(12);
-  auto* outcome = static_cast<QLabel*>(
-      make_control(panels, Ctl::ModelFitOutcome, ControlKind::Label, window));
+  auto* outcome =
+      static_cast<QLabel*>(make_control(panels, Ctl::ModelFitOutcome, ControlKind::Label, window));
   outcome->setWordWrap(true);
   settings->addWidget(outcome, 1);
   layout->addLayout(settings);

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -14,7 +15,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
-#include <QHeaderView>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <algorithm>
@@ -374,8 +374,8 @@ void QtPanels::set_table(Ctl control, const TableContent& content) {
     const TableRow& row = content.rows[static_cast<std::size_t>(r)];
     for (int c = 0; c < table->columnCount(); ++c) {
       const auto column = static_cast<std::size_t>(c);
-      auto* item = new QTableWidgetItem(
-          column < row.cells.size() ? to_qstring(row.cells[column]) : QString());
+      auto* item = new QTableWidgetItem(column < row.cells.size() ? to_qstring(row.cells[column])
+                                                                  : QString());
       Qt::ItemFlags flags = Qt::ItemIsEnabled;
       if (c == 0 && row.checked) {
         flags |= Qt::ItemIsUserCheckable;

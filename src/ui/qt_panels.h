@@ -86,7 +86,7 @@ class QtPanels final : public QObject, public Panels {
     QWidget* widget = nullptr;
     ControlKind kind = ControlKind::Label;
     QLabel* label = nullptr;
-    int raw_choice = 0;  // value of a selector set to a number none of its items carries
+    int raw_choice = 0;      // value of a selector set to a number none of its items carries
     Graph* graph = nullptr;  // plot controls
   };
   static constexpr std::size_t kControls = static_cast<std::size_t>(Ctl::Count);
