@@ -44,7 +44,8 @@ constexpr int kRecentFiles = 8;
 constexpr const char* kRecentFilesKey = "recent_parameter_files";
 
 // Commits of these controls change no parameter a parameter file holds: selectors and
-// switches of the session, and the seeds of a fit.
+// switches of the session, and the seeds and settings of a fit. Copying a fit's values into
+// the model does.
 bool changes_parameters(const QtPanels& panels, Ctl control) {
   switch (control) {
     case Ctl::MainModel:
@@ -63,6 +64,9 @@ bool changes_parameters(const QtPanels& panels, Ctl control) {
     case Ctl::ModelFitTable:
     case Ctl::ModelFitStarts:
       return false;
+    case Ctl::FitCopy:  // the fitted values go into the model's parameters
+    case Ctl::ModelFitCopy:
+      return true;
     default:
       break;
   }

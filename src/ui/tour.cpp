@@ -99,6 +99,16 @@ int run_tour(MainWindow& window, const QString& dir) {
 
   window.user_guide_action()->trigger();
   tour.save(window.user_guide_window(), "08-user-guide.png");
+  window.user_guide_window()->hide();
+
+  // A barrier fit of a measured sodium curve with the energies free and the positions held.
+  import_and_show_iv_curve(window.state(), window.ui(), "na_mvpa.iv");
+  window.run_menu_command(MenuItem::BarrierSimplex);
+  for (int row = 6; row < 9; ++row) window.state().barrier_fit_free[static_cast<std::size_t>(row)] = false;
+  window.run_menu_command(MenuItem::BarrierSimplex);
+  tour.commit(Ctl::ModelFitRun);
+  tour.save(&window, "09-barrier-fit.png");
+  tour.save(window.panels().panel(PanelId::ModelFit), "09-barrier-fit-panel.png");
   return tour.saved();
 }
 
