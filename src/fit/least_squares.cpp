@@ -6,6 +6,7 @@
 #include "fit/least_squares.h"
 
 #include <ceres/ceres.h>
+#include <glog/logging.h>
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +24,14 @@ namespace kv {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Ceres writes to standard error through its logging library when a start ends on a failed
+// evaluation (a stop, a point without a model result); the outcome is reported as a value, so
+// only fatal messages are let through.
+void quiet_solver_logging() {
+  static std::once_flag once;
+  std::call_once(once, [] { FLAGS_minloglevel = google::GLOG_FATAL; });
+}
 
 double sum_of_squares(const std::vector<double>& r) {
   double ss = 0.0;
@@ -293,8 +302,8 @@ ceres::Solver::Summary solve_once(StartModel& model, const LeastSquaresProblem& 
   options.trust_region_strategy_type = ceres::LEVENBERG_MARQUARDT;
   options.linear_solver_type = ceres::DENSE_QR;
   options.max_num_iterations = max_iterations;
-  options.function_tolerance = 1e-10;
-  options.parameter_tolerance = 1e-10;
+  options.function_tolerance = 1e-8;
+  options.parameter_tolerance = 1e-8;
   options.gradient_tolerance = 1e-14;
   options.num_threads = 1;
   options.logging_type = ceres::SILENT;
@@ -379,6 +388,7 @@ bool is_at_best(double ss, double best_ss, double scale_ss) {
 
 LeastSquaresResult solve_least_squares(const LeastSquaresProblem& problem,
                                        const LeastSquaresOptions& options) {
+  quiet_solver_logging();
   LeastSquaresResult result;
   const int starts = std::max(options.starts, 1);
   result.starts = starts;
