@@ -98,12 +98,16 @@ void show_woodhull_results(Ui& ui, const WoodhullFitRun* fit) {
 // values and the measured curve is the one it fitted.
 void show_kept_woodhull_fit(const ModelState& s, Ui& ui, const WoodhullFitValues& seeds) {
   KeptFits& fits = kept_fits();
-  const auto as_list = [](const WoodhullFitValues& v) {
-    return std::vector<double>{v.kd_M, v.kd2_M, v.zdelta, v.z, v.delta};
+  // The parameters the block mode fits (the scale always starts at 1).
+  const bool is_permeant = s.woodhull_internal_external == PERMEANT_BLOCK;
+  const auto as_list = [is_permeant](const WoodhullFitValues& v) {
+    return is_permeant ? std::vector<double>{v.kd_M, v.kd2_M, v.z, v.delta}
+                       : std::vector<double>{v.kd_M, v.zdelta};
   };
   const std::optional<KeptWoodhullFit>& kept = fits.woodhull;
   fits.is_woodhull_fit_shown = kept && kept->data_name == data_name(s) &&
                                kept->points == s.numfitpts &&
+                               kept->block_side == s.woodhull_internal_external &&
                                (same_values(as_list(seeds), as_list(kept->seeds)) ||
                                 same_values(as_list(seeds), as_list(kept->run.values)));
   if (!fits.is_woodhull_fit_shown) {
@@ -216,7 +220,8 @@ std::optional<FitResult> run_woodhull_fit(ModelState& s, Ui& ui,
   // A stopped fit ends with Interrupt and shows its best vertex, as one that ran its course.
   auto finish = [&s, &ui, fitted, fit, seeds = settings.seeds](bool /*stop_asked*/) {
     take_fit_state(s, *fitted);
-    kept_fits().woodhull = KeptWoodhullFit{*fit, seeds, data_name(s), s.numfitpts};
+    kept_fits().woodhull =
+        KeptWoodhullFit{*fit, seeds, data_name(s), s.numfitpts, s.woodhull_internal_external};
     kept_fits().is_woodhull_fit_shown = true;
     show_fit(s, ui, *fit);
     s.is_fit_running = false;

@@ -29,6 +29,7 @@ struct KeptWoodhullFit {
   WoodhullFitValues seeds;
   std::string data_name;
   int points = 0;
+  int block_side = 0;
 };
 
 struct KeptFits {
