@@ -84,7 +84,7 @@ bool has_report(const WoodhullFitRun& fit) { return fit.report.starts > 0; }
 void show_woodhull_results(Ui& ui, const WoodhullFitRun* fit) {
   Panels& p = ui.panels;
   const bool has_table = fit != nullptr && has_report(*fit);
-  p.set_table(Ctl::FitTable, has_table ? report_table(fit->report) : TableContent{});
+  p.set_table(Ctl::FitTable, report_table(has_table ? fit->report : FitReport{}));
   show_report_parts(ui, has_table ? &fit->report : nullptr, Ctl::FitStatistics, Ctl::FitResiduals,
                     has_table ? outcome_summary(fit->report) : std::string());
   p.set_dimmed(Ctl::FitCopy, fit == nullptr);
