@@ -37,11 +37,13 @@ std::optional<MeasuredCurve> measured_curve(const ModelState& s) {
   return curve;
 }
 
+// The model's panel into the state: its variables and the concentrations of the list shown.
 void read_model_panel(ModelState& s, Panels& p, FitModel model) {
   if (model == FitModel::Pnp) {
     GetPNPValues(s, p, s.current_parameter);
   } else {
     GetBarrierValues(s, p);
+    GetCommonModelValues(s, p, s.current_parameter, BARRIER_MODEL);
   }
 }
 

@@ -27,11 +27,14 @@ class ModelFitCommands : public testing::ShellTest {
     start();
   }
 
-  // A curve of 21 voltages made by the barrier model of list 1 with the given energies.
-  void load_barrier_curve(double ga1, double ga2) {
+  // A curve of 21 voltages made by the barrier model of list 1 with the given energies and
+  // ion 1 inside at `ion1_in_M`, as the barrier panel then shows it.
+  void load_barrier_curve(double ga1, double ga2, double ion1_in_M = 0.1) {
     ModelState truth = state();
     truth.barrier_ga1 = ga1;
     truth.barrier_ga2 = ga2;
+    truth.list(1).ion1_internal_conc = ion1_in_M;
+    panels().set_number(Ctl::BarIon1InternalConc, ion1_in_M);
     std::vector<double> voltage_mV;
     for (int i = 0; i <= 20; ++i) voltage_mV.push_back(-100.0 + 10.0 * i);
     const auto current = barrier_model_current(truth, 1, voltage_mV);
@@ -101,7 +104,7 @@ TEST_F(ModelFitCommands, PanelShowsEveryVariableWithItsValueLimitsAndFreeFlag) {
 }
 
 TEST_F(ModelFitCommands, FitRecoversTheCurvesEnergiesShowsTheResultAndCopiesItIntoTheModel) {
-  load_barrier_curve(kTrueGa1, kTrueGa2);
+  load_barrier_curve(kTrueGa1, kTrueGa2, 0.01);  // the fit takes the panel's concentrations
   menu(MenuItem::BarrierSimplex);
   tick_only({0, 1});
   panels().set_int(Ctl::ModelFitStarts, 2);
