@@ -250,8 +250,10 @@ void FxnStopSimplex(ModelState& s, Ui& ui) {
 void copy_woodhull_fit(ModelState& s, Ui& ui) {
   const KeptFits& fits = kept_fits();
   if (s.is_fit_running || !fits.is_woodhull_fit_shown || !fits.woodhull) return;
-  const WoodhullFitValues& v = fits.woodhull->run.values;
   GetWoodhullValues(s, ui.panels);
+  // Values fitted for one block side mean something else on another.
+  if (s.woodhull_internal_external != fits.woodhull->block_side) return;
+  const WoodhullFitValues& v = fits.woodhull->run.values;
   s.kdzero = v.kd_M;
   switch (s.woodhull_internal_external) {
     case PERMEANT_BLOCK:
