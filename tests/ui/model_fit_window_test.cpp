@@ -143,5 +143,24 @@ TEST_F(ModelFitWindow, PnpFitRunsAndCopyRedrawsTheChargeProfile) {
   EXPECT_FALSE(window->profile_graph().drawn_plots().empty()) << "the charge profile redrawn";
 }
 
+TEST_F(ModelFitWindow, WoodhullFitCopyPutsTheFittedKdIntoTheWoodhullPanel) {
+  start({"param.def", "spermine_block.iv"});
+  menu_with_file(MenuItem::ImportIv, in_dir("spermine_block.iv"));
+  window->panels().menu_item(MenuItem::WoodhullSimplex)->trigger();
+  EXPECT_FALSE(widget(Ctl::FitCopy)->isEnabled()) << "nothing fitted yet";
+  press(Ctl::FitRun);
+  ASSERT_TRUE(widget(Ctl::FitCopy)->isEnabled());
+  const double kd_M = window->panels().get_number(Ctl::FitKd);
+  ASSERT_NE(kd_M, state->kdzero);
+  auto* results = qobject_cast<QTableWidget*>(widget(Ctl::FitTable));
+  ASSERT_NE(results, nullptr);
+  EXPECT_EQ(results->columnCount(), 6);
+
+  press(Ctl::FitCopy);
+  EXPECT_EQ(window->panels().get_number(Ctl::WoodKdZero), kd_M);
+  EXPECT_EQ(state->kdzero, kd_M);
+  EXPECT_TRUE(window->has_unsaved_parameters());
+}
+
 }  // namespace
 }  // namespace kv::qt
