@@ -9,6 +9,7 @@
 #include "commands/fit_commands.h"
 #include "commands/main_panel.h"
 #include "commands/menu_commands.h"
+#include "commands/model_fit_commands.h"
 #include "commands/processing_commands.h"
 #include "commands/run_checks.h"
 #include "commands/run_ghk.h"
@@ -173,7 +174,7 @@ const CommandRow kCommandRows[] = {
     {Ctl::ParamClose,        [](C& c) { update_param_array(c.state, c.ui.panels); c.ui.panels.hide_panel(PanelId::PnpParams); }},
 
     // Fit-limits panel
-    {Ctl::LimClose,          [](C& c) { fit_close(c.state, c.ui); }},
+    {Ctl::LimClose,          [](C& c) { fit_close(c.state, c.ui); refresh_model_fit_panel(c.state, c.ui); }},
 
     // Fit seed and result panel
     {Ctl::FitZ,              fit_zdelta},
@@ -184,6 +185,15 @@ const CommandRow kCommandRows[] = {
     {Ctl::FitRun,            [](C& c) { FxnRunSimplex(c.state, c.ui); }},
     {Ctl::FitStop,           [](C& c) { FxnStopSimplex(c.state, c.ui); }},
     {Ctl::FitClose,          [](C& c) { FxnCloseSimplexResults(c.state, c.ui); }},
+    {Ctl::FitCopy,           [](C& c) { copy_woodhull_fit(c.state, c.ui); }},
+
+    // Barrier and PNP fit panel
+    {Ctl::ModelFitTable,     [](C& c) { read_model_fit_choices(c.state, c.ui); }},
+    {Ctl::ModelFitStarts,    [](C& c) { read_model_fit_choices(c.state, c.ui); }},
+    {Ctl::ModelFitRun,       [](C& c) { run_model_fit(c.state, c.ui); }},
+    {Ctl::ModelFitStop,      [](C& c) { stop_model_fit(c.state, c.ui); }},
+    {Ctl::ModelFitCopy,      [](C& c) { copy_model_fit(c.state, c.ui); }},
+    {Ctl::ModelFitClose,     [](C& c) { close_model_fit(c.state, c.ui); }},
 };
 
 struct MenuRow {
@@ -193,7 +203,6 @@ struct MenuRow {
 
 using M = MenuOutcome;
 
-// The PNP and barrier fits are reserved: their items have no row yet.
 const MenuRow kMenuRows[] = {
     {MenuItem::OpenParameters,  [](ModelState& s, Ui& ui) { menu_openparameters(s, ui); return M::Continue; }},
     {MenuItem::WriteParameters, [](ModelState& s, Ui& ui) { menu_writeparameters(s, ui); return M::Continue; }},
@@ -206,6 +215,8 @@ const MenuRow kMenuRows[] = {
     {MenuItem::About,           [](ModelState&, Ui& ui) { menu_about(ui); return M::Continue; }},
     {MenuItem::Quit,            [](ModelState&, Ui& ui) { return menu_quit(ui) ? M::Quit : M::Continue; }},
     {MenuItem::WoodhullSimplex, [](ModelState& s, Ui& ui) { main_woodhull_simplex(s, ui, BuildMainPanel); return M::Continue; }},
+    {MenuItem::BarrierSimplex,  [](ModelState& s, Ui& ui) { open_model_fit(s, ui, FitModel::Barrier); return M::Continue; }},
+    {MenuItem::PnpSimplex,      [](ModelState& s, Ui& ui) { open_model_fit(s, ui, FitModel::Pnp); return M::Continue; }},
 };
 // clang-format on
 

@@ -28,7 +28,7 @@ CommandHandler commit_handler(Ctl control);
 enum class MenuOutcome { Continue, Quit };
 using MenuHandler = MenuOutcome (*)(ModelState&, Ui&);
 
-// The action of a menu item; nullptr for items reserved for commands not offered yet.
+// The action of a menu item; nullptr for an item the desktop program handles itself.
 MenuHandler menu_handler(MenuItem item);
 
 // Every control of the table, in its order (a control listed twice is a mistake).

@@ -7,7 +7,7 @@
 #include "commands/command_table.h"
 #include "commands/field_callbacks.h"
 #include "commands/fit_commands.h"
-#include "commands/fit_commands.h"
+#include "commands/kept_fits.h"
 #include "commands/main_panel.h"
 #include "commands/menu_commands.h"
 #include "commands/processing_commands.h"
@@ -34,6 +34,7 @@ void show_help(Ui& ui, Ctl control) {
 
 void start_up(ModelState& state, Ui& ui) {
   Panels& panels = ui.panels;
+  forget_kept_fits();
   // The file popups start in the project directory: the working directory unless the caller
   // named another.
   if (state.proj_dir.empty()) {

@@ -8,6 +8,9 @@
 #include <span>
 #include <string>
 
+#include "commands/field_callbacks.h"
+#include "commands/fit_display.h"
+#include "commands/kept_fits.h"
 #include "commands/show_messages.h"
 #include "commands/show_views.h"
 #include "fit/woodhull_fit.h"
@@ -70,6 +73,54 @@ void show_fitted_curve(ModelState& s, Ui& ui, const WoodhullFitValues& v) {
   update_rawdata_graph(s, ui);
 }
 
+namespace {
+
+std::string data_name(const ModelState& s) { return std::string(s.data_filename.view()); }
+
+bool has_report(const WoodhullFitRun& fit) { return fit.report.starts > 0; }
+
+// The results of a Woodhull fit besides the seed fields: outcome line, evaluations, sum of
+// squares, table, statistics and residuals; a null fit empties them all.
+void show_woodhull_results(Ui& ui, const WoodhullFitRun* fit) {
+  Panels& p = ui.panels;
+  const bool has_table = fit != nullptr && has_report(*fit);
+  p.set_table(Ctl::FitTable, report_table(has_table ? fit->report : FitReport{}));
+  show_report_parts(ui, has_table ? &fit->report : nullptr, Ctl::FitStatistics, Ctl::FitResiduals,
+                    has_table ? outcome_summary(fit->report) : std::string());
+  p.set_dimmed(Ctl::FitCopy, fit == nullptr);
+  if (fit != nullptr) return;
+  p.set_text(Ctl::FitResultBox, "");
+  p.set_text(Ctl::FitEvaluations, "");
+  p.set_text(Ctl::FitSumOfSquares, "");
+}
+
+// A reopened panel shows the last fit only when its seeds are the kept fit's seeds or fitted
+// values and the measured curve is the one it fitted.
+void show_kept_woodhull_fit(const ModelState& s, Ui& ui, const WoodhullFitValues& seeds) {
+  KeptFits& fits = kept_fits();
+  // The parameters the block mode fits (the scale always starts at 1).
+  const bool is_permeant = s.woodhull_internal_external == PERMEANT_BLOCK;
+  const auto as_list = [is_permeant](const WoodhullFitValues& v) {
+    return is_permeant ? std::vector<double>{v.kd_M, v.kd2_M, v.z, v.delta}
+                       : std::vector<double>{v.kd_M, v.zdelta};
+  };
+  const std::optional<KeptWoodhullFit>& kept = fits.woodhull;
+  fits.is_woodhull_fit_shown = kept && kept->data_name == data_name(s) &&
+                               kept->points == s.numfitpts &&
+                               kept->block_side == s.woodhull_internal_external &&
+                               (same_values(as_list(seeds), as_list(kept->seeds)) ||
+                                same_values(as_list(seeds), as_list(kept->run.values)));
+  if (!fits.is_woodhull_fit_shown) {
+    show_woodhull_results(ui, nullptr);
+    return;
+  }
+  show_woodhull_results(ui, &kept->run);
+  ui.panels.set_int(Ctl::FitEvaluations, kept->run.evaluations);
+  ui.panels.set_number(Ctl::FitSumOfSquares, kept->run.sum_of_squares);
+}
+
+}  // namespace
+
 bool main_woodhull_simplex(ModelState& s, Ui& ui, const BuildMainPanelFn& build_main_panel) {
   if (s.is_fit_running) return false;
   s.FITLIMITS = 1;
@@ -101,6 +152,8 @@ bool main_woodhull_simplex(ModelState& s, Ui& ui, const BuildMainPanelFn& build_
     p.set_number(Ctl::FitDelta, seeds.delta);
   }
   p.set_number(Ctl::FitScale, seeds.scale);
+  p.set_int(Ctl::FitStarts, s.woodhull_fit_starts);
+  show_kept_woodhull_fit(s, ui, seeds);
   return true;
 }
 
@@ -126,6 +179,7 @@ void show_fit(ModelState& s, Ui& ui, const WoodhullFitRun& fit) {
   ui.panels.append_line(Ctl::FitResultBox, result_word(fit.result));
   ui.panels.set_int(Ctl::FitEvaluations, fit.evaluations);
   ui.panels.set_number(Ctl::FitSumOfSquares, fit.sum_of_squares);
+  show_woodhull_results(ui, &fit);
 }
 
 }  // namespace
@@ -141,6 +195,8 @@ std::optional<FitResult> run_woodhull_fit(ModelState& s, Ui& ui,
   GetWoodhullValues(s, ui.panels);
   settings.seeds = read_seed_fields(ui.panels);
   settings.simplex.stop_at_convergence = ui.panels.get_int(Ctl::ProgressStopAtConvergence) != 0;
+  s.woodhull_fit_starts = std::max(1, ui.panels.get_int(Ctl::FitStarts));
+  settings.starts = s.woodhull_fit_starts;
 
   // The fit works on a copy of the state. With the window's background tasks it runs on a
   // worker thread and Stop reaches it through the task's run control; without them it runs at
@@ -162,8 +218,11 @@ std::optional<FitResult> run_woodhull_fit(ModelState& s, Ui& ui,
     *fit = fit_woodhull(*fitted, settings, &control);
   };
   // A stopped fit ends with Interrupt and shows its best vertex, as one that ran its course.
-  auto finish = [&s, &ui, fitted, fit](bool /*stop_asked*/) {
+  auto finish = [&s, &ui, fitted, fit, seeds = settings.seeds](bool /*stop_asked*/) {
     take_fit_state(s, *fitted);
+    kept_fits().woodhull =
+        KeptWoodhullFit{*fit, seeds, data_name(s), s.numfitpts, s.woodhull_internal_external};
+    kept_fits().is_woodhull_fit_shown = true;
     show_fit(s, ui, *fit);
     s.is_fit_running = false;
   };
@@ -186,6 +245,32 @@ void FxnStopSimplex(ModelState& s, Ui& ui) {
   s.STOPFIT = 1;
   // Only the fit: a solver run going on meanwhile is not this Stop's to end.
   if (s.is_fit_running && ui.tasks != nullptr) ui.tasks->stop();
+}
+
+void copy_woodhull_fit(ModelState& s, Ui& ui) {
+  const KeptFits& fits = kept_fits();
+  if (s.is_fit_running || !fits.is_woodhull_fit_shown || !fits.woodhull) return;
+  GetWoodhullValues(s, ui.panels);
+  // Values fitted for one block side mean something else on another.
+  if (s.woodhull_internal_external != fits.woodhull->block_side) return;
+  const WoodhullFitValues& v = fits.woodhull->run.values;
+  s.kdzero = v.kd_M;
+  switch (s.woodhull_internal_external) {
+    case PERMEANT_BLOCK:
+      s.kdzero2 = v.kd2_M;
+      s.woodhull_z = v.z;
+      s.woodhull_delta = v.delta;
+      break;
+    case INTERNAL_BLOCK:  // z*delta stands for z(1 - delta) of a blocker from the inside
+      if (s.woodhull_z != 0.0) s.woodhull_delta = 1.0 - v.zdelta / s.woodhull_z;
+      break;
+    default:
+      if (s.woodhull_z != 0.0) s.woodhull_delta = v.zdelta / s.woodhull_z;
+      break;
+  }
+  SetWoodhullValues(s, ui.panels);
+  show_zdelta(s, ui);
+  redraw_profile(s, ui);
 }
 
 void FxnCloseSimplexResults(ModelState& /*s*/, Ui& ui) { ui.panels.hide_panel(PanelId::FitResult); }

@@ -18,7 +18,8 @@ namespace kv {
 using BuildMainPanelFn = std::function<void(ModelState&, Ui&)>;
 
 // The fit command: switches to the Woodhull model, copies the measured points into the fit
-// arrays and shows the fit seed and result panel with seeds from the model state. Does nothing
+// arrays and shows the fit seed and result panel with seeds from the model state, with the
+// results of the last fit only when the seeds are its seeds or fitted values. Does nothing
 // unless the measured curve carries blocked currents ("WOOD" or "MULTWOOD") or while a fit
 // runs; a curve of more than 500 points is refused with an "! Error" popup. Returns whether a
 // fit was prepared.
@@ -46,6 +47,11 @@ void show_fitted_curve(ModelState& state, Ui& ui, const WoodhullFitValues& value
 
 // Stop: asks a running fit (and no other task) to end at the start of its next iteration.
 void FxnStopSimplex(ModelState& state, Ui& ui);
+
+// Copy to model: the fitted values of the fit shown into the Woodhull panel and state (Kd;
+// permeant block: Kd2, z and delta as well; otherwise the site delta from the fitted z*delta and
+// the blocker's valence), so that Run draws the fitted block.
+void copy_woodhull_fit(ModelState& state, Ui& ui);
 
 // Close: hides the fit seed and result panel; a running fit goes on.
 void FxnCloseSimplexResults(ModelState& state, Ui& ui);

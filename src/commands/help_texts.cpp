@@ -42,6 +42,20 @@ constexpr std::string_view kFitZDelta =
     "Valence*delta used for external block, valence*(1-delta) used for internal block used by "
     "simplex fitting.\nValence*delta only reported for permeant block (z and delta each needed "
     "to start permeant fit).";
+constexpr std::string_view kFitStarts =
+    "How many times the fit runs: the first from the values shown, the others from points\n"
+    "spread inside the fit limits. The lowest sum of squares is kept; starts that disagree\n"
+    "are reported in the outcome.";
+constexpr std::string_view kFitTable =
+    "The fitted parameters with their standard errors and 95 % intervals (Student's t), from\n"
+    "the Jacobian at the best fit. A marked row is undetermined by the data, ended on a limit,\n"
+    "or has a standard error above half its value.";
+constexpr std::string_view kFitStatistics =
+    "Points, free parameters, sum of squares, residual standard deviation, and the pairs of\n"
+    "parameters whose correlation exceeds 0.9 in magnitude (they trade off against each other).";
+constexpr std::string_view kFitResiduals =
+    "Measured minus model current (pA) at each measured voltage, one colour per curve.\n"
+    "A good fit scatters evenly about zero; a trend shows what the model misses.";
 constexpr std::string_view kFitConc =
     "Concentration of internal or external blocker (internal or external block set on main "
     "panel).";
@@ -330,6 +344,38 @@ constexpr HelpEntry kHelp[] = {
     {Ctl::FitDelta, kFitZDelta},
     {Ctl::FitInternalConc, kFitConc},
     {Ctl::FitExternalConc, kFitConc},
+    {Ctl::FitStarts, kFitStarts},
+    {Ctl::FitCopy,
+     "Copy the fitted Kd and z*delta (permeant block: Kd, Kd2, z and delta) into the Woodhull\n"
+     "panel, so that Run draws the fitted block. With a blocker from one side the site delta\n"
+     "is worked out from the fitted z*delta and the blocker valence z."},
+    {Ctl::FitTable, kFitTable},
+    {Ctl::FitStatistics, kFitStatistics},
+    {Ctl::FitResiduals, kFitResiduals},
+
+    // Barrier and PNP fit panel
+    {Ctl::ModelFitPairing,
+     "The measured curve being fitted and the parameter list whose concentrations, valences\n"
+     "and channel count it was measured with: the list shown on the main panel."},
+    {Ctl::ModelFitTable,
+     "Tick a variable to fit it; an unticked variable is held at its value.\nLow and High are "
+     "the limits of the fit-limits panel (Fit > Fit limits). After a fit: the fitted value,\n"
+     "its standard error and 95 % interval; a marked row is undetermined by the data, ended\n"
+     "on a limit, or has a standard error above half its value."},
+    {Ctl::ModelFitStarts, kFitStarts},
+    {Ctl::ModelFitOutcome,
+     "How the fit ended: converged, stopped at the iteration cap or by the user, how many\n"
+     "starts reached the best sum of squares, and which variables ended on a limit."},
+    {Ctl::ModelFitStatistics, kFitStatistics},
+    {Ctl::ModelFitResiduals, kFitResiduals},
+    {Ctl::ModelFitRun,
+     "Fit the ticked variables to the measured curve, from several starts inside the limits,\n"
+     "keeping the best. The fit runs in the background; Stop or Esc ends it."},
+    {Ctl::ModelFitStop, "Stop the fit: the best point reached so far is shown."},
+    {Ctl::ModelFitCopy,
+     "Copy the fitted values into the model's panel, so that Run draws the fitted model\n"
+     "(PNP: the charge profile is recomputed and the pore radius set in the paired list)."},
+    {Ctl::ModelFitClose, "Close the fit panel; a running fit goes on."},
 };
 
 constexpr auto kHelpByControl = [] {

@@ -44,7 +44,8 @@ constexpr int kRecentFiles = 8;
 constexpr const char* kRecentFilesKey = "recent_parameter_files";
 
 // Commits of these controls change no parameter a parameter file holds: selectors and
-// switches of the session, and the seeds of a fit.
+// switches of the session, and the seeds and settings of a fit. Copying a fit's values into
+// the model does.
 bool changes_parameters(const QtPanels& panels, Ctl control) {
   switch (control) {
     case Ctl::MainModel:
@@ -59,7 +60,13 @@ bool changes_parameters(const QtPanels& panels, Ctl control) {
     case Ctl::FitDelta:
     case Ctl::FitZDelta:
     case Ctl::FitScale:
+    case Ctl::FitStarts:
+    case Ctl::ModelFitTable:
+    case Ctl::ModelFitStarts:
       return false;
+    case Ctl::FitCopy:  // the fitted values go into the model's parameters
+    case Ctl::ModelFitCopy:
+      return true;
     default:
       break;
   }
@@ -110,9 +117,12 @@ MainWindow::MainWindow(ModelState& state, Popups* popups, bool echo_console)
   // The other panels, created once and shown and hidden from now on.
   PanelWindow* progress = build_fit_progress_window(*panels_, this);
   panels_->add_panel(PanelId::FitProgress, progress);
-  PanelWindow* result = build_fit_result_window(*panels_, this);
+  PanelWindow* result = build_fit_result_window(*panels_, this, fit_residuals_);
   result->on_close = [this] { control_event(Ctl::FitClose, EVENT_COMMIT); };
   panels_->add_panel(PanelId::FitResult, result);
+  PanelWindow* model_fit = build_model_fit_window(*panels_, this, model_fit_residuals_);
+  model_fit->on_close = [this] { control_event(Ctl::ModelFitClose, EVENT_COMMIT); };
+  panels_->add_panel(PanelId::ModelFit, model_fit);
   PanelWindow* params = build_pnp_params_window(*panels_, this);
   params->on_close = [this] { control_event(Ctl::ParamClose, EVENT_COMMIT); };
   panels_->add_panel(PanelId::PnpParams, params);

@@ -94,6 +94,8 @@ class MainWindow final : public QMainWindow {
   QtPanels* panels_;
   QtGraph main_graph_;
   QtGraph profile_graph_;
+  QtGraph fit_residuals_;        // residual plot of the Woodhull fit panel
+  QtGraph model_fit_residuals_;  // residual plot of the barrier and PNP fit panel
   std::unique_ptr<QtConsole> console_;
   std::unique_ptr<QtPopups> own_popups_;
   Popups* popups_;

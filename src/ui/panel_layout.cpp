@@ -6,10 +6,12 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QVBoxLayout>
 #include <limits>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "state/capacities.h"
 #include "state/codes.h"
 #include "ui/fields.h"
+#include "ui/qt_graph.h"
 #include "ui/window_placement.h"
 
 namespace kv::qt {
@@ -158,6 +161,21 @@ QWidget* make_control(QtPanels& panels, Ctl control, ControlKind kind, QWidget* 
       widget = box;
       break;
     }
+    case ControlKind::Table: {
+      auto* table = new QTableWidget(parent);
+      table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+      table->setSelectionMode(QAbstractItemView::NoSelection);
+      table->setFocusPolicy(Qt::NoFocus);
+      table->verticalHeader()->hide();
+      table->setWordWrap(false);
+      table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      widget = table;
+      break;
+    }
+    case ControlKind::Plot:  // plots come with their graph: QtPanels::add_graph
+      widget = new QWidget(parent);
+      break;
   }
   panels.add(control, widget, kind, label);
   return widget;
@@ -476,11 +494,44 @@ PanelWindow* build_fit_limits_window(QtPanels& panels, QWidget* main_window) {
   return window;
 }
 
-PanelWindow* build_fit_result_window(QtPanels& panels, QWidget* main_window) {
+namespace {
+
+// The results of a fit under its settings: the table, the statistics lines and the residual
+// plot, stacked in a column.
+QWidget* results_column(QtPanels& panels, QWidget* parent, Ctl table, Ctl statistics, Ctl residuals,
+                        QtGraph& residual_graph) {
+  auto* column = new QWidget(parent);
+  auto* layout = new QVBoxLayout(column);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(make_control(panels, table, ControlKind::Table, column));
+  auto* stats =
+      static_cast<QPlainTextEdit*>(make_control(panels, statistics, ControlKind::TextBox, column));
+  stats->setFixedHeight(stats->fontMetrics().lineSpacing() * 5 + 12);
+  stats->setLineWrapMode(QPlainTextEdit::NoWrap);
+  layout->addWidget(stats);
+  panels.add_graph(residuals, residual_graph);
+  residual_graph.widget()->setMinimumSize(420, 200);
+  residual_graph.set_x_name("Voltage (mV)");
+  residual_graph.set_y_name("Measured - model (pA)");
+  layout->addWidget(residual_graph.widget(), 1);
+  return column;
+}
+
+QPushButton* push_button(QtPanels& panels, Ctl control, const QString& text, QWidget* parent) {
+  auto* b = static_cast<QPushButton*>(make_control(panels, control, ControlKind::Button, parent));
+  b->setText(text);
+  return b;
+}
+
+}  // namespace
+
+PanelWindow* build_fit_result_window(QtPanels& panels, QWidget* main_window, QtGraph& residuals) {
   auto* window = new PanelWindow(main_window, QStringLiteral("Woodhull fit: seeds and results"));
   auto* layout = new QVBoxLayout(window);
+  auto* columns = new QHBoxLayout;
+  layout->addLayout(columns, 1);
   auto* body = new QWidget(window);
-  layout->addWidget(body);
+  columns->addWidget(body, 0, Qt::AlignTop);
   FormGrid form(panels, body, compact_grid(body));
   form.section(QStringLiteral("Seeds and results"));
   form.pairs(QStringLiteral("Blocker in (M)"), num(Ctl::FitInternalConc),
@@ -494,25 +545,76 @@ PanelWindow* build_fit_result_window(QtPanels& panels, QWidget* main_window) {
   form.pairs(QStringLiteral("Tolerance"), num(Ctl::FitTolerance), QStringLiteral("Max iterations"),
              whole(Ctl::FitIterations));
   static_cast<QSpinBox*>(panels.widget(Ctl::FitIterations))->setMinimum(0);
+  form.pairs(QStringLiteral("Starts"), whole(Ctl::FitStarts), QStringLiteral("Data Vrev (mV)"),
+             {Ctl::FitDataVrev, ControlKind::TextShow});
+  static_cast<QSpinBox*>(panels.widget(Ctl::FitStarts))->setRange(1, 1000);
   form.pairs(QStringLiteral("Evaluations"), shown(Ctl::FitEvaluations),
              QStringLiteral("Sum of squares"), shown(Ctl::FitSumOfSquares));
-  form.pair(QStringLiteral("Data Vrev (mV)"), {Ctl::FitDataVrev, ControlKind::TextShow});
 
   auto* result_label = new QLabel(QStringLiteral("Outcome"), body);
   auto* grid = static_cast<QGridLayout*>(body->layout());
   const int row = form.next_row();
   grid->addWidget(result_label, row, 0, Qt::AlignTop);
   auto* box = make_control(panels, Ctl::FitResultBox, ControlKind::TextBox, body, result_label);
-  box->setMinimumHeight(70);
+  box->setMinimumHeight(90);
   grid->addWidget(box, row, 1, 1, 3);
 
-  auto* run =
-      static_cast<QPushButton*>(make_control(panels, Ctl::FitRun, ControlKind::Button, window));
-  run->setText(QStringLiteral("Run fit"));
-  auto* stop =
-      static_cast<QPushButton*>(make_control(panels, Ctl::FitStop, ControlKind::Button, window));
-  stop->setText(QStringLiteral("Stop"));
-  add_button_row(layout, {run, stop, close_button(panels, Ctl::FitClose, window)});
+  columns->addWidget(results_column(panels, window, Ctl::FitTable, Ctl::FitStatistics,
+                                    Ctl::FitResiduals, residuals),
+                     1);
+
+  add_button_row(layout,
+                 {push_button(panels, Ctl::FitRun, QStringLiteral("Run fit"), window),
+                  push_button(panels, Ctl::FitStop, QStringLiteral("Stop"), window),
+                  push_button(panels, Ctl::FitCopy, QStringLiteral("Copy to model"), window),
+                  close_button(panels, Ctl::FitClose, window)});
+  return window;
+}
+
+PanelWindow* build_model_fit_window(QtPanels& panels, QWidget* main_window, QtGraph& residuals) {
+  auto* window = new PanelWindow(main_window, QStringLiteral("Barrier and PNP fits"));
+  auto* layout = new QVBoxLayout(window);
+  auto* pairing =
+      static_cast<QLabel*>(make_control(panels, Ctl::ModelFitPairing, ControlKind::Label, window));
+  pairing->setWordWrap(true);
+  QFont bold = pairing->font();
+  bold.setBold(true);
+  pairing->setFont(bold);
+  layout->addWidget(pairing);
+  layout->addWidget(make_control(panels, Ctl::ModelFitTable, ControlKind::Table, window));
+
+  auto* settings = new QHBoxLayout;
+  auto* starts_label = new QLabel(QStringLiteral("Starts"), window);
+  settings->addWidget(starts_label);
+  auto* starts = static_cast<QSpinBox*>(
+      make_control(panels, Ctl::ModelFitStarts, ControlKind::Integer, window, starts_label));
+  starts->setRange(1, 64);
+  settings->addWidget(starts);
+  settings->addSpacing(12);
+  auto* outcome =
+      static_cast<QLabel*>(make_control(panels, Ctl::ModelFitOutcome, ControlKind::Label, window));
+  outcome->setWordWrap(true);
+  settings->addWidget(outcome, 1);
+  layout->addLayout(settings);
+
+  auto* lower = new QHBoxLayout;
+  auto* stats = static_cast<QPlainTextEdit*>(
+      make_control(panels, Ctl::ModelFitStatistics, ControlKind::TextBox, window));
+  stats->setLineWrapMode(QPlainTextEdit::NoWrap);
+  stats->setMinimumWidth(stats->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 52);
+  lower->addWidget(stats, 2);
+  panels.add_graph(Ctl::ModelFitResiduals, residuals);
+  residuals.widget()->setMinimumSize(420, 220);
+  residuals.set_x_name("Voltage (mV)");
+  residuals.set_y_name("Measured - model (pA)");
+  lower->addWidget(residuals.widget(), 3);
+  layout->addLayout(lower, 1);
+
+  add_button_row(layout,
+                 {push_button(panels, Ctl::ModelFitRun, QStringLiteral("Run fit"), window),
+                  push_button(panels, Ctl::ModelFitStop, QStringLiteral("Stop"), window),
+                  push_button(panels, Ctl::ModelFitCopy, QStringLiteral("Copy to model"), window),
+                  close_button(panels, Ctl::ModelFitClose, window)});
   return window;
 }
 

@@ -68,7 +68,13 @@ QWidget* build_ghk_panel(QtPanels& panels, QWidget* parent);
 
 PanelWindow* build_pnp_params_window(QtPanels& panels, QWidget* main_window);
 PanelWindow* build_fit_limits_window(QtPanels& panels, QWidget* main_window);
-PanelWindow* build_fit_result_window(QtPanels& panels, QWidget* main_window);
+class QtGraph;
+
+// The Woodhull fit's seeds, settings and results; `residuals` becomes its residual plot.
+PanelWindow* build_fit_result_window(QtPanels& panels, QWidget* main_window, QtGraph& residuals);
+// The barrier and PNP fit panel: free variables with their limits and results, the starts, the
+// outcome, statistics and residual plot.
+PanelWindow* build_model_fit_window(QtPanels& panels, QWidget* main_window, QtGraph& residuals);
 PanelWindow* build_fit_progress_window(QtPanels& panels, QWidget* main_window);
 
 // Fills a selector with (text, value) items.

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -15,12 +16,14 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTableWidget>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
 
 #include "ui/fields.h"
+#include "ui/qt_graph.h"
 
 namespace kv::qt {
 namespace {
@@ -67,6 +70,11 @@ void QtPanels::add_panel(PanelId panel, QWidget* widget) {
   panels_[static_cast<std::size_t>(panel)] = widget;
   widget->setProperty(kPanelProperty, static_cast<int>(panel));
   widget->installEventFilter(this);
+}
+
+void QtPanels::add_graph(Ctl control, QtGraph& graph) {
+  add(control, graph.widget(), ControlKind::Plot);
+  entry(control).graph = &graph;
 }
 
 void QtPanels::add_menu_item(MenuItem item, QAction* action) {
@@ -122,10 +130,18 @@ void QtPanels::connect_commit(Ctl control, QWidget* widget, ControlKind kind) {
     case ControlKind::Button:
       connect(static_cast<QPushButton*>(widget), &QPushButton::clicked, this, commit);
       break;
+    case ControlKind::Table:
+      // Only a check box's toggle: the cells' texts are never edited.
+      connect(static_cast<QTableWidget*>(widget), &QTableWidget::itemChanged, this,
+              [commit](QTableWidgetItem* item) {
+                if (item->column() == 0 && (item->flags() & Qt::ItemIsUserCheckable)) commit();
+              });
+      break;
     case ControlKind::Display:
     case ControlKind::TextShow:
     case ControlKind::Label:
     case ControlKind::TextBox:
+    case ControlKind::Plot:
       break;
   }
 }
@@ -194,6 +210,9 @@ void QtPanels::set_number(Ctl control, double value) {
     case ControlKind::TextShow:
     case ControlKind::Label:
       set_text(control, format_number(value).toStdString());
+      return;
+    case ControlKind::Table:
+    case ControlKind::Plot:
       return;
     default:
       set_int(control, round_to_int(value));
@@ -320,6 +339,74 @@ void QtPanels::append_line(Ctl control, std::string_view line) {
     set_text(control, get_text(control) + std::string(line));
   }
 }
+
+namespace {
+
+// Marked rows of a results table: a pale amber that black text stays legible on.
+const QColor kFlaggedRowColor(255, 226, 160);
+
+// Sizes the table to show every row and column without scrolling.
+void fit_table_to_contents(QTableWidget* table) {
+  table->resizeColumnsToContents();
+  table->resizeRowsToContents();
+  int height = table->horizontalHeader()->height() + 2 * table->frameWidth();
+  for (int r = 0; r < table->rowCount(); ++r) height += table->rowHeight(r);
+  int width = table->verticalHeader()->width() + 2 * table->frameWidth();
+  for (int c = 0; c < table->columnCount(); ++c) width += table->columnWidth(c);
+  table->setFixedHeight(height);
+  table->setMinimumWidth(width);
+}
+
+}  // namespace
+
+void QtPanels::set_table(Ctl control, const TableContent& content) {
+  Entry& e = entry(control);
+  if (!e.widget || e.kind != ControlKind::Table) return;
+  auto* table = static_cast<QTableWidget*>(e.widget);
+  const QSignalBlocker quiet(table);
+  table->clear();
+  table->setColumnCount(static_cast<int>(content.headers.size()));
+  table->setRowCount(static_cast<int>(content.rows.size()));
+  QStringList headers;
+  for (const std::string& h : content.headers) headers << to_qstring(h);
+  table->setHorizontalHeaderLabels(headers);
+  for (int r = 0; r < table->rowCount(); ++r) {
+    const TableRow& row = content.rows[static_cast<std::size_t>(r)];
+    for (int c = 0; c < table->columnCount(); ++c) {
+      const auto column = static_cast<std::size_t>(c);
+      auto* item = new QTableWidgetItem(column < row.cells.size() ? to_qstring(row.cells[column])
+                                                                  : QString());
+      Qt::ItemFlags flags = Qt::ItemIsEnabled;
+      if (c == 0 && row.checked) {
+        flags |= Qt::ItemIsUserCheckable;
+        item->setCheckState(*row.checked ? Qt::Checked : Qt::Unchecked);
+      }
+      item->setFlags(flags);
+      if (row.is_flagged) {
+        item->setBackground(kFlaggedRowColor);
+        item->setForeground(QColor(Qt::black));
+        if (!row.note.empty()) item->setToolTip(to_qstring(row.note));
+      }
+      table->setItem(r, c, item);
+    }
+  }
+  fit_table_to_contents(table);
+}
+
+std::vector<bool> QtPanels::get_checks(Ctl control) const {
+  const Entry& e = entry(control);
+  std::vector<bool> checks;
+  if (!e.widget || e.kind != ControlKind::Table) return checks;
+  const auto* table = static_cast<const QTableWidget*>(e.widget);
+  for (int r = 0; r < table->rowCount(); ++r) {
+    const QTableWidgetItem* item = table->item(r, 0);
+    checks.push_back(item != nullptr && (item->flags() & Qt::ItemIsUserCheckable) &&
+                     item->checkState() == Qt::Checked);
+  }
+  return checks;
+}
+
+Graph* QtPanels::graph(Ctl control) { return entry(control).graph; }
 
 void QtPanels::set_dimmed(Ctl control, bool dimmed) {
   Entry& e = entry(control);

@@ -11,11 +11,14 @@
 
 class QAction;
 class QLabel;
+class QTableWidget;
 class QPrinter;
 class QStackedWidget;
 class QWidget;
 
 namespace kv::qt {
+
+class QtGraph;
 
 // How a control shows its value and which user action commits it.
 enum class ControlKind {
@@ -29,6 +32,8 @@ enum class ControlKind {
   Label,     // QLabel: never commits
   Button,    // QPushButton: a press
   TextBox,   // QPlainTextEdit to which lines are appended: never commits
+  Table,     // QTableWidget of text cells; toggling a row's check box commits
+  Plot,      // a QtGraph's plotting widget: never commits
 };
 
 class QtPanels final : public QObject, public Panels {
@@ -38,6 +43,8 @@ class QtPanels final : public QObject, public Panels {
   // Registration, done once while the window is built.
   void add(Ctl control, QWidget* widget, ControlKind kind, QLabel* label = nullptr);
   void add_panel(PanelId panel, QWidget* widget);
+  // A plot control: the graph's widget is registered as the control, the graph answers graph().
+  void add_graph(Ctl control, QtGraph& graph);
   void set_model_area(QStackedWidget* area) { model_area_ = area; }
   void add_menu_item(MenuItem item, QAction* action);
 
@@ -64,6 +71,9 @@ class QtPanels final : public QObject, public Panels {
   void show_panel(PanelId panel) override;
   void hide_panel(PanelId panel) override;
   void print_panel(PanelId panel) override;
+  void set_table(Ctl control, const TableContent& table) override;
+  std::vector<bool> get_checks(Ctl control) const override;
+  Graph* graph(Ctl control) override;
   // Draws the window of the panel onto a page of the printer, scaled to fit with its
   // proportions kept; false when the printer cannot be started.
   bool render_panel(PanelId panel, QPrinter& printer) const;
@@ -76,10 +86,11 @@ class QtPanels final : public QObject, public Panels {
     QWidget* widget = nullptr;
     ControlKind kind = ControlKind::Label;
     QLabel* label = nullptr;
-    int raw_choice = 0;  // value of a selector set to a number none of its items carries
+    int raw_choice = 0;      // value of a selector set to a number none of its items carries
+    Graph* graph = nullptr;  // plot controls
   };
   static constexpr std::size_t kControls = static_cast<std::size_t>(Ctl::Count);
-  static constexpr std::size_t kPanels = static_cast<std::size_t>(PanelId::FitProgress) + 1;
+  static constexpr std::size_t kPanels = static_cast<std::size_t>(PanelId::ModelFit) + 1;
   static constexpr std::size_t kMenuItems = static_cast<std::size_t>(MenuItem::SaveParameters) + 1;
 
   const Entry& entry(Ctl control) const { return controls_[static_cast<std::size_t>(control)]; }

@@ -23,7 +23,8 @@ constexpr Ctl kConflictingControls[] = {
     Ctl::MainRunGhk,      Ctl::MainShowIv,      Ctl::MainShowFlux,   Ctl::MainShowDg,
     Ctl::MainPnpCond,     Ctl::MainPnpPx,       Ctl::MainPnpCx,      Ctl::MainLastCurve,
     Ctl::MainRefreshData, Ctl::MainLoadData,    Ctl::MainExportData, Ctl::MainEraseData,
-    Ctl::MainSmoothData,  Ctl::MainParseData,   Ctl::ParamIvMode,    Ctl::FitRun};
+    Ctl::MainSmoothData,  Ctl::MainParseData,   Ctl::ParamIvMode,    Ctl::FitRun,
+    Ctl::FitCopy,         Ctl::ModelFitRun,     Ctl::ModelFitCopy,   Ctl::ModelFitTable};
 
 constexpr MenuItem kConflictingMenuItems[] = {
     MenuItem::OpenParameters, MenuItem::WriteParameters, MenuItem::SaveParameters,

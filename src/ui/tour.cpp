@@ -99,6 +99,21 @@ int run_tour(MainWindow& window, const QString& dir) {
 
   window.user_guide_action()->trigger();
   tour.save(window.user_guide_window(), "08-user-guide.png");
+  window.user_guide_window()->hide();
+
+  // A barrier fit of a measured sodium curve (10 mM inside, 140 mM outside, no second ion):
+  // the sodium energies and the well position free, the rest held.
+  import_and_show_iv_curve(window.state(), window.ui(), "na_mvpa.iv");
+  Panels& panels = window.panels();
+  panels.set_number(Ctl::BarIon1InternalConc, 0.01);
+  panels.set_number(Ctl::BarIon1ExternalConc, 0.14);
+  panels.set_number(Ctl::BarIon2InternalConc, 0.0);
+  panels.set_number(Ctl::BarIon2ExternalConc, 0.0);
+  window.state().barrier_fit_free = {true, true, true, false, false, false, false, true, false};
+  window.run_menu_command(MenuItem::BarrierSimplex);
+  tour.commit(Ctl::ModelFitRun);
+  tour.save(&window, "09-barrier-fit.png");
+  tour.save(window.panels().panel(PanelId::ModelFit), "09-barrier-fit-panel.png");
   return tour.saved();
 }
 

@@ -47,6 +47,22 @@ void MemoryPanels::set_menu_dimmed(MenuItem item, bool dimmed) {
 void MemoryPanels::show_panel(PanelId panel) { shown_.insert(panel); }
 void MemoryPanels::hide_panel(PanelId panel) { shown_.erase(panel); }
 void MemoryPanels::print_panel(PanelId panel) { printed_.push_back(panel); }
+void MemoryPanels::set_table(Ctl control, const TableContent& table) { tables_[control] = table; }
+std::vector<bool> MemoryPanels::get_checks(Ctl control) const {
+  std::vector<bool> checks;
+  for (const TableRow& row : table(control).rows) checks.push_back(row.checked.value_or(false));
+  return checks;
+}
+Graph* MemoryPanels::graph(Ctl control) { return &graphs_[control]; }
+void MemoryPanels::set_check(Ctl control, std::size_t row, bool checked) {
+  std::vector<TableRow>& rows = tables_[control].rows;
+  if (row < rows.size() && rows[row].checked) rows[row].checked = checked;
+}
+const TableContent& MemoryPanels::table(Ctl control) const {
+  static const TableContent none;
+  const auto it = tables_.find(control);
+  return it == tables_.end() ? none : it->second;
+}
 const std::vector<std::string>& MemoryPanels::lines(Ctl control) const {
   static const std::vector<std::string> none;
   const auto it = lines_.find(control);

@@ -13,11 +13,12 @@ TEST(CommandTable, NamesEachControlOnce) {
   EXPECT_EQ(std::ranges::adjacent_find(controls), controls.end());
 }
 
-TEST(CommandTable, DisplayFieldsAndReservedFitsHaveNoAction) {
+TEST(CommandTable, DisplayFieldsHaveNoActionAndEveryFitHasACommand) {
   EXPECT_NE(commit_handler(Ctl::MainRunPnp), nullptr);
   EXPECT_EQ(commit_handler(Ctl::MainVrev), nullptr);
-  EXPECT_EQ(menu_handler(MenuItem::BarrierSimplex), nullptr);
-  EXPECT_EQ(menu_handler(MenuItem::PnpSimplex), nullptr);
+  EXPECT_EQ(commit_handler(Ctl::ModelFitStatistics), nullptr);
+  EXPECT_NE(menu_handler(MenuItem::BarrierSimplex), nullptr);
+  EXPECT_NE(menu_handler(MenuItem::PnpSimplex), nullptr);
   EXPECT_NE(menu_handler(MenuItem::Quit), nullptr);
 }
 

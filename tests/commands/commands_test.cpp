@@ -227,12 +227,10 @@ TEST_F(Commands, QuitAsksAndDecliningChangesNothing) {
   EXPECT_EQ(menu(MenuItem::Quit), MenuOutcome::Quit);
 }
 
-TEST_F(Commands, ReservedFitsAndWoodhullFluxDoNothing) {
+TEST_F(Commands, WoodhullFluxAndTheChargeGraphDoNothing) {
   state().MODEL = WOODHULL_MODEL;
   const auto bytes = state_bytes(state());
   const int deletions = mui.main_graph.deletions();
-  menu(MenuItem::PnpSimplex);
-  menu(MenuItem::BarrierSimplex);
   commit(Ctl::MainShowFlux);
   commit(Ctl::MainGraphCharge);
   EXPECT_TRUE(state_bytes(state()) == bytes);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/kept_fits.h"
 #include "graph/views.h"
 #include "panels/bindings.h"
 #include "test_support.h"
@@ -30,6 +31,7 @@ class WoodhullFitCommands : public ::testing::Test {
   int main_panel_builds = 0;
 
   void SetUp() override {
+    forget_kept_fits();
     s->woodhull_vrev = -30.0;
     s->use_paramlist[1] = 1;
   }
@@ -347,6 +349,50 @@ TEST_F(WoodhullFitCommands, StopEndsALongFitWithInterruptAndRunOrFitCommandMeanw
 
   FxnCloseSimplexResults(*s, ui);
   EXPECT_FALSE(mui.panels.is_shown(PanelId::FitResult));
+}
+
+TEST_F(WoodhullFitCommands, CopyPutsTheFittedBlockIntoTheModelAndAReopenedPanelShowsOnlyItsFit) {
+  const double kd = 1e-4, zd = 0.8, z = 2.0;
+  s->woodhull_internal_external = INTERNAL_BLOCK;
+  s->woodhull_internal_conc = 1e-4;
+  s->kdzero = 3 * kd;
+  s->woodhull_z = z;
+  s->woodhull_delta = 0.5;
+  s->woodhull_kdzero_min = 1e-7;
+  s->woodhull_kdzero_max = 1e-2;
+  s->woodhull_zdelta_max = 3.0;
+  s->woodhull_scale_min = 0.1;
+  s->woodhull_scale_max = 10.0;
+  load_measured(21, -100.0, 10.0, [&](double v) { return one_side_fraction(kd, zd, -1, 1e-4, v); });
+  ASSERT_TRUE(prepare());
+  EXPECT_TRUE(mui.panels.is_dimmed(Ctl::FitCopy)) << "no fit yet";
+  EXPECT_EQ(mui.panels.get_int(Ctl::FitStarts), 1);
+  ASSERT_EQ(run_woodhull_fit(*s, ui, 7u), FitResult::Converge);
+  const double sum_of_squares = field(Ctl::FitSumOfSquares);
+  ASSERT_FALSE(mui.panels.is_dimmed(Ctl::FitCopy));
+
+  copy_woodhull_fit(*s, ui);
+  EXPECT_TRUE(testing::near_rel(s->kdzero, kd, 0.01));
+  // Internal block: the fitted z*delta is z(1 - delta).
+  EXPECT_TRUE(testing::near_rel(z * (1.0 - s->woodhull_delta), zd, 0.01));
+  EXPECT_EQ(s->woodhull_z, z);
+  EXPECT_EQ(mui.panels.get_number(Ctl::WoodKdZero), s->kdzero);
+  EXPECT_EQ(mui.panels.get_number(Ctl::WoodDelta), s->woodhull_delta);
+
+  // Reopened with the fitted values as seeds: the fit they came from is shown.
+  ASSERT_TRUE(prepare());
+  EXPECT_EQ(field(Ctl::FitSumOfSquares), sum_of_squares);
+  EXPECT_FALSE(mui.panels.is_dimmed(Ctl::FitCopy));
+  // Reopened with other seeds: no result beside them.
+  s->kdzero = 5e-3;
+  ASSERT_TRUE(prepare());
+  EXPECT_EQ(mui.panels.get_text(Ctl::FitSumOfSquares), "");
+  EXPECT_EQ(mui.panels.get_text(Ctl::FitResultBox), "");
+  EXPECT_EQ(mui.panels.get_text(Ctl::FitStatistics), "");
+  EXPECT_TRUE(mui.panels.table(Ctl::FitTable).rows.empty());
+  EXPECT_TRUE(mui.panels.is_dimmed(Ctl::FitCopy));
+  copy_woodhull_fit(*s, ui);
+  EXPECT_EQ(s->kdzero, 5e-3);
 }
 
 }  // namespace

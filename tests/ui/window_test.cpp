@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <set>
 
@@ -59,12 +60,44 @@ TEST_F(WindowTest, EveryControlPanelAndMenuItemHasItsWidget) {
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(seen.insert(w).second) << "two controls share one widget";
   }
-  for (int i = 0; i <= static_cast<int>(PanelId::FitProgress); ++i) {
+  for (int i = 0; i <= static_cast<int>(PanelId::ModelFit); ++i) {
     EXPECT_NE(panels.panel(static_cast<PanelId>(i)), nullptr) << i;
   }
   for (int i = 0; i <= static_cast<int>(MenuItem::WoodhullSimplex); ++i) {
     EXPECT_NE(panels.menu_item(static_cast<MenuItem>(i)), nullptr) << i;
   }
+}
+
+// A table control holds what the core put in it, and the window's and the in-memory panels
+// give back the same check boxes; a flagged row is coloured and explains itself.
+TEST_F(WindowTest, TablesGiveBackTheirCheckBoxesAsTheInMemoryPanelsDo) {
+  TableContent content;
+  content.headers = {"Free", "Value"};
+  content.rows = {{{"a", "1"}, true, false, ""},
+                  {{"b", "2"}, false, true, "why it is marked"},
+                  {{"c", "3"}, std::nullopt, false, ""}};
+  MemoryPanels memory;
+  QtPanels& qt = window_->panels();
+  for (Panels* p : {static_cast<Panels*>(&memory), static_cast<Panels*>(&qt)}) {
+    p->set_table(Ctl::ModelFitTable, content);
+    EXPECT_EQ(p->get_checks(Ctl::ModelFitTable), (std::vector<bool>{true, false, false}));
+  }
+  auto* table = widget_as<QTableWidget>(Ctl::ModelFitTable);
+  EXPECT_EQ(table->item(1, 1)->text(), QStringLiteral("2"));
+  EXPECT_EQ(table->item(1, 0)->toolTip(), QStringLiteral("why it is marked"));
+  EXPECT_NE(table->item(1, 0)->background(), table->item(0, 0)->background());
+  EXPECT_FALSE(table->item(2, 0)->flags() & Qt::ItemIsUserCheckable);
+
+  // The user's toggle commits the table; the core's own setting does not.
+  std::vector<Ctl> commits;
+  qt.on_event = [&](Ctl c, int event) {
+    if (event == EVENT_COMMIT) commits.push_back(c);
+  };
+  qt.set_table(Ctl::ModelFitTable, content);
+  EXPECT_TRUE(commits.empty());
+  table->item(1, 0)->setCheckState(Qt::Checked);
+  EXPECT_EQ(commits, std::vector<Ctl>{Ctl::ModelFitTable});
+  EXPECT_EQ(qt.get_checks(Ctl::ModelFitTable), (std::vector<bool>{true, true, false}));
 }
 
 // Values written by the core come back exactly, whatever the field shows.

@@ -17,6 +17,7 @@ enum class PanelId : std::uint8_t {
   FitLimits,    // fitHandle
   FitResult,    // panelHandleFitResult: fit seeds and results
   FitProgress,  // panelHandleSimplex
+  ModelFit,     // barrier and PNP fits: free variables, limits, results
 };
 
 enum class Ctl : std::uint16_t {
@@ -218,10 +219,27 @@ enum class Ctl : std::uint16_t {
   FitRun,
   FitStop,
   FitClose,
+  FitStarts,      // starts of the fit (the first from the seeds)
+  FitCopy,        // copies the fitted values into the Woodhull panel and state
+  FitTable,       // results table of the fitted parameters
+  FitStatistics,  // statistics lines under the table
+  FitResiduals,   // residual plot
 
   // Fit progress panel
   ProgressPrintSwitch,
   ProgressStopAtConvergence,
+
+  // Barrier and PNP fit panel
+  ModelFitPairing,  // the measured curve and the list it is paired with (display)
+  ModelFitTable,    // one row per variable: free check box, value, limits, results
+  ModelFitStarts,
+  ModelFitOutcome,
+  ModelFitStatistics,
+  ModelFitResiduals,  // residual plot
+  ModelFitRun,
+  ModelFitStop,
+  ModelFitCopy,
+  ModelFitClose,
 
   Count
 };

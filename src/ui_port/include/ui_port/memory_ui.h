@@ -32,6 +32,15 @@ class MemoryPanels final : public Panels {
   void show_panel(PanelId panel) override;
   void hide_panel(PanelId panel) override;
   void print_panel(PanelId panel) override;
+  void set_table(Ctl control, const TableContent& table) override;
+  std::vector<bool> get_checks(Ctl control) const override;
+  Graph* graph(Ctl control) override;
+
+  // Checks or unchecks the box of a table row, as a user's toggle does (without the commit).
+  void set_check(Ctl control, std::size_t row, bool checked);
+  const TableContent& table(Ctl control) const;
+  // The recording graph of a plot control (created when first asked for).
+  RecordingGraph& recording_graph(Ctl control) { return graphs_[control]; }
 
   bool is_dimmed(Ctl control) const { return dimmed_.contains(control); }
   bool is_visible(Ctl control) const { return !hidden_.contains(control); }
@@ -44,6 +53,8 @@ class MemoryPanels final : public Panels {
   std::map<Ctl, double> numbers_;
   std::map<Ctl, std::string> texts_;
   std::map<Ctl, std::vector<std::string>> lines_;
+  std::map<Ctl, TableContent> tables_;
+  std::map<Ctl, RecordingGraph> graphs_;
   std::set<Ctl> dimmed_;
   std::set<Ctl> hidden_;
   std::set<MenuItem> dimmed_menu_;

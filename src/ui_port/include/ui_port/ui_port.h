@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "graph_port/graph.h"
 #include "ui_port/background_tasks.h"
@@ -40,6 +41,19 @@ class Popups {
                                             int max_length) = 0;
 };
 
+// What a table control shows: column titles and rows of text cells. A row may carry a check box
+// in its first cell (the user's toggle commits the control) and be flagged (shown marked).
+struct TableRow {
+  std::vector<std::string> cells;
+  std::optional<bool> checked;  // nothing: no check box
+  bool is_flagged = false;
+  std::string note;  // shown when pointing at a flagged row
+};
+struct TableContent {
+  std::vector<std::string> headers;
+  std::vector<TableRow> rows;
+};
+
 // Values, dimming and visibility of panel controls; showing, hiding and printing panels.
 class Panels {
  public:
@@ -57,6 +71,11 @@ class Panels {
   virtual void show_panel(PanelId panel) = 0;
   virtual void hide_panel(PanelId panel) = 0;
   virtual void print_panel(PanelId panel) = 0;
+  virtual void set_table(Ctl control, const TableContent& table) = 0;
+  // The check boxes of a table's rows, in row order (false for a row without one).
+  virtual std::vector<bool> get_checks(Ctl control) const = 0;
+  // The graph of a plot control; nullptr when the control is no plot.
+  virtual Graph* graph(Ctl control) = 0;
 };
 
 // Lets a long computation keep the window alive.

@@ -1,0 +1,53 @@
+// The last fit of each model as the commands layer keeps it, with what it started from, so that
+// a fit panel reopened later shows the result it belongs to or nothing: never a result beside
+// values it did not start from.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fit/simplex.h"
+#include "fit/woodhull_fit.h"
+#include "model_fit/fit_variables.h"
+#include "model_fit/model_fit.h"
+
+namespace kv {
+
+struct KeptModelFit {
+  FitModel model = FitModel::Barrier;
+  ModelFitRun run;
+  std::vector<double> start_values;  // every variable, table order
+  std::vector<bool> free;
+  std::vector<std::array<double, 2>> limits;
+  std::vector<FitPair> pairs;
+};
+
+struct KeptWoodhullFit {
+  WoodhullFitRun run;
+  WoodhullFitValues seeds;
+  std::string data_name;
+  int points = 0;
+  int block_side = 0;
+};
+
+struct KeptFits {
+  std::optional<KeptModelFit> barrier, pnp;
+  std::optional<KeptWoodhullFit> woodhull;
+  FitModel model_fit_panel = FitModel::Barrier;  // the model the barrier and PNP panel serves
+  bool is_model_fit_shown = false;               // the panel shows the kept fit of that model
+  bool is_woodhull_fit_shown = false;
+
+  std::optional<KeptModelFit>& of(FitModel model) { return model == FitModel::Pnp ? pnp : barrier; }
+};
+
+// The fits of this session (one desktop window per process).
+KeptFits& kept_fits();
+// Forgets every kept fit: a new session starts.
+void forget_kept_fits();
+
+// Whether two lists of values agree to 1e-12 of their magnitude.
+bool same_values(const std::vector<double>& a, const std::vector<double>& b);
+
+}  // namespace kv
