@@ -2,6 +2,7 @@
 // lines, shared by the fit panels and the command line.
 #include "fit/fit_report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -31,13 +32,31 @@ bool is_nearer_upper(const FitParameterReport& p) {
 }
 
 std::string relative_error_percent(const FitParameterReport& p) {
-  if (!p.standard_error || p.value == 0.0) return "";
+  const auto relative = relative_standard_error(p);
+  if (!relative) return "";
+  if (*relative > 10.0) return "> 1000 %";
   char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.0f %%", 100.0 * *p.standard_error / std::abs(p.value));
+  std::snprintf(buffer, sizeof buffer, "%.0f %%", 100.0 * *relative);
   return buffer;
 }
 
+constexpr double kPoorRelativeError = 0.5;
+constexpr double kValueFloorOfRange = 1e-6;
+
 }  // namespace
+
+std::optional<double> relative_standard_error(const FitParameterReport& p) {
+  if (!p.standard_error) return std::nullopt;
+  const double size =
+      std::max(std::abs(p.value), kValueFloorOfRange * std::abs(p.high_limit - p.low_limit));
+  if (size == 0.0) return std::nullopt;
+  return *p.standard_error / size;
+}
+
+void judge_determination(FitParameterReport& p) {
+  const auto relative = relative_standard_error(p);
+  p.is_poorly_determined = relative && *relative > kPoorRelativeError;
+}
 
 std::string fit_end_text(FitEnd end) {
   switch (end) {

@@ -21,7 +21,7 @@ struct FitParameterReport {
   std::string unit;  // "kT", "fraction", "e", "Å", "M", "" for a pure number
   double value = 0.0;
   double low_limit = 0.0, high_limit = 0.0;
-  bool is_free = true;  // false: held at its value
+  bool is_free = true;        // false: held at its value
   bool is_on_limit = false;   // free and ended at (within 1e-6 of the range of) a limit
   bool is_determined = true;  // false: the data cannot determine it (rank-deficient Jacobian)
   std::optional<double> standard_error;       // free and determined only
@@ -57,12 +57,20 @@ struct FitReport {
   // finished starts whose sum of squares is within 1e-4 (relative) of the best, or within 1e-12
   // of the starting sums of squares when the best is a perfect fit
   int starts_at_best = 0;
-  int evaluations = 0;      // model curves computed, all starts together
-  std::vector<FitParameterReport> parameters;  // every variable of the fit, free and held, in table order
+  int evaluations = 0;  // model curves computed, all starts together
+  std::vector<FitParameterReport>
+      parameters;  // every variable of the fit, free and held, in table order
   FitStatistics statistics;
   std::vector<FitResidual> residuals;
   Messages messages;
 };
+
+// Standard error over the size of the value: |value|, or 1e-6 of the limits' range where the
+// value lies nearer 0 than that, so that a parameter fitted to about 0 is judged against the
+// scale of its limits and not against an arbitrarily small number. Nothing without an SE.
+std::optional<double> relative_standard_error(const FitParameterReport& p);
+// Sets is_poorly_determined: a relative standard error above 50 %.
+void judge_determination(FitParameterReport& p);
 
 // "Converged", "Stopped at the iteration cap", "Stopped by the user", "Failed".
 std::string fit_end_text(FitEnd end);

@@ -37,7 +37,7 @@ struct LeastSquaresOptions {
   int starts = 8;
   std::uint32_t rng_seed = 1;  // spreads the starts; the same seed gives the same fit
   int threads = 2;
-  int max_iterations = 100;  // per start
+  int max_iterations = 100;             // per start
   const RunControl* control = nullptr;  // polled before every evaluation; told evaluations done
 };
 

@@ -139,7 +139,7 @@ FitReport woodhull_vertex_report(ModelState& s, int k, const WoodhullFitValues& 
       entry.is_determined = stats.is_determined;
       entry.standard_error = stats.standard_error;
       entry.ci95 = stats.ci95;
-      entry.is_poorly_determined = stats.is_poorly_determined;
+      judge_determination(entry);
     }
     report.parameters.push_back(entry);
   }

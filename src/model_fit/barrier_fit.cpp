@@ -240,7 +240,7 @@ ModelFitRun fit_barrier(const ModelState& state, const std::vector<FitPair>& pai
       p.is_determined = s.is_determined;
       p.standard_error = s.standard_error;
       p.ci95 = s.ci95;
-      p.is_poorly_determined = s.is_poorly_determined;
+      judge_determination(p);
     }
     report.parameters.push_back(std::move(p));
   }

@@ -35,10 +35,10 @@ constexpr std::array<Member, 9> kBarrierMembers{
     &ModelState::barrier_ga1, &ModelState::barrier_ga2, &ModelState::barrier_ga3,
     &ModelState::barrier_gb1, &ModelState::barrier_gb2, &ModelState::barrier_gb3,
     &ModelState::barrier_dd2, &ModelState::barrier_dd3, &ModelState::barrier_dd4};
-constexpr std::array<Member, 8> kPnpMembers{
-    &ModelState::step_baseline, nullptr,
-    &ModelState::step_startx1,  &ModelState::step_endx1, &ModelState::step_height1,
-    &ModelState::step_startx2,  &ModelState::step_endx2, &ModelState::step_height2};
+constexpr std::array<Member, 8> kPnpMembers{&ModelState::step_baseline, nullptr,
+                                            &ModelState::step_startx1,  &ModelState::step_endx1,
+                                            &ModelState::step_height1,  &ModelState::step_startx2,
+                                            &ModelState::step_endx2,    &ModelState::step_height2};
 constexpr int kPoreRadius = 1;
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
@@ -121,8 +121,7 @@ std::optional<std::string> apply_free_names(FitModel model, std::string_view nam
           known += v.name;
         }
         return "unknown variable '" + std::string(name) + "' (the " +
-               (model == FitModel::Pnp ? "PNP" : "barrier") + " fit's variables are " + known +
-               ")";
+               (model == FitModel::Pnp ? "PNP" : "barrier") + " fit's variables are " + known + ")";
       }
       named[at(*index)] = true;
     }

@@ -163,7 +163,7 @@ ModelFitRun fit_pnp(const ModelState& state, const std::vector<FitPair>& pairs,
       parameter.is_determined = p.is_determined;
       parameter.standard_error = p.standard_error;
       parameter.ci95 = p.ci95;
-      parameter.is_poorly_determined = p.is_poorly_determined;
+      judge_determination(parameter);
     }
     report.parameters.push_back(std::move(parameter));
   }

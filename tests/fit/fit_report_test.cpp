@@ -101,5 +101,29 @@ TEST(FitReport, StatisticsLinesNameStrongCorrelations) {
   EXPECT_EQ(lines, expected);
 }
 
+// Relative error is judged against |value|, or against 1e-6 of the limits' range (20 kT here)
+// for a value fitted to about 0, whose tiny SE is then no cause for a flag.
+TEST(FitReport, PoorDeterminationIsJudgedAgainstTheValueOrTheScaleOfTheLimits) {
+  struct Case {
+    double value, se;
+    bool poor;
+    const char* remark;
+  } cases[] = {
+      {8.0, 3.9, false, ""},
+      {8.0, 4.1, true, "poorly determined (SE 51 %)"},
+      {0.0, 5e-6, false, ""},
+      {0.0, 793.0, true, "poorly determined (SE > 1000 %)"},
+      {-1e-9, 1e-4, true, "poorly determined (SE 500 %)"},
+  };
+  for (const auto& c : cases) {
+    auto p = free_parameter("barrier_ga1", c.value, c.se);
+    judge_determination(p);
+    EXPECT_EQ(p.is_poorly_determined, c.poor) << c.value << " +/- " << c.se;
+    FitReport report;
+    report.parameters = {p};
+    EXPECT_EQ(report_rows(report)[0].remark, c.remark) << c.value << " +/- " << c.se;
+  }
+}
+
 }  // namespace
 }  // namespace kv

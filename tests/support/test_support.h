@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -38,6 +39,8 @@ class ScratchDir {
     for (char& c : name) {
       if (c == '/') c = '_';
     }
+    // The process id keeps two suites running at once out of each other's folders.
+    name += "-" + std::to_string(::getpid());
     path_ = std::filesystem::temp_directory_path() / name;
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);

@@ -125,7 +125,9 @@ TEST_F(ModelFitWindow, PnpFitRunsAndCopyRedrawsTheChargeProfile) {
   const auto current = pnp_model_current(truth, 1, voltage_mV);
   if (!current) GTEST_SKIP() << "the PNP model gives no current in this build";
   load_curve(voltage_mV, *current);
-  state->step_baseline = truth.step_baseline + 0.3;
+  // Near the truth: a baseline of about +0.5 e, mirroring the -1 e step, is a second minimum
+  // that one start from +0.3 e falls into.
+  state->step_baseline = truth.step_baseline + 0.1;
   window->panels().set_number(Ctl::PnpBaseline, state->step_baseline);
 
   window->panels().menu_item(MenuItem::PnpSimplex)->trigger();
