@@ -1,4 +1,4 @@
-// Reading the largest recording of shared/recordings (two channels, 13 sweeps, 2 MB) and making
+// Reading the largest recording bundled with the tests (two channels, 13 sweeps, 2 MB) and making
 // its step current-voltage curve; the target is well under 50 ms.
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 # Builds every fuzz target with clang++ (libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer) in its own build folder and runs each target the build produces
 # for a bounded time, on a corpus seeded from the bundled examples, from
-# tests/fuzz/seeds/<target>/ and, for the recording readers, from shared/recordings. Prints, per
+# tests/fuzz/seeds/<target>/ and, for the recording readers, from tests/data/recordings. Prints, per
 # target, the inputs run and the findings (inputs that crashed, leaked or timed out, kept in
 # <work>/artifacts/). Exit status 77 means clang++ or
 # libFuzzer is missing: the test is skipped.
@@ -52,7 +52,7 @@ for binary in "${targets[@]}"; do
   cp "$root"/examples/* "$corpus"/ 2>/dev/null || true
   if [[ -d $root/tests/fuzz/seeds/$name ]]; then cp "$root/tests/fuzz/seeds/$name"/* "$corpus"/; fi
   printf 'MVPA\n-0.1, -2.0\n' >"$corpus/seed_minimal"
-  # Recording readers start from the real recordings beside the source tree: the smallest ABF
+  # Recording readers start from the bundled real recordings: the smallest ABF
   # recording (a ramp protocol, 247 KB) fits whole, so the curve making is reached; every
   # recording also gives its header alone. Text inputs stay short.
   max_len=16384
@@ -60,8 +60,8 @@ for binary in "${targets[@]}"; do
     abf) max_len=262144 ;;
     atf) max_len=65536 ;;
   esac
-  if [[ ($name == abf || $name == atf) && -d $root/../shared/recordings ]]; then
-    for file in "$root/../shared/recordings"/*."$name"; do
+  if [[ ($name == abf || $name == atf) && -d $root/tests/data/recordings ]]; then
+    for file in "$root/tests/data/recordings"/*."$name"; do
       head -c "$max_len" "$file" >"$corpus/$(basename "$file")"
       head -c 6144 "$file" >"$corpus/$(basename "$file").header"
     done
