@@ -87,6 +87,16 @@ std::function<int()> setup_data(CLI::App& sub) {
         print_error("--thin takes an interval of at least 1: " + results.at(index));
         return kExitUsage;
       }
+      // A thinned curve must still be one that can be read back.
+      const int points = state.num_data_points;
+      const int kept = points / value + (points % value != 0 ? 1 : 0);
+      if (name == "--thin" && kept < kMinimumMeasuredPoints) {
+        print_error("--thin " + results.at(index) + " would keep " + std::to_string(kept) +
+                    " of the " + std::to_string(points) +
+                    " points; a measured curve needs at least " +
+                    std::to_string(kMinimumMeasuredPoints));
+        return kExitUsage;
+      }
       sort_measured_points(state);
       if (name == "--smooth") {
         if (value > state.num_data_points) {
@@ -120,7 +130,7 @@ std::function<int()> setup_data(CLI::App& sub) {
   };
 }
 
-const bool registered = register_subcommand(
+const bool data_registered = register_subcommand(
     "data", "Import a measured curve, process it and write it back", setup_data);
 
 }  // namespace

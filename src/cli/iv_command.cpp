@@ -248,7 +248,7 @@ std::function<int()> setup_iv(CLI::App& sub) {
   };
 }
 
-const bool registered = register_subcommand(
+const bool iv_registered = register_subcommand(
     "iv", "Make a current-voltage curve from an ABF or ATF recording", setup_iv);
 
 }  // namespace

@@ -26,7 +26,7 @@ std::function<int()> setup_params(CLI::App& sub) {
   };
 }
 
-const bool registered = register_subcommand(
+const bool params_registered = register_subcommand(
     "params", "Read a parameter file and write it back as the save command does", setup_params);
 
 }  // namespace

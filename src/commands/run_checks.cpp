@@ -85,7 +85,7 @@ void check_other_pnp_lists(const ModelState& state, std::vector<OutOfRange>& pro
   }
 }
 
-std::string number_text(double value) {
+std::string value_text(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", value);
   return text;
@@ -176,7 +176,7 @@ std::vector<OutOfRange> check_run_values(const ModelState& state, const Panels& 
 std::string describe_out_of_range(const std::vector<OutOfRange>& problems) {
   std::string text = "The model was not run. Correct these values first:\n";
   for (const OutOfRange& p : problems) {
-    text += "\n" + p.field + " is " + number_text(p.value) + "; it must be " + p.accepted + ".";
+    text += "\n" + p.field + " is " + value_text(p.value) + "; it must be " + p.accepted + ".";
   }
   return text;
 }

@@ -40,7 +40,7 @@ std::string relative_error_percent(const FitParameterReport& p) {
   return buffer;
 }
 
-constexpr double kPoorRelativeError = 0.5;
+constexpr double kPoorRelativeStandardError = 0.5;
 constexpr double kValueFloorOfRange = 1e-6;
 
 }  // namespace
@@ -55,7 +55,7 @@ std::optional<double> relative_standard_error(const FitParameterReport& p) {
 
 void judge_determination(FitParameterReport& p) {
   const auto relative = relative_standard_error(p);
-  p.is_poorly_determined = relative && *relative > kPoorRelativeError;
+  p.is_poorly_determined = relative && *relative > kPoorRelativeStandardError;
 }
 
 std::string fit_end_text(FitEnd end) {

@@ -12,7 +12,7 @@
 namespace kv {
 namespace {
 
-std::size_t at(int i) { return static_cast<std::size_t>(i); }
+std::size_t idx(int i) { return static_cast<std::size_t>(i); }
 
 // Relative step of the differences: the truncation error of a central difference, O(h^2), and
 // the rounding of the model current, O(1e-16 / h), both stay below 1e-9 of the derivative.
@@ -30,7 +30,7 @@ int point_count(const ModelState& s) { return std::clamp(s.numfitpts, 0, kMaxFit
 // Model minus measured blocked current of every fit point for column k, pA.
 std::vector<double> residuals_of(ModelState& s, int k) {
   woodhull_func(s, k);
-  std::vector<double> residuals(at(point_count(s)));
+  std::vector<double> residuals(idx(point_count(s)));
   for (std::size_t i = 0; i < residuals.size(); ++i) {
     residuals[i] = s.fitarray[2][i] - s.fitarray[1][i];
   }
@@ -46,11 +46,11 @@ double difference_step(double x, double low, double high) {
 std::vector<double> residual_jacobian(ModelState& s, int k, int t) {
   const int n = point_count(s);
   const int p = s.nvar;
-  std::vector<double> jacobian(at(n) * at(p));
+  std::vector<double> jacobian(idx(n) * idx(p));
   for (int j = 0; j < p; ++j) {
     const int row = j + 1;
-    const double x = s.vertex[at(row)][at(k)];
-    const auto [low, high] = s.hiloparameter[at(row)];
+    const double x = s.vertex[idx(row)][idx(k)];
+    const auto [low, high] = s.hiloparameter[idx(row)];
     const double h = difference_step(x, low, high);
     double forward = x + h, backward = x - h;
     // At an enforced limit the difference stays on the side the fit may reach.
@@ -65,14 +65,14 @@ std::vector<double> residual_jacobian(ModelState& s, int k, int t) {
     if (row == 1 && backward < 0.0) backward = std::max(x, 0.0);
 
     const auto residuals_at = [&](double value) {
-      for (int r = 1; r <= p; ++r) s.vertex[at(r)][at(t)] = s.vertex[at(r)][at(k)];
-      s.vertex[at(row)][at(t)] = value;
+      for (int r = 1; r <= p; ++r) s.vertex[idx(r)][idx(t)] = s.vertex[idx(r)][idx(k)];
+      s.vertex[idx(row)][idx(t)] = value;
       return residuals_of(s, t);
     };
     const std::vector<double> plus = residuals_at(forward);
     const std::vector<double> minus = residuals_at(backward);
     for (int i = 0; i < n; ++i) {
-      jacobian[at(i) * at(p) + at(j)] = (plus[at(i)] - minus[at(i)]) / (forward - backward);
+      jacobian[idx(i) * idx(p) + idx(j)] = (plus[idx(i)] - minus[idx(i)]) / (forward - backward);
     }
   }
   return jacobian;
@@ -84,7 +84,7 @@ double newton_target(double x, int j, int p, const std::vector<double>& residual
                      const std::vector<double>& jacobian) {
   double gradient = 0.0, curvature = 0.0;
   for (std::size_t i = 0; i < residuals.size(); ++i) {
-    const double d = jacobian[i * at(p) + at(j)];
+    const double d = jacobian[i * idx(p) + idx(j)];
     gradient += residuals[i] * d;
     curvature += d * d;
   }
@@ -108,34 +108,34 @@ FitReport woodhull_vertex_report(ModelState& s, int k, const WoodhullFitValues& 
   const int p = std::min(s.nvar, static_cast<int>(free.size()));
 
   const int t = s.ndim + 1;
-  std::vector<double> trial_column(at(p) + 1);
-  for (int r = 0; r <= p; ++r) trial_column[at(r)] = s.vertex[at(r)][at(t)];
+  std::vector<double> trial_column(idx(p) + 1);
+  for (int r = 0; r <= p; ++r) trial_column[idx(r)] = s.vertex[idx(r)][idx(t)];
   const std::vector<double> jacobian = residual_jacobian(s, k, t);
-  for (int r = 0; r <= p; ++r) s.vertex[at(r)][at(t)] = trial_column[at(r)];
+  for (int r = 0; r <= p; ++r) s.vertex[idx(r)][idx(t)] = trial_column[idx(r)];
 
   const std::vector<double> residuals = residuals_of(s, k);
   for (std::size_t i = 0; i < residuals.size(); ++i) {
     report.residuals.push_back({0, s.fitarray[0][i], s.fitarray[1][i], s.fitarray[2][i]});
   }
 
-  std::vector<double> values(at(p));
-  for (int j = 0; j < p; ++j) values[at(j)] = s.vertex[at(j + 1)][at(k)];
+  std::vector<double> values(idx(p));
+  for (int j = 0; j < p; ++j) values[idx(j)] = s.vertex[idx(j + 1)][idx(k)];
   const StatisticsResult statistics = compute_fit_statistics(residuals, jacobian, values);
   report.statistics = statistics.statistics;
 
   for (int j = 0; j < p; ++j) {
-    const auto [low, high] = s.hiloparameter[at(j + 1)];
+    const auto [low, high] = s.hiloparameter[idx(j + 1)];
     FitParameterReport entry;
-    entry.name = free[at(j)].name;
-    entry.unit = free[at(j)].unit;
-    entry.value = values[at(j)];
+    entry.name = free[idx(j)].name;
+    entry.unit = free[idx(j)].unit;
+    entry.value = values[idx(j)];
     entry.low_limit = low;
     entry.high_limit = high;
     entry.is_on_limit =
         s.FITLIMITS != 0 &&
         is_on_limit(entry.value, newton_target(entry.value, j, p, residuals, jacobian), low, high);
-    if (at(j) < statistics.parameters.size()) {
-      const ParameterStatistics& stats = statistics.parameters[at(j)];
+    if (idx(j) < statistics.parameters.size()) {
+      const ParameterStatistics& stats = statistics.parameters[idx(j)];
       entry.is_determined = stats.is_determined;
       entry.standard_error = stats.standard_error;
       entry.ci95 = stats.ci95;

@@ -14,7 +14,7 @@
 namespace kv {
 namespace {
 
-constexpr int kMinimumPoints = 5;  // fewer points than this are no curve
+constexpr int kMinimumPoints = kMinimumMeasuredPoints;
 constexpr double kMillivoltsPerVolt = 1000.0;
 constexpr std::size_t kMaxColumns = 5;  // voltage and up to four values
 

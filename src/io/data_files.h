@@ -11,6 +11,9 @@
 
 namespace kv {
 
+// A measured curve has at least this many points; a file with fewer is no curve.
+inline constexpr int kMinimumMeasuredPoints = 5;
+
 // What an import did. A file with more points than the measured store holds is read up to
 // its capacity, and the console is told so.
 struct ImportOutcome {

@@ -72,6 +72,29 @@ bool fail(std::string* reason, std::string text) {
 
 bool fail_errno(std::string* reason) { return fail(reason, std::strerror(errno)); }
 
+// The file a name stands for: a symbolic link is followed to the file it names, through a chain
+// of links, whether that file exists or is still to be made (a relative link counts from the
+// link's own folder).
+std::optional<std::filesystem::path> follow_links(std::filesystem::path path, std::string* reason) {
+  namespace fs = std::filesystem;
+  constexpr int kMaxLinks = 40;  // as the system's own limit before ELOOP
+  for (int followed = 0;; ++followed) {
+    std::error_code ec;
+    if (!fs::is_symlink(path, ec)) return path;
+    if (followed == kMaxLinks) {
+      errno = ELOOP;
+      fail_errno(reason);
+      return std::nullopt;
+    }
+    const fs::path next = fs::read_symlink(path, ec);
+    if (ec) {
+      fail(reason, ec.message());
+      return std::nullopt;
+    }
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+}
+
 // A device or pipe takes the text as it comes; nothing can be replaced there.
 bool write_in_place(const std::string& path, std::string_view text, std::string* reason,
                     DescriptorWriter writer) {
@@ -94,13 +117,10 @@ bool write_file_with(const std::string& path, std::string_view text, std::string
                      DescriptorWriter writer) {
   namespace fs = std::filesystem;
   if (path.empty()) return fail(reason, "no file name");
-  std::error_code ec;
-  fs::path target = path;
-  // A link is followed, so the file it names is replaced and the link stays.
-  if (fs::is_symlink(target, ec)) {
-    const fs::path resolved = fs::weakly_canonical(target, ec);
-    if (!ec) target = resolved;
-  }
+  // A link is followed, so the file it names is replaced (or made) and the link stays.
+  const std::optional<fs::path> followed = follow_links(path, reason);
+  if (!followed) return false;
+  const fs::path& target = *followed;
   struct stat existing {};
   const bool exists = ::stat(target.c_str(), &existing) == 0;
   if (exists && S_ISDIR(existing.st_mode)) return fail(reason, std::strerror(EISDIR));

@@ -20,8 +20,9 @@ std::optional<std::string> read_file(const std::string& path, std::string* reaso
 // goes to a temporary file in the same folder, which is flushed to the disk and renamed over
 // the target, so the target is either the old file or the complete new one; on any failure the
 // temporary file is removed. A target that exists but is no regular file (a device such as
-// /dev/null, a pipe) is written in place. A read-only target is refused. Returns false on
-// failure, with the system's reason in `reason` when given.
+// /dev/null, a pipe) is written in place. A read-only target is refused. A symbolic link is
+// followed and kept: the file it names is replaced, or made when it does not exist yet. Returns
+// false on failure, with the system's reason in `reason` when given.
 bool write_file(const std::string& path, std::string_view text, std::string* reason = nullptr);
 
 // "cannot write the <what> <path>: <reason>", the message of a file that could not be written.

@@ -39,9 +39,9 @@ constexpr std::array<Member, 8> kPnpMembers{&ModelState::step_baseline, nullptr,
                                             &ModelState::step_startx1,  &ModelState::step_endx1,
                                             &ModelState::step_height1,  &ModelState::step_startx2,
                                             &ModelState::step_endx2,    &ModelState::step_height2};
-constexpr int kPoreRadius = 1;
+constexpr int kPoreRadiusIndex = 1;
 
-std::size_t at(int i) { return static_cast<std::size_t>(i); }
+std::size_t idx(int i) { return static_cast<std::size_t>(i); }
 
 }  // namespace
 
@@ -62,10 +62,10 @@ std::optional<int> fit_variable_index(FitModel model, std::string_view name) {
 
 double fit_variable_value(const ModelState& state, FitModel model, int i, int list) {
   if (model == FitModel::Pnp) {
-    if (i == kPoreRadius) return state.list(list).pore_radius;
-    return state.*kPnpMembers[at(i)];
+    if (i == kPoreRadiusIndex) return state.list(list).pore_radius;
+    return state.*kPnpMembers[idx(i)];
   }
-  return state.*kBarrierMembers[at(i)];
+  return state.*kBarrierMembers[idx(i)];
 }
 
 std::vector<double> fit_variable_values(const ModelState& state, FitModel model, int list) {
@@ -79,20 +79,20 @@ std::vector<double> fit_variable_values(const ModelState& state, FitModel model,
 void set_fit_variable(ModelState& state, FitModel model, int i, double value,
                       std::span<const int> lists) {
   if (model == FitModel::Pnp) {
-    if (i == kPoreRadius) {
+    if (i == kPoreRadiusIndex) {
       for (int list : lists) state.list(list).pore_radius = value;
     } else {
-      state.*kPnpMembers[at(i)] = value;
+      state.*kPnpMembers[idx(i)] = value;
     }
     return;
   }
-  state.*kBarrierMembers[at(i)] = value;
+  state.*kBarrierMembers[idx(i)] = value;
 }
 
 std::array<double, 2> fit_variable_limits(const ModelState& state, FitModel model, int i) {
-  const int row = fit_variables(model)[at(i)].limit_row;
+  const int row = fit_variables(model)[idx(i)].limit_row;
   const LimitTable& table = model == FitModel::Pnp ? state.fitlimits_pnp : state.fitlimits_barrier;
-  return table[at(row)];
+  return table[idx(row)];
 }
 
 std::vector<bool> fit_free_flags(const ModelState& state, FitModel model) {
@@ -123,7 +123,7 @@ std::optional<std::string> apply_free_names(FitModel model, std::string_view nam
         return "unknown variable '" + std::string(name) + "' (the " +
                (model == FitModel::Pnp ? "PNP" : "barrier") + " fit's variables are " + known + ")";
       }
-      named[at(*index)] = true;
+      named[idx(*index)] = true;
     }
     begin = end + 1;
   }

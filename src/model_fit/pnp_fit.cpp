@@ -63,7 +63,7 @@ std::optional<std::string> curves_problem(const std::vector<FitPair>& pairs) {
   return std::nullopt;
 }
 
-ModelFitRun refused(std::string reason) {
+ModelFitRun pnp_refused(std::string reason) {
   ModelFitRun run;
   run.report.model = "pnp";
   run.report.messages.popup("! Error", reason + "\nThe PNP fit was not run.");
@@ -78,7 +78,7 @@ bool is_at(double value, double limit, double range) {
 
 ModelFitRun fit_pnp(const ModelState& state, const std::vector<FitPair>& pairs,
                     const ModelFitSettings& settings, const RunControl* control) {
-  if (auto problem = curves_problem(pairs)) return refused(*problem);
+  if (auto problem = curves_problem(pairs)) return pnp_refused(*problem);
   const auto variables = pnp_fit_variables();
   const int count = static_cast<int>(variables.size());
 
@@ -89,9 +89,9 @@ ModelFitRun fit_pnp(const ModelState& state, const std::vector<FitPair>& pairs,
     if (static_cast<std::size_t>(i) >= settings.free.size() || !settings.free[i]) continue;
     const auto [low, high] = fit_variable_limits(state, FitModel::Pnp, i);
     if (!(low <= high)) {
-      return refused("The limits of " + std::string(variables[i].name) + " are reversed (low " +
-                     std::to_string(low) + ", high " + std::to_string(high) +
-                     "): correct them on the fit-limits panel.");
+      return pnp_refused("The limits of " + std::string(variables[i].name) + " are reversed (low " +
+                         std::to_string(low) + ", high " + std::to_string(high) +
+                         "): correct them on the fit-limits panel.");
     }
     auto& value = start[static_cast<std::size_t>(i)];
     value = std::clamp(value, low, high);
@@ -101,7 +101,7 @@ ModelFitRun fit_pnp(const ModelState& state, const std::vector<FitPair>& pairs,
     problem.initial.push_back(value);
   }
   if (free_indices.empty()) {
-    return refused("Every variable of the PNP fit is held: free at least one.");
+    return pnp_refused("Every variable of the PNP fit is held: free at least one.");
   }
 
   const PnpFitModel model(state, pairs, start, free_indices);

@@ -10,7 +10,7 @@
 namespace kv::rec {
 namespace {
 
-constexpr std::uint64_t kBlockBytes = 512;
+constexpr std::uint64_t kAbf2BlockBytes = 512;
 constexpr std::uint64_t kSectionMapOffset = 76;
 constexpr std::uint64_t kSectionEntryBytes = 16;
 constexpr std::int64_t kMaxEntries = 1024;  // far more than any section holds
@@ -47,7 +47,7 @@ SectionEntry section(const ByteView& f, Section which, std::uint64_t min_entry_b
   const std::uint64_t at = kSectionMapOffset + kSectionEntryBytes * static_cast<unsigned>(which);
   const std::string name = kSectionNames[which];
   SectionEntry s;
-  s.offset = static_cast<std::uint64_t>(f.u32(at, "the section map")) * kBlockBytes;
+  s.offset = static_cast<std::uint64_t>(f.u32(at, "the section map")) * kAbf2BlockBytes;
   s.entry_bytes = f.u32(at + 4, "the section map");
   s.count = f.i64(at + 8, "the section map");
   if (s.count < 0 || (which != Data && s.count > kMaxEntries)) {

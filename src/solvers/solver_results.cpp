@@ -15,7 +15,7 @@ constexpr const char* kNoBarrierResults =
 // Charge of one ion of valence 1 in pC, times 1e6: pA / (z * 0.1602) = million ions/s.
 constexpr double kElementaryChargeMillionIonsPerPa = 0.1602;
 
-bool is_used(const ModelState& s, int k) {
+bool is_list_used(const ModelState& s, int k) {
   return s.use_paramlist[static_cast<std::size_t>(k)] != 0;
 }
 
@@ -49,7 +49,7 @@ ListCurvesRead read_lists(const ModelState& s, const NameText ParamList::*base,
                           std::string_view field, bool is_reported, Read read) {
   ListCurvesRead result;
   for (int k = 1; k <= kNumParamLists; ++k) {
-    if (!is_used(s, k)) continue;
+    if (!is_list_used(s, k)) continue;
     const auto file = result_file(s.list(k).*base, field, k, is_reported, result.messages);
     std::optional<ResultPoints> points;
     if (file) points = read(*file);

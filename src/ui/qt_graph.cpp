@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "io/text_file.h"
+#include "ui/qt_text.h"
 
 namespace kv::qt {
 namespace {
@@ -26,9 +27,6 @@ constexpr int kMinFigureHeight = 400;  // px
 constexpr double kPngScale = 2.0;      // device pixels per graph pixel: sharp in print
 
 QColor to_qcolor(Rgb c) { return QColor(c.r, c.g, c.b); }
-QString to_qstring(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QCPScatterStyle marker_style(PlotStyle style, const QColor& color) {
   switch (style) {

@@ -24,16 +24,13 @@
 
 #include "ui/fields.h"
 #include "ui/qt_graph.h"
+#include "ui/qt_text.h"
 
 namespace kv::qt {
 namespace {
 
 constexpr const char* kControlProperty = "kv_control";
 constexpr const char* kPanelProperty = "kv_panel";
-
-QString to_qstring(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 int round_to_int(double value) {
   if (!std::isfinite(value)) return 0;

@@ -6,12 +6,10 @@
 #include <QLineEdit>
 #include <QMessageBox>
 
+#include "ui/qt_text.h"
+
 namespace kv::qt {
 namespace {
-
-QString to_qstring(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 bool is_pattern(const QString& text) { return text.contains('*') || text.contains('?'); }
 

@@ -97,6 +97,21 @@ TEST_F(CliFailures, OptionsWithoutSenseAreRefused) {
   }
 }
 
+// The example holds 41 points: every 10th keeps 5, the fewest a curve is read with; every 11th
+// would keep 4, a file no reader takes back.
+TEST_F(CliFailures, ThinningThatLeavesNoReadableCurveIsRefused) {
+  const auto refused = run_cli("data curve.iv --thin 11 -o out.iv");
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("--thin 11 would keep 4 of the 41 points"), std::string::npos)
+      << refused.err;
+  EXPECT_FALSE(fs::exists("out.iv"));
+
+  ASSERT_EQ(run_cli("data curve.iv --thin 10 -o out.iv").status, 0);
+  const auto reread = run_cli("data out.iv --json");
+  ASSERT_EQ(reread.status, 0) << reread.err;
+  EXPECT_EQ(nlohmann::json::parse(reread.out)["points"], 5);
+}
+
 TEST_F(CliFailures, AMeasuredCurveCutAtTheCapacityOfTheStoreSaysSo) {
   std::string text = "MVPA\n";
   for (int i = 0; i <= kMaxDataPoints; ++i) text += std::to_string(i * 1e-5) + ", 1.0\n";

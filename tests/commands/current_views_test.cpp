@@ -10,33 +10,24 @@
 
 #include "commands/show_views.h"
 #include "graph/view_helpers.h"
+#include "recorded_shapes.h"
 #include "test_support.h"
 #include "ui_port/memory_ui.h"
 
 namespace kv {
 namespace {
 
-struct Shape {
-  RecordedPlot::Kind kind;
-  PlotStyle style;
-  Rgb color;
-  friend bool operator==(const Shape&, const Shape&) = default;
-};
+using testing::dots;
+using testing::kCurve;
+using testing::kPoint;
+using testing::kVrevMark;
+using testing::line;
+using testing::Shape;
+using testing::shapes;
 
-std::vector<Shape> shapes(const RecordingGraph& graph) {
-  std::vector<Shape> out;
-  for (const auto& p : graph.plots()) out.push_back({p.kind, p.style, p.color});
-  return out;
-}
-
-constexpr auto kCurve = RecordedPlot::Kind::Curve;
-constexpr auto kPoint = RecordedPlot::Kind::Point;
 const Shape kGreyLine{kCurve, PlotStyle::ThinLine, colors::grey};
 const Shape kGreyDots{kCurve, PlotStyle::FilledCircle, colors::grey};
 const Shape kGreyDiamonds{kCurve, PlotStyle::OpenDiamond, colors::grey};
-Shape line(Rgb c) { return {kCurve, PlotStyle::ThinLine, c}; }
-Shape dots(Rgb c) { return {kCurve, PlotStyle::FilledCircle, c}; }
-const Shape kVrevMark{kPoint, PlotStyle::Point, colors::black};
 
 struct Views : ::testing::Test {
   std::unique_ptr<ModelState> s = testing::fresh_state();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commands/show_views.h"
+#include "recorded_shapes.h"
 #include "test_support.h"
 #include "ui_port/memory_ui.h"
 
@@ -15,24 +16,13 @@ namespace {
 using testing::ScratchDir;
 using testing::write_file;
 
-struct Shape {
-  RecordedPlot::Kind kind;
-  PlotStyle style;
-  Rgb color;
-  friend bool operator==(const Shape&, const Shape&) = default;
-};
-
-std::vector<Shape> shapes(const RecordingGraph& graph) {
-  std::vector<Shape> out;
-  for (const auto& p : graph.plots()) out.push_back({p.kind, p.style, p.color});
-  return out;
-}
-
-constexpr auto kCurve = RecordedPlot::Kind::Curve;
-Shape line(Rgb c) { return {kCurve, PlotStyle::ThinLine, c}; }
-Shape dots(Rgb c) { return {kCurve, PlotStyle::FilledCircle, c}; }
-Shape circles(Rgb c) { return {kCurve, PlotStyle::OpenCircle, c}; }
-const Shape kVrevMark{RecordedPlot::Kind::Point, PlotStyle::Point, colors::black};
+using testing::circles;
+using testing::dots;
+using testing::kCurve;
+using testing::kVrevMark;
+using testing::line;
+using testing::Shape;
+using testing::shapes;
 
 // othe1.dat of n voltages from -100 mV in 10 mV steps: net current v/100 pA, ion-1 current
 // 2v/100, ion-2 current -v/100 (so the net current is their sum).

@@ -16,7 +16,7 @@ namespace {
 
 using testing::BlockTruth;
 
-constexpr double kNoise_pA = 2.6;  // 1 % of the largest unblocked current
+constexpr double kStartsNoise_pA = 2.6;  // 1 % of the largest unblocked current
 constexpr unsigned kNoiseSeed = 7;
 constexpr int kGeneratorSeeds = 40;
 
@@ -41,7 +41,7 @@ Fits fit_over_generator_seeds(const BlockTruth& truth, double kd_factor) {
   for (int starts : {1, 8}) {
     for (unsigned seed = 1; seed <= kGeneratorSeeds; ++seed) {
       auto s = testing::fresh_state();
-      testing::load_block_curve(*s, truth, kNoise_pA, kNoiseSeed);
+      testing::load_block_curve(*s, truth, kStartsNoise_pA, kNoiseSeed);
       testing::seed_state(*s, truth, kd_factor);
       WoodhullFitSettings settings;
       settings.seeds = woodhull_seeds(*s);
@@ -186,7 +186,7 @@ TEST(WoodhullStarts, ScatteredSeedsLieInsideTheLimits) {
 TEST(WoodhullStarts, OneStartIsTheMinimiserRunOnce) {
   const BlockTruth truth{PERMEANT_BLOCK};
   auto s = testing::fresh_state();
-  testing::load_block_curve(*s, truth, kNoise_pA, kNoiseSeed);
+  testing::load_block_curve(*s, truth, kStartsNoise_pA, kNoiseSeed);
   testing::seed_state(*s, truth, 3.0);
   auto by_hand = std::make_unique<ModelState>(*s);
 
@@ -218,7 +218,7 @@ TEST(WoodhullStarts, TheGeneratorSeedRepeatsTheWholeFit) {
   std::vector<WoodhullFitRun> fits;
   for (int repeat = 0; repeat < 2; ++repeat) {
     auto s = testing::fresh_state();
-    testing::load_block_curve(*s, truth, kNoise_pA, kNoiseSeed);
+    testing::load_block_curve(*s, truth, kStartsNoise_pA, kNoiseSeed);
     testing::seed_state(*s, truth, 3.0);
     WoodhullFitSettings settings;
     settings.seeds = woodhull_seeds(*s);
@@ -238,7 +238,7 @@ TEST(WoodhullStarts, TheGeneratorSeedRepeatsTheWholeFit) {
 TEST(WoodhullStarts, AStopKeepsTheBestVertexSoFar) {
   const BlockTruth truth{EXTERNAL_BLOCK};
   auto s = testing::fresh_state();
-  testing::load_block_curve(*s, truth, kNoise_pA, kNoiseSeed);
+  testing::load_block_curve(*s, truth, kStartsNoise_pA, kNoiseSeed);
   testing::seed_state(*s, truth, 3.0);
   auto single_state = std::make_unique<ModelState>(*s);
   WoodhullFitSettings settings;

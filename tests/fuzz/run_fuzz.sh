@@ -1,45 +1,36 @@
 #!/usr/bin/env bash
-# Builds every fuzz target with clang++ (libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer) in its own build folder and runs each target the build produces
-# for a bounded time, on a corpus seeded from the bundled examples, from
-# tests/fuzz/seeds/<target>/ and, for the recording readers, from tests/data/recordings. Prints, per
-# target, the inputs run and the findings (inputs that crashed, leaked or timed out, kept in
-# <work>/artifacts/). Exit status 77 means clang++ or
-# libFuzzer is missing: the test is skipped.
-# Usage: run_fuzz.sh <source root> <work folder> [seconds per target]
+# Builds every fuzz target (tests/fuzz/build_fuzz.sh; nothing to do when the build is up to
+# date), replays the inputs that once crashed a reader (tests/fuzz/crashes/<target>/ and the
+# findings of earlier runs in <work>/artifacts/), then runs each target for a bounded time on a
+# corpus seeded from the bundled examples, from tests/fuzz/seeds/<target>/ and, for the
+# recording readers, from tests/data/recordings. Prints, per target, the inputs run and the
+# findings (inputs that crashed, leaked or timed out, kept in <work>/artifacts/). Exit status
+# 77 means clang++ or libFuzzer is missing: the test is skipped.
+# Usage: run_fuzz.sh <source root> <work folder> [seconds per target | --total SECONDS]
+#   --total shares SECONDS among the targets (at least 1 s each).
 set -euo pipefail
 root=$1
 work=$2
 seconds=${3:-20}
-
-if ! command -v clang++ >/dev/null 2>&1; then
-  echo "SKIP: clang++ not found (Debian package clang); the fuzz targets were not built."
-  exit 77
+total=
+if [[ $seconds == --total ]]; then
+  total=${4:?--total needs a number of seconds}
 fi
+
+status=0
+bash "$root/tests/fuzz/build_fuzz.sh" "$root" "$work" || status=$?
+((status == 0)) || exit $status
 mkdir -p "$work/artifacts" "$work/logs"
-probe="$work/probe.cpp"
-echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' \
-  >"$probe"
-if ! clang++ -fsanitize=fuzzer "$probe" -o "$work/probe" 2>/dev/null; then
-  echo "SKIP: clang++ cannot link with -fsanitize=fuzzer (libFuzzer missing)."
-  exit 77
-fi
-
-launcher=()
-if [[ -n ${CMAKE_CXX_COMPILER_LAUNCHER:-} ]]; then
-  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER="$CMAKE_CXX_COMPILER_LAUNCHER")
-fi
-generator=()
-if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
-cmake -S "$root" -B "$work/build" "${generator[@]}" "${launcher[@]}" \
-  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DKESTREVANE_FUZZ=ON >/dev/null
-cmake --build "$work/build" --target fuzz_targets -j "$(nproc)"
 
 shopt -s nullglob
 targets=("$work"/build/fuzz-targets/*_fuzz)
 if ((${#targets[@]} == 0)); then
   echo "FAILED: the build produced no fuzz target"
   exit 1
+fi
+if [[ -n $total ]]; then
+  seconds=$((total / ${#targets[@]}))
+  ((seconds >= 1)) || seconds=1
 fi
 
 status=0
@@ -67,6 +58,20 @@ for binary in "${targets[@]}"; do
     done
   fi
   log="$work/logs/$name.log"
+  # Inputs that crashed this reader before must run clean now.
+  replay=()
+  for file in "$root/tests/fuzz/crashes/$name"/* "$work/artifacts/$name"-{crash,leak,timeout,oom}-*; do
+    replay+=("$file")
+  done
+  if ((${#replay[@]} > 0)); then
+    echo "== $target: replaying ${#replay[@]} inputs that once failed"
+    if ! "$binary" -timeout=10 -rss_limit_mb=4096 "${replay[@]}" >"$log.replay" 2>&1; then
+      status=1
+      summary+=("$target: an input that failed before still fails (see $log.replay)")
+      grep -m 5 -E 'ERROR|SUMMARY|runtime error|Running:' "$log.replay" || true
+      continue
+    fi
+  fi
   echo "== $target: fuzzing for $seconds s"
   # Findings are inputs that crashed, leaked, timed out or ran out of memory; inputs that were
   # merely slow (on a busy machine) are counted apart.

@@ -59,6 +59,38 @@ TEST(TextFileWrite, ReplacesWholeAndKeepsPermissionsAndLinks) {
   EXPECT_EQ(entries_in("."), 2u);
 }
 
+// A link whose file does not exist yet is followed like any other: the file it names is made
+// where the link says (relative to the link's folder), and the link stays a link.
+TEST(TextFileWrite, ALinkToAFileStillToBeMadeMakesThatFile) {
+  ScratchDir dir;
+  fs::create_directory("sub");
+  fs::create_symlink("fit.def", "sub/link.def");
+  fs::create_symlink("sub/link.def", "chain.def");
+
+  for (const char* name : {"sub/link.def", "chain.def"}) {
+    ASSERT_TRUE(textio::write_file(name, std::string(name) + "\n")) << name;
+    EXPECT_TRUE(fs::is_symlink(name)) << name;
+    EXPECT_EQ(read_file("sub/fit.def"), std::string(name) + "\n") << name;
+  }
+  EXPECT_FALSE(fs::exists("fit.def"));
+  EXPECT_EQ(entries_in("sub"), 2u);
+}
+
+TEST(TextFileWrite, ALinkThatLeadsNowhereIsRefusedAndKept) {
+  ScratchDir dir;
+  fs::create_symlink("no-such-folder/out.iv", "missing.iv");
+  fs::create_symlink("loop-b.iv", "loop-a.iv");
+  fs::create_symlink("loop-a.iv", "loop-b.iv");
+  for (const auto& [name, error] :
+       {std::pair{"missing.iv", ENOENT}, std::pair{"loop-a.iv", ELOOP}}) {
+    std::string reason;
+    EXPECT_FALSE(textio::write_file(name, "text\n", &reason)) << name;
+    EXPECT_EQ(reason, std::strerror(error)) << name;
+    EXPECT_TRUE(fs::is_symlink(name)) << name;
+  }
+  EXPECT_EQ(entries_in("."), 3u);
+}
+
 TEST(TextFileWrite, RefusedTargetsNameTheReason) {
   ScratchDir dir;
   fs::create_directory("folder");

@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 TEST(PnpModelCurrent, AgreesWithTheSolverProgramOnTheExampleLists) {
   if (!fs::exists(fs::path(KV_BIN_DIR) / kPnpSolverProgram)) GTEST_SKIP() << "dopnp not built";
   auto s = testing::fresh_state();
-  ASSERT_TRUE(load_param_file(*s, KV_EXAMPLES_DIR "/param.def").is_read);
+  ASSERT_TRUE(load_param_file(*s, fs::path(KV_EXAMPLES_DIR) / "param.def").is_read);
   testing::ScratchDir dir;
   s->use_paramlist = {};
   s->use_paramlist[1] = s->use_paramlist[2] = 1;
@@ -90,7 +90,7 @@ class Noise {
   std::mt19937 engine_;
 };
 
-enum Variable { kBaseline, kRadius, kStartx1, kEndx1, kHeight1 };
+enum PnpVariable { kBaseline, kRadius, kStartx1, kEndx1, kHeight1 };
 
 // A 4 Å by 25 Å pore with a baseline of -0.5 e and a step of -1 e over its middle fifth, list 1
 // in 0.1 M KCl on both sides, list 2 with 0.02 M inside; 21 voltages from -100 to +100 mV. A

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "recording/recording.h"
+#include "test_paths.h"
 
 namespace kv::testing {
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "state/model_state.h"
+#include "test_paths.h"
 
 namespace kv::testing {
 

@@ -1,0 +1,1 @@
+// Owner of the GoogleTest precompiled header that every test executable reuses.
