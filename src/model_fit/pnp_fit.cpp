@@ -27,18 +27,39 @@ class PnpResiduals final : public ResidualFunction {
  public:
   explicit PnpResiduals(const PnpFitModel& model) : model_(model) {}
 
+  // Each evaluation also keeps the derivatives the solver gives for its point (a few back
+  // substitutions, far cheaper than the solves of a difference).
   bool residuals(const std::vector<double>& x, std::vector<double>& out) override {
-    const auto current = model_.currents(model_.values_at(x), warm_);
+    has_derivatives_ = false;
+    const auto current = model_.currents(model_.values_at(x), warm_, derivatives_);
     if (!current) return false;
     const std::vector<double>& measured = model_.measured();
     out.resize(current->size());
     for (std::size_t i = 0; i < out.size(); ++i) out[i] = (*current)[i] - measured[i];
+    derivatives_at_ = x;
+    has_derivatives_ = true;
+    return true;
+  }
+
+  bool jacobian(const std::vector<double>& x, std::vector<double>& jacobian,
+                std::vector<bool>& filled) override {
+    if (!has_derivatives_ || x != derivatives_at_) {
+      std::vector<double> r;
+      if (!residuals(x, r)) return false;
+    }
+    filled = model_.has_derivative();
+    const std::size_t p = x.size();
+    for (std::size_t i = 0; i * p < derivatives_.size(); ++i)
+      for (std::size_t j = 0; j < p; ++j)
+        if (filled[j]) jacobian[i * p + j] = derivatives_[i * p + j];
     return true;
   }
 
  private:
   const PnpFitModel& model_;
   std::vector<PnpWarmStart> warm_;
+  std::vector<double> derivatives_, derivatives_at_;
+  bool has_derivatives_ = false;
 };
 
 // What makes the curves unusable, in words; nothing when they can be fitted.
