@@ -36,6 +36,9 @@ class PnpResiduals final : public ResidualFunction {
   // it accepts, right after their residuals.
   bool residuals(const std::vector<double>& x, std::vector<double>& out) override {
     derivatives_at_.clear();
+    // Trial steps and difference probes all lie near the point last linearised: each starts
+    // from its solutions rather than from those of the previous probe.
+    if (!base_.empty()) warm_ = base_;
     if (!all_differentiated_) {
       const auto current = model_.currents(model_.values_at(x), warm_);
       return current && to_residuals(*current, out);
@@ -54,6 +57,7 @@ class PnpResiduals final : public ResidualFunction {
     if (derivatives_at_.empty() || x != derivatives_at_) {
       if (!model_.currents(model_.values_at(x), warm_, derivatives_)) return false;
     }
+    base_ = warm_;
     filled = differentiated_;
     const std::size_t p = x.size();
     for (std::size_t i = 0; i * p < derivatives_.size(); ++i)
@@ -66,7 +70,7 @@ class PnpResiduals final : public ResidualFunction {
   const PnpFitModel& model_;
   const std::vector<bool> differentiated_;
   const bool all_differentiated_;
-  std::vector<PnpWarmStart> warm_;
+  std::vector<PnpWarmStart> warm_, base_;
   std::vector<double> derivatives_, derivatives_at_;
 
   bool to_residuals(const std::vector<double>& current, std::vector<double>& out) const {
