@@ -23,6 +23,8 @@ constexpr double kLowestLog = -600.0;
 constexpr double kHighestLog = 50.0;
 // A solve that has not taken a smaller Newton step for this many iterations is given up.
 constexpr int kStallIterations = 30;
+// Largest Newton step after which the concentrations are updated by a cubic, not by exp.
+constexpr double kTinyStep = 1e-4;
 // Continuation gives up after halving a step this many times.
 constexpr int kLargestHalvings = 10;
 
@@ -49,6 +51,9 @@ inline void bernoulli(double x, double& b, double& db) {
     db = -db_positive - 1.0;
   }
 }
+
+// e^d for |d| <= kTinyStep, to rounding.
+inline double exp_of_tiny(double d) { return 1.0 + d * (1.0 + d * (0.5 + d / 6.0)); }
 
 void set_boundaries(const PoreModel& pore, PoreState& s, double voltage_V) {
   const int n = pore.intervals;
@@ -331,16 +336,30 @@ PnpSolver::newton_solve(PoreState& s, double voltage_V, double charge_fraction, 
     }
 
     const double damping = largest > kLargestStep ? kLargestStep / largest : 1.0;
-    for (int i = 1; i < n; ++i) {
-      s.potential[i] += damping * rhs[i][0];
-      s.log_cation[i] = std::clamp(s.log_cation[i] + damping * rhs[i][1], kLowestLog, kHighestLog);
-      s.log_anion[i] = std::clamp(s.log_anion[i] + damping * rhs[i][2], kLowestLog, kHighestLog);
-    }
     // Newton's error after a full step is of the order of the step squared: a step whose largest
     // change, squared, is below the tolerance leaves every unknown within it. Accepted only when
     // every face then carries the same current.
-    if (damping == 1.0 && largest * largest <= tolerance) {
-      update_terms(s);
+    const bool may_accept = damping == 1.0 && largest * largest <= tolerance;
+    // After a step this small the concentrations follow from the old ones by the cubic of
+    // e^d, exact to rounding (the next term is below 1e-17 of the value).
+    const bool is_tiny = may_accept && largest <= kTinyStep;
+    for (int i = 1; i < n; ++i) {
+      s.potential[i] += damping * rhs[i][0];
+      const double lc = std::clamp(s.log_cation[i] + damping * rhs[i][1], kLowestLog, kHighestLog);
+      const double la = std::clamp(s.log_anion[i] + damping * rhs[i][2], kLowestLog, kHighestLog);
+      if (is_tiny) {
+        cp[i] *= exp_of_tiny(lc - s.log_cation[i]);
+        cm[i] *= exp_of_tiny(la - s.log_anion[i]);
+      }
+      s.log_cation[i] = lc;
+      s.log_anion[i] = la;
+    }
+    if (may_accept) {
+      if (is_tiny) {
+        for (int k = 0; k < n; ++k) bernoulli(s.potential[k + 1] - s.potential[k], b[k], db[k]);
+      } else {
+        update_terms(s);
+      }
       has_terms = true;
       const PoreCurrents check =
           currents_from_terms(pore, s.potential, cp.data(), cm.data(), b.data());
