@@ -1,5 +1,6 @@
-// The barrier fit with all nine variables free on one curve of 41 voltages, 8 starts on two
-// threads, from a start away from the profile that made the curve.
+// The barrier fit with all nine variables free, 8 starts on two threads, from a start away from
+// the profile that made the curves: on one curve of 41 voltages, and on three curves of 41
+// voltages at three external concentrations. Wall-clock and process CPU time.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -51,6 +52,47 @@ void BM_BarrierFitAllFree(benchmark::State& bench) {
   }
   bench.counters["evaluations"] = evaluations;
 }
-BENCHMARK(BM_BarrierFitAllFree)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BarrierFitAllFree)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+void BM_BarrierFitAllFreeThreeCurves(benchmark::State& bench) {
+  auto truth = channel_state();
+  const double external_M[] = {0.03, 0.1, 0.3};
+  for (int k = 1; k <= 3; ++k) {
+    truth->list(k) = truth->list(1);
+    truth->list(k).ion1_external_conc = external_M[k - 1];
+  }
+  std::vector<kv::FitPair> pairs;
+  std::mt19937 generator(1);
+  std::normal_distribution<double> noise(0.0, 0.05);  // pA
+  for (int k = 1; k <= 3; ++k) {
+    kv::FitPair pair;
+    pair.list = k;
+    for (int i = 0; i < 41; ++i) pair.curve.voltage_mV.push_back(-100.0 + 5.0 * i);
+    pair.curve.current_pA = *kv::barrier_model_current(*truth, k, pair.curve.voltage_mV);
+    for (double& i : pair.curve.current_pA) i += noise(generator);
+    pairs.push_back(std::move(pair));
+  }
+  auto start = std::make_unique<kv::ModelState>(*truth);
+  start->barrier_ga1 = 6, start->barrier_ga2 = -1, start->barrier_ga3 = 7;
+  start->barrier_dd3 = 0.4;
+  kv::ModelFitSettings settings;
+  settings.free.assign(9, true);
+  settings.starts = 8;
+  settings.threads = 2;
+  int evaluations = 0;
+  for (auto _ : bench) {
+    const auto run = kv::fit_barrier(*start, pairs, settings, nullptr);
+    evaluations = run.report.evaluations;
+    benchmark::DoNotOptimize(run.values.data());
+  }
+  bench.counters["evaluations"] = evaluations;
+}
+BENCHMARK(BM_BarrierFitAllFreeThreeCurves)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 }  // namespace

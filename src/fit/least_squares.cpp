@@ -1,12 +1,9 @@
-// Bounded Levenberg-Marquardt (Ceres) from several starts on worker threads. The model is a black
-// box, so the Jacobian is taken by central differences, one-sided where a limit or a point
-// without a model result is within one step. Each start keeps the lowest sum of squares it
+// Bounded Levenberg-Marquardt from several starts on worker threads. The Jacobian's columns
+// that the model cannot give are taken by central differences, one-sided where a limit or a
+// point without a model result is within one step. Each start keeps the lowest sum of squares it
 // evaluated; the starts are combined in start order afterwards, so the result does not depend on
 // which thread ran which start.
 #include "fit/least_squares.h"
-
-#include <ceres/ceres.h>
-#include <glog/logging.h>
 
 #include <algorithm>
 #include <atomic>
@@ -20,18 +17,12 @@
 #include <thread>
 #include <utility>
 
+#include "fit/bounded_lm.h"
+
 namespace kv {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Ceres writes to standard error through its logging library when a start ends on a failed
-// evaluation (a stop, a point without a model result); the outcome is reported as a value, so
-// only fatal messages are let through.
-void quiet_solver_logging() {
-  static std::once_flag once;
-  std::call_once(once, [] { FLAGS_minloglevel = google::GLOG_FATAL; });
-}
 
 double sum_of_squares(const std::vector<double>& r) {
   double ss = 0.0;
@@ -72,8 +63,8 @@ class SharedProgress {
 };
 
 // One start's view of the model: residuals with a stop check before each evaluation, a cache of
-// the last point (Ceres asks again for the residuals at an accepted point together with its
-// Jacobian), and the lowest sum of squares seen.
+// the last point (asked for again together with its Jacobian), and the lowest sum of squares
+// seen.
 class StartModel {
  public:
   StartModel(std::unique_ptr<ResidualFunction> function, int residual_count,
@@ -110,6 +101,13 @@ class StartModel {
     return true;
   }
 
+  // The model's own derivatives at x; `filled` marks the columns it gave.
+  bool model_jacobian(const std::vector<double>& x, std::vector<double>& jacobian,
+                      std::vector<bool>& filled) {
+    filled.assign(x.size(), false);
+    return function_->jacobian(x, jacobian, filled) && filled.size() == x.size();
+  }
+
   bool was_stopped() const { return was_stopped_; }
   double best_sum_of_squares() const { return best_ss_; }
   double first_sum_of_squares() const { return first_ss_; }
@@ -142,10 +140,11 @@ double difference_step(const LeastSquaresProblem& problem, std::size_t j, double
 // where both neighbours lie inside the limits and have a model result, else one-sided.
 bool finite_difference_jacobian(StartModel& model, const LeastSquaresProblem& problem,
                                 const std::vector<double>& x, const std::vector<double>& r0,
-                                double* jacobian) {
+                                double* jacobian, const std::vector<bool>& skip = {}) {
   const std::size_t n = r0.size(), p = x.size();
   std::vector<double> probe = x, r_plus, r_minus;
   for (std::size_t j = 0; j < p; ++j) {
+    if (j < skip.size() && skip[j]) continue;
     const double h = difference_step(problem, j, x[j]);
     const double x_plus = x[j] + h, x_minus = x[j] - h;
     bool has_plus = false, has_minus = false;
@@ -175,41 +174,16 @@ bool finite_difference_jacobian(StartModel& model, const LeastSquaresProblem& pr
   return true;
 }
 
-class FiniteDifferenceCost final : public ceres::CostFunction {
- public:
-  FiniteDifferenceCost(StartModel& model, const LeastSquaresProblem& problem)
-      : model_(model), problem_(problem) {
-    set_num_residuals(problem.residual_count);
-    mutable_parameter_block_sizes()->push_back(static_cast<int>(problem.lower.size()));
-  }
-
-  bool Evaluate(double const* const* parameters, double* residuals,
-                double** jacobians) const override {
-    const std::size_t p = problem_.lower.size();
-    x_.assign(parameters[0], parameters[0] + p);
-    if (!model_.evaluate(x_, r_)) return false;
-    std::copy(r_.begin(), r_.end(), residuals);
-    if (jacobians && jacobians[0])
-      return finite_difference_jacobian(model_, problem_, x_, r_, jacobians[0]);
-    return true;
-  }
-
- private:
-  StartModel& model_;
-  const LeastSquaresProblem& problem_;
-  mutable std::vector<double> x_, r_;
-};
-
-class StopCallback final : public ceres::IterationCallback {
- public:
-  explicit StopCallback(const SharedProgress& progress) : progress_(progress) {}
-  ceres::CallbackReturnType operator()(const ceres::IterationSummary&) override {
-    return progress_.stop_requested() ? ceres::SOLVER_ABORT : ceres::SOLVER_CONTINUE;
-  }
-
- private:
-  const SharedProgress& progress_;
-};
+// The Jacobian at x whose residuals are r0: the model's own columns, the others by differences.
+bool full_jacobian(StartModel& model, const LeastSquaresProblem& problem,
+                   const std::vector<double>& x, const std::vector<double>& r0,
+                   std::vector<double>& jacobian) {
+  jacobian.assign(r0.size() * x.size(), 0.0);
+  std::vector<bool> filled;
+  if (!model.model_jacobian(x, jacobian, filled)) return false;
+  if (std::all_of(filled.begin(), filled.end(), [](bool f) { return f; })) return true;
+  return finite_difference_jacobian(model, problem, x, r0, jacobian.data(), filled);
+}
 
 struct StartOutcome {
   bool has_run = false;
@@ -270,13 +244,13 @@ bool find_valid_start(StartModel& model, const LeastSquaresProblem& problem, int
   return false;
 }
 
-FitEnd fit_end_of(const ceres::Solver::Summary& summary, bool was_stopped) {
-  switch (summary.termination_type) {
-    case ceres::CONVERGENCE:
+FitEnd fit_end_of(LmEnd end, bool was_stopped) {
+  switch (end) {
+    case LmEnd::Converged:
       return FitEnd::Converged;
-    case ceres::NO_CONVERGENCE:
+    case LmEnd::IterationCap:
       return FitEnd::IterationCap;
-    case ceres::USER_FAILURE:
+    case LmEnd::Stopped:
       return FitEnd::StoppedByUser;
     default:
       return was_stopped ? FitEnd::StoppedByUser : FitEnd::Failed;
@@ -284,38 +258,19 @@ FitEnd fit_end_of(const ceres::Solver::Summary& summary, bool was_stopped) {
 }
 
 // One Levenberg-Marquardt run from x with the coordinates in `held` kept where they are.
-ceres::Solver::Summary solve_once(StartModel& model, const LeastSquaresProblem& problem,
-                                  std::vector<double>& x, const std::vector<int>& held,
-                                  int max_iterations, SharedProgress& progress) {
-  ceres::Problem ceres_problem;
-  ceres_problem.AddResidualBlock(new FiniteDifferenceCost(model, problem), nullptr, x.data());
-  for (std::size_t j = 0; j < x.size(); ++j) {
-    ceres_problem.SetParameterLowerBound(x.data(), static_cast<int>(j), problem.lower[j]);
-    ceres_problem.SetParameterUpperBound(x.data(), static_cast<int>(j), problem.upper[j]);
-  }
-  if (!held.empty())
-    ceres_problem.SetManifold(x.data(),
-                              new ceres::SubsetManifold(static_cast<int>(x.size()), held));
-  StopCallback stop_callback(progress);
-  ceres::Solver::Options options;
-  options.minimizer_type = ceres::TRUST_REGION;
-  options.trust_region_strategy_type = ceres::LEVENBERG_MARQUARDT;
-  options.linear_solver_type = ceres::DENSE_QR;
-  options.max_num_iterations = max_iterations;
-  options.function_tolerance = 1e-8;
-  options.parameter_tolerance = 1e-8;
-  options.gradient_tolerance = 1e-14;
-  options.num_threads = 1;
-  // A projected step that leaves the limits is shortened by the trust region, not by a line
-  // search: the line search needs the gradient, and so a whole finite-difference Jacobian, at
-  // every trial point, which more than doubled the model evaluations of a bounded fit.
-  options.max_num_line_search_step_size_iterations = 0;
-  options.logging_type = ceres::SILENT;
-  options.minimizer_progress_to_stdout = false;
-  options.callbacks.push_back(&stop_callback);
-  ceres::Solver::Summary summary;
-  ceres::Solve(options, &ceres_problem, &summary);
-  return summary;
+LmResult solve_once(StartModel& model, const LeastSquaresProblem& problem, std::vector<double>& x,
+                    const std::vector<int>& held, int max_iterations, SharedProgress& progress) {
+  LmModel lm;
+  lm.residuals = [&](const std::vector<double>& at, std::vector<double>& r) {
+    return model.evaluate(at, r);
+  };
+  lm.jacobian = [&](const std::vector<double>& at, const std::vector<double>& r,
+                    std::vector<double>& jacobian) {
+    return full_jacobian(model, problem, at, r, jacobian);
+  };
+  lm.stop_requested = [&] { return progress.stop_requested(); };
+  return bounded_levenberg_marquardt(lm, problem.lower, problem.upper, held,
+                                     {.max_iterations = max_iterations}, x);
 }
 
 bool is_at_limit(const LeastSquaresProblem& problem, const std::vector<double>& x, std::size_t j) {
@@ -330,15 +285,15 @@ bool is_at_a_limit(const LeastSquaresProblem& problem, const std::vector<double>
 }
 
 // The coordinates that belong on a limit at x: those at a limit whose gradient of the sum of
-// squares points out of the box. Ceres projects its steps onto the limits, which stalls the
+// squares points out of the box. The steps are projected onto the limits, which stalls the
 // other coordinates once one of them presses on a limit; holding it there lets them finish.
 std::optional<std::vector<int>> active_limits(StartModel& model, const LeastSquaresProblem& problem,
                                               const std::vector<double>& x) {
   std::vector<double> r;
   if (!model.evaluate(x, r)) return std::nullopt;
   const std::size_t n = r.size(), p = x.size();
-  std::vector<double> jacobian(n * p);
-  if (!finite_difference_jacobian(model, problem, x, r, jacobian.data())) return std::nullopt;
+  std::vector<double> jacobian;
+  if (!full_jacobian(model, problem, x, r, jacobian)) return std::nullopt;
   std::vector<int> held;
   for (std::size_t j = 0; j < p; ++j) {
     double gradient = 0.0;
@@ -363,11 +318,10 @@ StartOutcome run_start(const LeastSquaresProblem& problem, const LeastSquaresOpt
     // Solves, then holds the coordinates that press on a limit and frees those that no longer
     // do, until the set stays the same (a few rounds at most in practice).
     for (int round = 0; round < 2 * static_cast<int>(x.size()) + 2; ++round) {
-      ceres::Solver::Summary summary;
       if (held.size() < x.size()) {
-        summary = solve_once(model, problem, x, held, iterations_left, progress);
-        iterations_left -= std::max(static_cast<int>(summary.iterations.size()) - 1, 0);
-        outcome.end = fit_end_of(summary, model.was_stopped());
+        const LmResult lm = solve_once(model, problem, x, held, iterations_left, progress);
+        iterations_left -= lm.iterations;
+        outcome.end = fit_end_of(lm.end, model.was_stopped());
       } else {
         outcome.end = FitEnd::Converged;
       }
@@ -403,7 +357,6 @@ bool is_at_best(double ss, double best_ss, double scale_ss) {
 
 LeastSquaresResult solve_least_squares(const LeastSquaresProblem& problem,
                                        const LeastSquaresOptions& options) {
-  quiet_solver_logging();
   LeastSquaresResult result;
   const int starts = std::max(options.starts, 1);
   result.starts = starts;
@@ -458,17 +411,15 @@ LeastSquaresResult solve_least_squares(const LeastSquaresProblem& problem,
   for (double ss : result.start_sums_of_squares)
     if (is_at_best(ss, result.sum_of_squares, scale_ss)) ++result.starts_at_best;
 
-  // The Jacobian for the statistics, by the same difference rule; a stopped fit returns at once
+  // The Jacobian for the statistics, by the same rule; a stopped fit returns at once
   // with the best point, without it.
   if (!was_stopped && p > 0) {
     SharedProgress final_progress(nullptr, 0);
     StartModel model(problem.make_residuals(), problem.residual_count, &final_progress, false);
     std::vector<double> r0;
-    if (model.evaluate(result.best, r0)) {
-      result.jacobian.assign(r0.size() * static_cast<std::size_t>(p), 0.0);
-      if (!finite_difference_jacobian(model, problem, result.best, r0, result.jacobian.data()))
-        result.jacobian.clear();
-    }
+    if (model.evaluate(result.best, r0) &&
+        !full_jacobian(model, problem, result.best, r0, result.jacobian))
+      result.jacobian.clear();
     result.evaluations += final_progress.evaluations();
   }
   return result;

@@ -1,5 +1,6 @@
 // Bounded nonlinear least squares from several starts spread inside the limits, run on worker
-// threads, keeping the best: the optimiser of the barrier and PNP fits. A run control stops it
+// threads, keeping the best: the optimiser of the barrier and PNP fits. Derivatives come from
+// the model where it gives them, else from differences. A run control stops it
 // between two model evaluations, and the best point reached so far is kept.
 #pragma once
 
@@ -20,6 +21,17 @@ class ResidualFunction {
   virtual ~ResidualFunction() = default;
   // false when the model has no result at x (the optimiser then refuses the step).
   virtual bool residuals(const std::vector<double>& x, std::vector<double>& out) = 0;
+  // Derivatives of the residuals at x, for the columns the model can differentiate: `jacobian`
+  // comes sized residual_count x x.size() (row-major); the model fills the columns it can and
+  // marks them in `filled` (sized x.size(), all false); the optimiser takes the others by
+  // differences. The optimiser mostly asks right after a successful residuals call at the same
+  // x, so a model may keep derivatives from that call (checking that x is the same).
+  // false when the model has no result at x. The default differentiates nothing.
+  virtual bool jacobian(const std::vector<double>& x, std::vector<double>& jacobian,
+                        std::vector<bool>& filled) {
+    (void)x, (void)jacobian, (void)filled;
+    return true;
+  }
 };
 
 struct LeastSquaresProblem {

@@ -28,9 +28,16 @@ std::optional<std::string> read_whole_file(const std::string& path) {
   if (std::filesystem::is_directory(path, ignored)) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::string content(kMaxInputBytes, '\0');
-  in.read(content.data(), static_cast<std::streamsize>(content.size()));
-  content.resize(static_cast<std::size_t>(in.gcount()));
+  // Read in blocks: a buffer of the largest size, zero-filled up front, cost more than the
+  // solve of a small run.
+  std::string content;
+  char block[16384];
+  while (content.size() < kMaxInputBytes) {
+    in.read(block, sizeof block);
+    const auto got = static_cast<std::size_t>(in.gcount());
+    content.append(block, std::min(got, kMaxInputBytes - content.size()));
+    if (got < sizeof block) break;
+  }
   return content;
 }
 

@@ -7,6 +7,8 @@
 // no model result, so the optimiser refuses such steps and moves such starts.
 #include "model_fit/barrier_fit.h"
 
+#include <ceres/jet.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "barrier_model/barrier_model.h"
+#include "barrier_model/steady_state.h"
 #include "fit/fit_statistics.h"
 #include "fit/least_squares.h"
 #include "model_fit/fit_variables.h"
@@ -63,6 +66,24 @@ bool model_current(const barrier::BarrierModel& model, const barrier::Solutions&
   return true;
 }
 
+// Derivatives of the net current of all channels at one voltage with respect to the nine
+// variables, carried by dual numbers through the model; false where it has no finite result.
+bool current_gradient(const std::array<double, kVariables>& v, double valence1, double valence2,
+                      const barrier::Solutions& solutions, double channels, double voltage_mV,
+                      std::array<double, kVariables>& gradient) {
+  using Dual = ceres::Jet<double, kVariables>;
+  std::array<Dual, kVariables> d;
+  for (int i = 0; i < kVariables; ++i) d[at(i)] = Dual(v[at(i)], i);
+  const barrier::IonEnergies<Dual> ion1{d[0], d[1], d[2], valence1};
+  const barrier::IonEnergies<Dual> ion2{d[3], d[4], d[5], valence2};
+  const barrier::PositionsOf<Dual> positions{d[6], d[7], d[8]};
+  const Dual net =
+      barrier::steady_state(ion1, ion2, positions, voltage_mV, solutions).net_current_pA;
+  if (!std::isfinite(net.a) || !net.v.allFinite()) return false;
+  for (int i = 0; i < kVariables; ++i) gradient[at(i)] = channels * net.v[i];
+  return true;
+}
+
 struct PairConditions {
   barrier::Solutions solutions;
   const MeasuredCurve* curve = nullptr;
@@ -91,6 +112,27 @@ bool positions_ascend(const std::array<double, kVariables>& v) {
 class BarrierResiduals final : public ResidualFunction {
  public:
   explicit BarrierResiduals(const BarrierFitSetup& setup) : setup_(setup) {}
+
+  bool jacobian(const std::vector<double>& x, std::vector<double>& jacobian,
+                std::vector<bool>& filled) override {
+    const auto v = setup_.values_at(x);
+    if (!positions_ascend(v)) return false;
+    const std::size_t p = x.size();
+    std::size_t row = 0;
+    std::array<double, kVariables> gradient{};
+    for (const auto& pair : setup_.pairs) {
+      for (double voltage_mV : pair.curve->voltage_mV) {
+        if (!current_gradient(v, setup_.valence1, setup_.valence2, pair.solutions, setup_.channels,
+                              voltage_mV, gradient))
+          return false;
+        for (std::size_t k = 0; k < setup_.free.size(); ++k)
+          jacobian[row * p + k] = gradient[at(setup_.free[k])];
+        ++row;
+      }
+    }
+    filled.assign(p, true);
+    return true;
+  }
 
   bool residuals(const std::vector<double>& x, std::vector<double>& out) override {
     const auto v = setup_.values_at(x);
@@ -152,6 +194,21 @@ std::optional<std::vector<double>> barrier_model_current(const ModelState& state
                      current))
     return std::nullopt;
   return current;
+}
+
+std::optional<std::vector<std::array<double, 9>>> barrier_model_current_derivatives(
+    const ModelState& state, int list, const std::vector<double>& voltage_mV) {
+  std::array<double, kVariables> v{};
+  for (int i = 0; i < kVariables; ++i)
+    v[at(i)] = fit_variable_value(state, FitModel::Barrier, i, list);
+  std::vector<std::array<double, kVariables>> rows(voltage_mV.size());
+  for (std::size_t i = 0; i < voltage_mV.size(); ++i) {
+    if (!current_gradient(v, truncated_valence(state.barrier_valence1),
+                          truncated_valence(state.barrier_valence2), solutions_of(state.list(list)),
+                          state.barrier_num_channels, voltage_mV[i], rows[i]))
+      return std::nullopt;
+  }
+  return rows;
 }
 
 ModelFitRun fit_barrier(const ModelState& state, const std::vector<FitPair>& pairs,

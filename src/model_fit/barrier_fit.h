@@ -4,6 +4,8 @@
 // count, with the in-process barrier model. The positions stay ascending.
 #pragma once
 
+#include <array>
+#include <optional>
 #include <vector>
 
 #include "model_fit/model_fit.h"
@@ -16,6 +18,12 @@ namespace kv {
 // list `list`, at the given voltages. Nothing where the model has no finite result.
 std::optional<std::vector<double>> barrier_model_current(const ModelState& state, int list,
                                                          const std::vector<double>& voltage_mV);
+
+// Derivatives of that current with respect to the nine fit variables in table order (pA per kT,
+// or per unit of electrical distance), one row per voltage, from dual numbers. Nothing where the
+// model has no finite result.
+std::optional<std::vector<std::array<double, 9>>> barrier_model_current_derivatives(
+    const ModelState& state, int list, const std::vector<double>& voltage_mV);
 
 // Held variables keep the state's values; free ones start from them (first start) and from
 // points spread inside their limits. `control` may be null.

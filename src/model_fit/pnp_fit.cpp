@@ -25,20 +25,60 @@ bool is_position(int i) {
 // start of its next evaluation.
 class PnpResiduals final : public ResidualFunction {
  public:
-  explicit PnpResiduals(const PnpFitModel& model) : model_(model) {}
+  explicit PnpResiduals(const PnpFitModel& model)
+      : model_(model),
+        differentiated_(model.has_derivative()),
+        all_differentiated_(std::all_of(differentiated_.begin(), differentiated_.end(),
+                                        [](bool d) { return d; })) {}
 
+  // With every free variable differentiated by the solver, each evaluation keeps its
+  // derivatives (a few back substitutions per voltage): the optimiser asks for them at the points
+  // it accepts, right after their residuals.
   bool residuals(const std::vector<double>& x, std::vector<double>& out) override {
-    const auto current = model_.currents(model_.values_at(x), warm_);
+    derivatives_at_.clear();
+    // Trial steps and difference probes all lie near the point last linearised: each starts
+    // from its solutions rather than from those of the previous probe.
+    if (!base_.empty()) warm_ = base_;
+    if (!all_differentiated_) {
+      const auto current = model_.currents(model_.values_at(x), warm_);
+      return current && to_residuals(*current, out);
+    }
+    const auto current = model_.currents(model_.values_at(x), warm_, derivatives_);
     if (!current) return false;
-    const std::vector<double>& measured = model_.measured();
-    out.resize(current->size());
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = (*current)[i] - measured[i];
+    derivatives_at_ = x;
+    return to_residuals(*current, out);
+  }
+
+  // Otherwise most evaluations are the differences of the step edges, which need no
+  // derivatives: they are found when asked, by a solve from the solutions just found at x (one
+  // Newton step per voltage) whose factors give them.
+  bool jacobian(const std::vector<double>& x, std::vector<double>& jacobian,
+                std::vector<bool>& filled) override {
+    if (derivatives_at_.empty() || x != derivatives_at_) {
+      if (!model_.currents(model_.values_at(x), warm_, derivatives_)) return false;
+    }
+    base_ = warm_;
+    filled = differentiated_;
+    const std::size_t p = x.size();
+    for (std::size_t i = 0; i * p < derivatives_.size(); ++i)
+      for (std::size_t j = 0; j < p; ++j)
+        if (filled[j]) jacobian[i * p + j] = derivatives_[i * p + j];
     return true;
   }
 
  private:
   const PnpFitModel& model_;
-  std::vector<PnpWarmStart> warm_;
+  const std::vector<bool> differentiated_;
+  const bool all_differentiated_;
+  std::vector<PnpWarmStart> warm_, base_;
+  std::vector<double> derivatives_, derivatives_at_;
+
+  bool to_residuals(const std::vector<double>& current, std::vector<double>& out) const {
+    const std::vector<double>& measured = model_.measured();
+    out.resize(current.size());
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = current[i] - measured[i];
+    return true;
+  }
 };
 
 // What makes the curves unusable, in words; nothing when they can be fitted.

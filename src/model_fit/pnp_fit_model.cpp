@@ -44,7 +44,8 @@ PnpCurveSetup pnp_curve_setup(const ModelState& state, int list,
 
 std::optional<std::vector<double>> pnp_curve_current(const PnpCurveSetup& setup,
                                                      const std::vector<ChargePoint>& wall_charge,
-                                                     double pore_radius_A, PnpWarmStart& warm) {
+                                                     double pore_radius_A, PnpWarmStart& warm,
+                                                     PnpCurrentDerivatives* derivatives) {
   pnp::PnpInputs inputs = setup.inputs;
   inputs.wall_charge = wall_charge;
   inputs.pore_radius_A = pore_radius_A;
@@ -55,6 +56,21 @@ std::optional<std::vector<double>> pnp_curve_current(const PnpCurveSetup& setup,
   const bool is_warm = warm.size() == count && count > 0 && warm.front().potential.size() == nodes;
   PnpWarmStart solved(count);
   std::vector<double> current_pA(count);
+  // The fixed charge per unit of each parameter; a larger radius spreads the same charge over
+  // a larger cross-section (the density falls as 1/R²) and carries the current through it (×R²).
+  std::vector<std::vector<double>> d_fixed_charge;
+  if (derivatives) {
+    for (const auto& per_unit : derivatives->wall_charge_per_unit) {
+      pnp::PnpInputs unit = inputs;
+      unit.wall_charge = per_unit;
+      d_fixed_charge.push_back(pnp::make_pore_model(unit).fixed_charge);
+    }
+    if (derivatives->radius) {
+      d_fixed_charge.push_back(pore.fixed_charge);
+      for (double& q : d_fixed_charge.back()) q *= -2.0 / pore_radius_A;
+    }
+    derivatives->d_current_pA.assign(d_fixed_charge.size(), std::vector<double>(count));
+  }
   for (std::size_t k = 0; k < count; ++k) {
     const double voltage_V = setup.voltages_V[k];
     std::optional<pnp::PoreState> state;
@@ -70,6 +86,11 @@ std::optional<std::vector<double>> pnp_curve_current(const PnpCurveSetup& setup,
     const double current = solver.converged_currents().current_pA;
     if (!std::isfinite(current)) return std::nullopt;
     current_pA[setup.order[k]] = current;
+    for (std::size_t j = 0; j < d_fixed_charge.size(); ++j) {
+      double d = solver.current_sensitivity(*state, d_fixed_charge[j]);
+      if (derivatives->radius && j + 1 == d_fixed_charge.size()) d += 2.0 * current / pore_radius_A;
+      derivatives->d_current_pA[j][setup.order[k]] = d;
+    }
     solved[k] = std::move(*state);
   }
   warm = std::move(solved);
@@ -130,6 +151,60 @@ std::vector<double> PnpFitModel::values_at(const std::vector<double>& x) const {
     values[static_cast<std::size_t>(free_indices_[j])] = x[j];
   }
   return values;
+}
+
+std::vector<bool> PnpFitModel::has_derivative() const {
+  std::vector<bool> has;
+  for (int i : free_indices_)
+    has.push_back(i == kBaseline || i == kPoreRadius || i == kHeight1 || i == kHeight2);
+  return has;
+}
+
+std::optional<std::vector<double>> PnpFitModel::currents(const std::vector<double>& values,
+                                                         std::vector<PnpWarmStart>& warm,
+                                                         std::vector<double>& jacobian) const {
+  const StepDescription steps = steps_of(values);
+  // The wall charge is linear in the baseline and the heights at fixed edges.
+  const auto per_unit = [&](int variable) {
+    StepDescription unit = steps;
+    unit.baseline = variable == kBaseline ? 1.0 : 0.0;
+    unit.height1 = variable == kHeight1 ? 1.0 : 0.0;
+    unit.height2 = variable == kHeight2 ? 1.0 : 0.0;
+    return charge_profile_from_steps(unit, charge_points_, smoothing_);
+  };
+  const std::vector<bool> has = has_derivative();
+  PnpCurrentDerivatives request;
+  std::vector<std::size_t> columns;  // the free variable of each derivative row, radius last
+  std::optional<std::size_t> radius_column;
+  for (std::size_t j = 0; j < free_indices_.size(); ++j) {
+    if (!has[j]) continue;
+    if (free_indices_[j] == kPoreRadius) {
+      radius_column = j;
+      continue;
+    }
+    request.wall_charge_per_unit.push_back(per_unit(free_indices_[j]));
+    columns.push_back(j);
+  }
+  request.radius = radius_column.has_value();
+  if (radius_column) columns.push_back(*radius_column);
+
+  const std::vector<ChargePoint> profile =
+      charge_profile_from_steps(steps, charge_points_, smoothing_);
+  warm.resize(setups_.size());
+  const std::size_t p = free_indices_.size();
+  jacobian.resize(measured_.size() * p);
+  std::vector<double> all;
+  all.reserve(measured_.size());
+  for (std::size_t c = 0; c < setups_.size(); ++c) {
+    const double radius_A = is_radius_free_ ? values[kPoreRadius] : list_radius_A_[c];
+    auto current = pnp_curve_current(setups_[c], profile, radius_A, warm[c], &request);
+    if (!current) return std::nullopt;
+    for (std::size_t r = 0; r < columns.size(); ++r)
+      for (std::size_t i = 0; i < current->size(); ++i)
+        jacobian[(all.size() + i) * p + columns[r]] = request.d_current_pA[r][i];
+    all.insert(all.end(), current->begin(), current->end());
+  }
+  return all;
 }
 
 std::optional<std::vector<double>> PnpFitModel::currents(const std::vector<double>& values,

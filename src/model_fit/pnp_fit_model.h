@@ -33,9 +33,21 @@ using PnpWarmStart = std::vector<pnp::PoreState>;
 // charge and radius; nothing when a voltage has no solution. Each voltage starts from `warm`
 // when it holds a solution on this grid, else from the previous voltage (else from nothing);
 // `warm` receives the new solutions.
+// Derivatives a curve's evaluation can also give, from the solver's own factors: for
+// parameters on which the wall charge depends linearly (each given as the wall charge per unit
+// of it) and for the pore radius.
+struct PnpCurrentDerivatives {
+  std::vector<std::vector<ChargePoint>> wall_charge_per_unit;
+  bool radius = false;
+  // d current (pA) / d parameter, one row per parameter above (the radius, per Å, last), in the
+  // order of the measured points.
+  std::vector<std::vector<double>> d_current_pA;
+};
+
 std::optional<std::vector<double>> pnp_curve_current(const PnpCurveSetup& setup,
                                                      const std::vector<ChargePoint>& wall_charge,
-                                                     double pore_radius_A, PnpWarmStart& warm);
+                                                     double pore_radius_A, PnpWarmStart& warm,
+                                                     PnpCurrentDerivatives* derivatives = nullptr);
 
 // What every evaluation of a PNP fit shares, read-only: the paired curves, the values of the
 // held variables and which variables are free.
@@ -49,6 +61,15 @@ class PnpFitModel {
   // Model currents of all curves, pair after pair, at every variable's `values`.
   std::optional<std::vector<double>> currents(const std::vector<double>& values,
                                               std::vector<PnpWarmStart>& warm) const;
+  // The same, with the derivatives of the currents with respect to the free variables that act
+  // linearly on the wall charge, and the radius (see has_derivative), into `jacobian`
+  // (row-major, all points x free variables; the other columns are left as they are).
+  std::optional<std::vector<double>> currents(const std::vector<double>& values,
+                                              std::vector<PnpWarmStart>& warm,
+                                              std::vector<double>& jacobian) const;
+  // Whether free variable j has its derivative from the solver: the step edges act at grid
+  // points only and need differences.
+  std::vector<bool> has_derivative() const;
   // Measured currents of all curves in the same order.
   const std::vector<double>& measured() const { return measured_; }
   std::size_t curve_count() const { return setups_.size(); }

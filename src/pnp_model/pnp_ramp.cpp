@@ -154,6 +154,8 @@ RampResult solve_ramp(PnpSolver& solver, const std::vector<double>& voltages_V,
   if (warm_start && warm_start->potential.size() == nodes && is_finite(*warm_start)) {
     last = *warm_start;
   }
+  std::vector<PoreState> recent;
+  recent.reserve(3);
   double last_current = 0.0;
   where.total = static_cast<int>(voltages_V.size());
   for (std::size_t k = 0; k < voltages_V.size(); ++k) {
@@ -166,7 +168,13 @@ RampResult solve_ramp(PnpSolver& solver, const std::vector<double>& voltages_V,
       return ramp;
     }
     const double v = voltages_V[k];
-    std::optional<PoreState> state = last ? solver.solve_from(*last, v) : std::nullopt;
+    std::optional<PoreState> state;
+    if (recent.size() == 3) {
+      PoreState predicted = extrapolated(recent[0], recent[1], recent[2], v);
+      if (solver.newton_solve(predicted, v) == SolveOutcome::Converged)
+        state = std::move(predicted);
+    }
+    if (!state && last) state = solver.solve_from(*last, v);
     if (!state) state = solver.solve_cold(v);
     if (!state) {
       ramp.failed_voltages_V.push_back(v);
@@ -189,6 +197,9 @@ RampResult solve_ramp(PnpSolver& solver, const std::vector<double>& voltages_V,
       ramp.bracket_high = *state;
     }
     ramp.points.push_back({v, flow});
+    // The last three converged voltages of this ramp predict the next one's start.
+    if (recent.size() == 3) recent.erase(recent.begin());
+    recent.push_back(*state);
     last = std::move(state);
     last_current = flow.current_pA;
   }

@@ -23,27 +23,37 @@ constexpr double kLowestLog = -600.0;
 constexpr double kHighestLog = 50.0;
 // A solve that has not taken a smaller Newton step for this many iterations is given up.
 constexpr int kStallIterations = 30;
+// Largest Newton step after which the concentrations are updated by a cubic, not by exp.
+constexpr double kTinyStep = 1e-4;
 // Continuation gives up after halving a step this many times.
 constexpr int kLargestHalvings = 10;
 
 // The Bernoulli function B(x) = x/(e^x - 1) and its derivative, without overflow or
-// cancellation for any x.
-void bernoulli(double x, double& b, double& db) {
+// cancellation for any x, from one expm1 of |x|: with e = e^|x| - 1, B(|x|) = |x|/e and
+// B(-|x|) = B(|x|) + |x|, so B'(x) = (1 - x)/e - x/e² for x > 0 and -B'(-x) - 1 for x < 0.
+// Past |x| of about 709 e is infinite and the terms take their limits 0 (and |x|).
+inline void bernoulli(double x, double& b, double& db) {
   if (std::abs(x) < 1e-3) {
     const double x2 = x * x;  // Taylor series of B about 0
     b = 1.0 - 0.5 * x + x2 / 12.0 - x2 * x2 / 720.0;
     db = -0.5 + x / 6.0 - x2 * x / 180.0;
-  } else if (x > 0.0) {
-    const double t = std::exp(-x);
-    const double one_minus_t = -std::expm1(-x);
-    b = x * t / one_minus_t;
-    db = (t / one_minus_t) * (1.0 - x / one_minus_t);
+    return;
+  }
+  const double y = std::abs(x);
+  const double inverse_e = 1.0 / std::expm1(y);
+  const double b_positive = y * inverse_e;
+  const double db_positive = (1.0 - y) * inverse_e - b_positive * inverse_e;
+  if (x > 0.0) {
+    b = b_positive;
+    db = db_positive;
   } else {
-    const double e = std::expm1(x);
-    b = x / e;
-    db = (e - x * (e + 1.0)) / (e * e);
+    b = b_positive + y;
+    db = -db_positive - 1.0;
   }
 }
+
+// e^d for |d| <= kTinyStep, to rounding.
+inline double exp_of_tiny(double d) { return 1.0 + d * (1.0 + d * (0.5 + d / 6.0)); }
 
 void set_boundaries(const PoreModel& pore, PoreState& s, double voltage_V) {
   const int n = pore.intervals;
@@ -56,28 +66,12 @@ void set_boundaries(const PoreModel& pore, PoreState& s, double voltage_V) {
   s.log_anion[n] = std::log(pore.anion_in);
 }
 
-// Scaled face fluxes g = j·h/D (mol/m³) of both ions on every face.
-// Scaled face fluxes g = j·h/D (mol/m³) of both ions on every face, from the concentrations
-// (mol/m³) at the nodes.
-void face_fluxes(const PoreState& s, const std::vector<double>& cation_conc,
-                 const std::vector<double>& anion_conc, std::vector<double>& cation,
-                 std::vector<double>& anion) {
-  const std::size_t faces = s.potential.size() - 1;
-  cation.resize(faces);
-  anion.resize(faces);
-  for (std::size_t k = 0; k < faces; ++k) {
-    double b = 0.0, db = 0.0;
-    const double d = s.potential[k + 1] - s.potential[k];
-    bernoulli(d, b, db);
-    const double b_minus = b + d;  // B(-x) = B(x) + x
-    cation[k] = b * cation_conc[k] - b_minus * cation_conc[k + 1];
-    anion[k] = b_minus * anion_conc[k] - b * anion_conc[k + 1];
-  }
-}
-
 // The inverse of a 3x3 block by its cofactors, the determinant expanded along the first column
 // (not finite when the block is singular).
-PnpSolver::Block inverted(const PnpSolver::Block& m) {
+// The small helpers of the hot loop are inlined into each processor-specific copy of the solve.
+#define KV_HOT [[gnu::always_inline]] inline
+
+KV_HOT PnpSolver::Block inverted(const PnpSolver::Block& m) {
   const double c00 = m[4] * m[8] - m[5] * m[7];
   const double c10 = m[7] * m[2] - m[8] * m[1];
   const double c20 = m[1] * m[5] - m[2] * m[4];
@@ -96,16 +90,17 @@ PnpSolver::Block inverted(const PnpSolver::Block& m) {
 // The sums of three products below add the last two first in row 2: the order of the fixed-size
 // matrix products this solver was first written with, kept so that its results stay the same to
 // the last bit.
-PnpSolver::Vector times(const PnpSolver::Block& m, const PnpSolver::Vector& x) {
+KV_HOT PnpSolver::Vector times(const PnpSolver::Block& m, const PnpSolver::Vector& x) {
   return {m[0] * x[0] + m[1] * x[1] + m[2] * x[2], m[3] * x[0] + m[4] * x[1] + m[5] * x[2],
           m[6] * x[0] + (m[7] * x[1] + m[8] * x[2])};
 }
 
 // One step of the block Thomas elimination: with F = lower · previous_inverse,
 // diagonal -= F · previous_upper and right -= F · previous_rhs.
-void eliminate(const PnpSolver::Coupling& lower, const PnpSolver::Block& previous_inverse,
-               const PnpSolver::Coupling& previous_upper, const PnpSolver::Vector& previous_rhs,
-               PnpSolver::Block& diagonal, PnpSolver::Vector& right) {
+KV_HOT void eliminate(const PnpSolver::Coupling& lower, const PnpSolver::Block& previous_inverse,
+                      const PnpSolver::Coupling& previous_upper,
+                      const PnpSolver::Vector& previous_rhs, PnpSolver::Block& diagonal,
+                      PnpSolver::Vector& right) {
   const PnpSolver::Block& p = previous_inverse;
   const PnpSolver::Block f = {p[0],
                               p[1],
@@ -141,6 +136,10 @@ PoreState shifted(const PoreModel& pore, const PoreState& from, double voltage_V
   s.voltage_V = voltage_V;
   return s;
 }
+
+PoreCurrents currents_from_terms(const PoreModel& pore, const std::vector<double>& potential,
+                                 const double* cation_conc, const double* anion_conc,
+                                 const double* bernoulli_terms);
 
 }  // namespace
 
@@ -203,11 +202,27 @@ PnpSolver::PnpSolver(const PoreModel& pore)
       bernoulli_(pore.intervals),
       bernoulli_slope_(pore.intervals),
       inverse_(pore.intervals),
+      lower_(pore.intervals),
       upper_(pore.intervals),
-      rhs_(pore.intervals) {}
+      rhs_(pore.intervals),
+      sensitivity_(pore.intervals) {}
 
-SolveOutcome PnpSolver::newton_solve(PoreState& s, double voltage_V, double charge_fraction,
-                                     int* iterations) {
+// Node concentrations and the Bernoulli terms of every face at the state's unknowns.
+void PnpSolver::update_terms(const PoreState& s) {
+  const int n = pore_.intervals;
+  for (int i = 0; i <= n; ++i) {
+    cation_[i] = std::exp(s.log_cation[i]);
+    anion_[i] = std::exp(s.log_anion[i]);
+  }
+  for (int k = 0; k < n; ++k)
+    bernoulli(s.potential[k + 1] - s.potential[k], bernoulli_[k], bernoulli_slope_[k]);
+}
+
+#ifdef KV_PNP_TARGET_CLONES
+__attribute__((target_clones("avx2", "default")))
+#endif
+SolveOutcome
+PnpSolver::newton_solve(PoreState& s, double voltage_V, double charge_fraction, int* iterations) {
   const PoreModel& pore = pore_;
   const int n = pore.intervals;
   const double h = pore.spacing_m();
@@ -225,15 +240,14 @@ SolveOutcome PnpSolver::newton_solve(PoreState& s, double voltage_V, double char
   const double tolerance = pore.tolerance;
   double smallest_step = HUGE_VAL;
   int smallest_step_iteration = 0;
+  // Whether cp, cm, b and db hold the terms of the current unknowns (a failed convergence
+  // check leaves them so).
+  bool has_terms = false;
 
   for (int iteration = 1; iteration <= pore.max_iterations; ++iteration) {
     if (iterations) *iterations = iteration;
-    for (int i = 0; i <= n; ++i) {
-      cp[i] = std::exp(s.log_cation[i]);
-      cm[i] = std::exp(s.log_anion[i]);
-    }
-    for (int k = 0; k < n; ++k) bernoulli(s.potential[k + 1] - s.potential[k], b[k], db[k]);
-
+    if (!has_terms) update_terms(s);
+    has_terms = false;
     for (int i = 1; i < n; ++i) {
       const int l = i - 1, r = i;  // faces left and right of node i
       const double dl = s.potential[i] - s.potential[i - 1];
@@ -289,6 +303,7 @@ SolveOutcome PnpSolver::newton_solve(PoreState& s, double voltage_V, double char
       Vector right{-residual[0], -residual[1], -residual[2]};
       if (i > 1) eliminate(lower, inverse[i - 1], upper_[i - 1], rhs[i - 1], diagonal, right);
       inverse[i] = inverted(diagonal);
+      lower_[i] = lower;
       upper_[i] = upper;
       rhs[i] = right;
     }
@@ -321,14 +336,33 @@ SolveOutcome PnpSolver::newton_solve(PoreState& s, double voltage_V, double char
     }
 
     const double damping = largest > kLargestStep ? kLargestStep / largest : 1.0;
+    // Newton's error after a full step is of the order of the step squared: a step whose largest
+    // change, squared, is below the tolerance leaves every unknown within it. Accepted only when
+    // every face then carries the same current.
+    const bool may_accept = damping == 1.0 && largest * largest <= tolerance;
+    // After a step this small the concentrations follow from the old ones by the cubic of
+    // e^d, exact to rounding (the next term is below 1e-17 of the value).
+    const bool is_tiny = may_accept && largest <= kTinyStep;
     for (int i = 1; i < n; ++i) {
       s.potential[i] += damping * rhs[i][0];
-      s.log_cation[i] = std::clamp(s.log_cation[i] + damping * rhs[i][1], kLowestLog, kHighestLog);
-      s.log_anion[i] = std::clamp(s.log_anion[i] + damping * rhs[i][2], kLowestLog, kHighestLog);
+      const double lc = std::clamp(s.log_cation[i] + damping * rhs[i][1], kLowestLog, kHighestLog);
+      const double la = std::clamp(s.log_anion[i] + damping * rhs[i][2], kLowestLog, kHighestLog);
+      if (is_tiny) {
+        cp[i] *= exp_of_tiny(lc - s.log_cation[i]);
+        cm[i] *= exp_of_tiny(la - s.log_anion[i]);
+      }
+      s.log_cation[i] = lc;
+      s.log_anion[i] = la;
     }
-    if (largest <= tolerance) {
-      // The step is below the tolerance; accept only when every face carries the same current.
-      const PoreCurrents check = currents(pore, s);
+    if (may_accept) {
+      if (is_tiny) {
+        for (int k = 0; k < n; ++k) bernoulli(s.potential[k + 1] - s.potential[k], b[k], db[k]);
+      } else {
+        update_terms(s);
+      }
+      has_terms = true;
+      const PoreCurrents check =
+          currents_from_terms(pore, s.potential, cp.data(), cm.data(), b.data());
       if (!is_finite(s) || !std::isfinite(check.current_pA)) return SolveOutcome::Diverged;
       if (check.face_spread <= std::max(1e-6, 100.0 * tolerance)) {
         converged_currents_ = check;
@@ -337,6 +371,56 @@ SolveOutcome PnpSolver::newton_solve(PoreState& s, double voltage_V, double char
     }
   }
   return SolveOutcome::MaxIterations;
+}
+
+double PnpSolver::current_sensitivity(const PoreState& s,
+                                      const std::vector<double>& d_fixed_charge) {
+  const PoreModel& pore = pore_;
+  const int n = pore.intervals;
+  const double h = pore.spacing_m();
+  const double lambda = kVacuumPermittivity * pore.relative_permittivity *
+                        pore.thermal_voltage_V() / (kFaraday * h * h);  // mol/m³
+  // The fixed charge enters the Poisson rows only: J·du = -dF/dtheta.
+  std::vector<Vector>& x = sensitivity_;
+  for (int i = 1; i < n; ++i) {
+    Vector y{-d_fixed_charge[i] / lambda, 0.0, 0.0};
+    if (i > 1) {
+      const Vector t = times(inverse_[i - 1], x[i - 1]);
+      const Coupling& l = lower_[i];
+      y[0] -= t[0];
+      y[1] -= l.a10 * t[0] + l.a11 * t[1];
+      y[2] -= l.a20 * t[0] + l.a22 * t[2];
+    }
+    x[i] = y;
+  }
+  for (int i = n - 1; i >= 1; --i) {
+    Vector y = x[i];
+    if (i < n - 1) {
+      const Vector& next = x[i + 1];
+      const Coupling& u = upper_[i];
+      y[0] -= next[0];
+      y[1] -= u.a10 * next[0] + u.a11 * next[1];
+      y[2] -= u.a20 * next[0] + u.a22 * next[2];
+    }
+    x[i] = times(inverse_[i], y);
+  }
+  // Change of the mean scaled face fluxes; the boundary nodes do not move.
+  const auto at = [&](int i, int k) { return i == 0 || i == n ? 0.0 : x[i][k]; };
+  const std::vector<double>& cp = cation_;
+  const std::vector<double>& cm = anion_;
+  double d_cation = 0.0, d_anion = 0.0;
+  for (int k = 0; k < n; ++k) {
+    const double b = bernoulli_[k], db = bernoulli_slope_[k];
+    const double bm = b + (s.potential[k + 1] - s.potential[k]);
+    const double d_drop = at(k + 1, 0) - at(k, 0);
+    d_cation += (db * cp[k] - (db + 1.0) * cp[k + 1]) * d_drop + b * cp[k] * at(k, 1) -
+                bm * cp[k + 1] * at(k + 1, 1);
+    d_anion += ((db + 1.0) * cm[k] - db * cm[k + 1]) * d_drop + bm * cm[k] * at(k, 2) -
+               b * cm[k + 1] * at(k + 1, 2);
+  }
+  const double to_ions = -pore.area_m2 * kAvogadro / h;
+  return kElementaryCharge * 1e12 * to_ions *
+         (pore.cation_D_m2_s * d_cation - pore.anion_D_m2_s * d_anion) / n;
 }
 
 std::optional<PoreState> PnpSolver::solve_cold(double voltage_V) {
@@ -362,6 +446,25 @@ std::optional<PoreState> PnpSolver::solve_from(const PoreState& from, double vol
   return std::nullopt;
 }
 
+PoreState extrapolated(const PoreState& a, const PoreState& b, const PoreState& c,
+                       double voltage_V) {
+  // Lagrange weights of the three voltages at voltage_V.
+  const double va = a.voltage_V, vb = b.voltage_V, vc = c.voltage_V, v = voltage_V;
+  const double wa = (v - vb) * (v - vc) / ((va - vb) * (va - vc));
+  const double wb = (v - va) * (v - vc) / ((vb - va) * (vb - vc));
+  const double wc = (v - va) * (v - vb) / ((vc - va) * (vc - vb));
+  PoreState s = c;
+  s.voltage_V = voltage_V;
+  const auto mix = [&](const std::vector<double>& x, const std::vector<double>& y,
+                       const std::vector<double>& z, std::vector<double>& out) {
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = wa * x[i] + wb * y[i] + wc * z[i];
+  };
+  mix(a.potential, b.potential, c.potential, s.potential);
+  mix(a.log_cation, b.log_cation, c.log_cation, s.log_cation);
+  mix(a.log_anion, b.log_anion, c.log_anion, s.log_anion);
+  return s;
+}
+
 bool is_finite(const PoreState& s) {
   const auto finite = [](const std::vector<double>& values) {
     return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
@@ -370,22 +473,30 @@ bool is_finite(const PoreState& s) {
          finite(s.log_anion);
 }
 
-PoreCurrents currents(const PoreModel& pore, const PoreState& s) {
-  const std::size_t nodes = s.log_cation.size();
-  std::vector<double> cation_conc(nodes), anion_conc(nodes);
-  for (std::size_t i = 0; i < nodes; ++i) {
-    cation_conc[i] = std::exp(s.log_cation[i]);
-    anion_conc[i] = std::exp(s.log_anion[i]);
-  }
-  std::vector<double> cation_g, anion_g;
-  face_fluxes(s, cation_conc, anion_conc, cation_g, anion_g);
-  const double h = pore.spacing_m();
-  const double faces = static_cast<double>(cation_g.size());
+namespace {
+
+// The currents of a state from its node concentrations (mol/m³) and the Bernoulli terms of its
+// faces: scaled face fluxes g = j·h/D (mol/m³) of both ions, their means, and the spread of
+// the total current over the faces.
+PoreCurrents currents_from_terms(const PoreModel& pore, const std::vector<double>& potential,
+                                 const double* cation_conc, const double* anion_conc,
+                                 const double* bernoulli_terms) {
+  const std::size_t faces = potential.size() - 1;
+  const auto cation_g = [&](std::size_t k) {
+    const double b = bernoulli_terms[k];
+    return b * cation_conc[k] - (b + (potential[k + 1] - potential[k])) * cation_conc[k + 1];
+  };
+  const auto anion_g = [&](std::size_t k) {
+    const double b = bernoulli_terms[k];
+    return (b + (potential[k + 1] - potential[k])) * anion_conc[k] - b * anion_conc[k + 1];
+  };
+  const double face_count = static_cast<double>(faces);
   double cation_mean = 0.0, anion_mean = 0.0;
-  for (std::size_t k = 0; k < cation_g.size(); ++k) {
-    cation_mean += cation_g[k] / faces;
-    anion_mean += anion_g[k] / faces;
+  for (std::size_t k = 0; k < faces; ++k) {
+    cation_mean += cation_g(k) / face_count;
+    anion_mean += anion_g(k) / face_count;
   }
+  const double h = pore.spacing_m();
   // Outward flux n = -j·A·N_A with j = D·g/h along x (towards the inside).
   const double to_ions = -pore.area_m2 * kAvogadro / h;
   PoreCurrents result;
@@ -395,20 +506,37 @@ PoreCurrents currents(const PoreModel& pore, const PoreState& s) {
 
   // Current per face in units of D·g; scale: |mean| plus the diffusive current c_max·D/n.
   double cation_max = 0.0, anion_max = 0.0;
-  for (std::size_t i = 0; i < nodes; ++i) {
+  for (std::size_t i = 0; i <= faces; ++i) {
     cation_max = std::max(cation_max, cation_conc[i]);
     anion_max = std::max(anion_max, anion_conc[i]);
   }
   const double mean = pore.cation_D_m2_s * cation_mean - pore.anion_D_m2_s * anion_mean;
   const double scale =
-      std::abs(mean) + (pore.cation_D_m2_s * cation_max + pore.anion_D_m2_s * anion_max) / faces;
-  for (std::size_t k = 0; k < cation_g.size(); ++k) {
-    const double face = pore.cation_D_m2_s * cation_g[k] - pore.anion_D_m2_s * anion_g[k];
+      std::abs(mean) +
+      (pore.cation_D_m2_s * cation_max + pore.anion_D_m2_s * anion_max) / face_count;
+  for (std::size_t k = 0; k < faces; ++k) {
+    const double face = pore.cation_D_m2_s * cation_g(k) - pore.anion_D_m2_s * anion_g(k);
     const double spread = std::abs(face - mean) / scale;
     // A face without a finite current makes the spread infinite, never smaller.
     result.face_spread = std::isnan(spread) ? HUGE_VAL : std::max(result.face_spread, spread);
   }
   return result;
+}
+
+}  // namespace
+
+PoreCurrents currents(const PoreModel& pore, const PoreState& s) {
+  const std::size_t nodes = s.log_cation.size();
+  std::vector<double> cation_conc(nodes), anion_conc(nodes), b(nodes - 1);
+  for (std::size_t i = 0; i < nodes; ++i) {
+    cation_conc[i] = std::exp(s.log_cation[i]);
+    anion_conc[i] = std::exp(s.log_anion[i]);
+  }
+  for (std::size_t k = 0; k + 1 < nodes; ++k) {
+    double db = 0.0;
+    bernoulli(s.potential[k + 1] - s.potential[k], b[k], db);
+  }
+  return currents_from_terms(pore, s.potential, cation_conc.data(), anion_conc.data(), b.data());
 }
 
 }  // namespace kv::pnp

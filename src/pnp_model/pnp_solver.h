@@ -69,10 +69,17 @@ class PnpSolver {
   // returns.
   const PoreCurrents& converged_currents() const { return converged_currents_; }
 
+  // For the state the latest converged solve left: the change of its current (pA) per unit of a
+  // parameter that changes the fixed charge at node i by d_fixed_charge[i] (mol/m³ per unit,
+  // size intervals+1). One forward and back substitution with the factors of the last Newton
+  // step, which solves the linearised equations for the change of the unknowns.
+  double current_sensitivity(const PoreState& state, const std::vector<double>& d_fixed_charge);
+
  private:
   bool ramp_charge(PoreState& s, double from_fraction, double to_fraction, int depth);
   bool charge_continuation(PoreState& s);
   bool ramp_voltage(PoreState& s, double voltage_V, int depth);
+  void update_terms(const PoreState& s);
 
   const PoreModel& pore_;
   // Per node: concentrations (mol/m³); per face: Bernoulli function and its derivative.
@@ -80,11 +87,17 @@ class PnpSolver {
   // Per interior node: inverse of the reduced diagonal block, upper block, reduced right side.
   PoreCurrents converged_currents_;
   std::vector<Block> inverse_;
-  std::vector<Coupling> upper_;
-  std::vector<Vector> rhs_;
+  std::vector<Coupling> lower_, upper_;
+  std::vector<Vector> rhs_, sensitivity_;
 };
 
 PoreCurrents currents(const PoreModel& pore, const PoreState& state);
+
+// The start at voltage_V extrapolated from three solutions at distinct voltages, every unknown
+// on the parabola through their values against voltage: along a ramp it leaves Newton about one
+// step from the solution.
+PoreState extrapolated(const PoreState& a, const PoreState& b, const PoreState& c,
+                       double voltage_V);
 
 // Whether every unknown of the state is a finite number.
 bool is_finite(const PoreState& state);

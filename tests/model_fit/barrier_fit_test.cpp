@@ -116,6 +116,39 @@ TEST(BarrierModelCurrent, AgreesWithTheSolverProgram) {
   }
 }
 
+// The dual-number derivatives against central differences of the model with a step of 1e-5 of
+// each variable: agreement within 1e-6 of the largest derivative (the differences' own error is
+// about 1e-9 of it). Two ions in unequal baths, so that every variable matters.
+TEST(BarrierModelCurrent, DerivativesMatchCentralDifferences) {
+  auto s = channel_state();
+  s->barrier_num_channels = 2;
+  s->list(1).ion2_external_conc = 0.05;
+  s->list(1).ion2_internal_conc = 0.02;
+  const std::vector<double> voltages = voltages_mV(9);
+  const auto derivatives = barrier_model_current_derivatives(*s, 1, voltages);
+  ASSERT_TRUE(derivatives);
+  for (int j = 0; j < 9; ++j) {
+    const double h = 1e-5;
+    const double value = fit_variable_value(*s, FitModel::Barrier, j, 1);
+    auto moved = channel_state();
+    *moved = *s;
+    const int lists[] = {1};
+    set_fit_variable(*moved, FitModel::Barrier, j, value + h, lists);
+    const auto up = barrier_model_current(*moved, 1, voltages);
+    set_fit_variable(*moved, FitModel::Barrier, j, value - h, lists);
+    const auto down = barrier_model_current(*moved, 1, voltages);
+    ASSERT_TRUE(up && down);
+    double largest = 0.0;
+    for (const auto& row : *derivatives) largest = std::max(largest, std::abs(row[j]));
+    ASSERT_GT(largest, 0.0) << j;
+    for (std::size_t i = 0; i < voltages.size(); ++i) {
+      const double difference = ((*up)[i] - (*down)[i]) / (2 * h);
+      EXPECT_NEAR((*derivatives)[i][static_cast<std::size_t>(j)], difference, 1e-6 * largest)
+          << "variable " << j << " at " << voltages[i] << " mV";
+    }
+  }
+}
+
 TEST(BarrierFit, RecoversNoiseFreeProfileFromThreeCurves) {
   const auto truth = channel_state();
   const auto pairs = synthetic_pairs(*truth, 3, 0.0, nullptr);

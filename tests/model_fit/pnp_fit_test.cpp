@@ -15,6 +15,7 @@
 
 #include "io/param_file.h"
 #include "io/pnp_files.h"
+#include "model_fit/pnp_fit_model.h"
 #include "models/charge_profile.h"
 #include "pnp_run.h"
 #include "solvers/pnp_run.h"
@@ -154,6 +155,51 @@ class PnpFitTest : public ::testing::Test {
   std::vector<double> voltage_mV;
   std::vector<std::vector<double>> truth;  // per list
 };
+
+// The solver's derivatives of the currents (back substitutions with its Newton factors)
+// against central differences of the model: the baseline and the step height by 1e-4 e, the
+// radius by 1e-4 Å, on list 2 (unequal baths). Agreement within 1e-4 of the largest derivative:
+// the factors are those of the last Newton step, a step of at most 1e-5 from the solution.
+TEST_F(PnpFitTest, SolverDerivativesMatchCentralDifferences) {
+  const PnpCurveSetup setup = pnp_curve_setup(*s, 2, voltage_mV);
+  const ChargeSmoothing smoothing = charge_smoothing(*s);
+  const int points = charge_point_count(*s);
+  const auto profile = [&](double baseline, double height) {
+    StepDescription steps = step_description(*s);
+    steps.baseline = baseline;
+    steps.height1 = height;
+    return charge_profile_from_steps(steps, points, smoothing);
+  };
+  const auto current = [&](double baseline, double height, double radius) {
+    PnpWarmStart cold;
+    return *pnp_curve_current(setup, profile(baseline, height), radius, cold);
+  };
+  PnpCurrentDerivatives derivatives;
+  derivatives.wall_charge_per_unit = {profile(1.0, 0.0), profile(0.0, 1.0)};
+  derivatives.radius = true;
+  PnpWarmStart cold;
+  ASSERT_TRUE(pnp_curve_current(setup, profile(kTrueBaseline, kTrueHeight), kTrueRadius, cold,
+                                &derivatives));
+  ASSERT_EQ(derivatives.d_current_pA.size(), 3u);
+  const double h = 1e-4;
+  const std::array<std::vector<double>, 3> up = {
+      current(kTrueBaseline + h, kTrueHeight, kTrueRadius),
+      current(kTrueBaseline, kTrueHeight + h, kTrueRadius),
+      current(kTrueBaseline, kTrueHeight, kTrueRadius + h)};
+  const std::array<std::vector<double>, 3> down = {
+      current(kTrueBaseline - h, kTrueHeight, kTrueRadius),
+      current(kTrueBaseline, kTrueHeight - h, kTrueRadius),
+      current(kTrueBaseline, kTrueHeight, kTrueRadius - h)};
+  for (std::size_t j = 0; j < 3; ++j) {
+    double largest = 0.0;
+    for (double d : derivatives.d_current_pA[j]) largest = std::max(largest, std::abs(d));
+    ASSERT_GT(largest, 0.0);
+    for (std::size_t i = 0; i < voltage_mV.size(); ++i) {
+      EXPECT_NEAR(derivatives.d_current_pA[j][i], (up[j][i] - down[j][i]) / (2 * h), 1e-4 * largest)
+          << "parameter " << j << " at " << voltage_mV[i] << " mV";
+    }
+  }
+}
 
 TEST_F(PnpFitTest, NoiseFreeCurvesGiveBackBaselineAndRadius) {
   s->step_baseline = -1.5;
