@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,16 @@ inline std::string recording_path(const std::string& name) {
   return std::string(KV_RECORDINGS_DIR) + "/" + name;
 }
 
-inline std::string file_bytes(const std::string& path) {
+// A test data file that is missing or unreadable throws, so the test fails naming the file
+// instead of going on with empty bytes.
+inline std::ifstream open_test_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot open the test data file " + path);
+  return in;
+}
+
+inline std::string file_bytes(const std::string& path) {
+  std::ifstream in = open_test_file(path);
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
@@ -61,7 +70,7 @@ inline rec::EpochType dumped_type(const std::string& name) {
 }
 
 inline HeaderDump read_header_dump(const std::string& path) {
-  std::ifstream in(path);
+  std::ifstream in = open_test_file(path);
   HeaderDump dump;
   std::string line, section;
   int channel = -1;
