@@ -14,7 +14,10 @@
 namespace kv::testing {
 
 inline std::string recording_path(const std::string& name) {
-  return std::string(KV_RECORDINGS_DIR) + "/" + name;
+  std::string path = KV_RECORDINGS_DIR;
+  path += '/';
+  path += name;
+  return path;
 }
 
 // A test data file that is missing or unreadable throws, so the test fails naming the file
