@@ -1,5 +1,7 @@
-// Reading the largest recording bundled with the tests (two channels, 13 sweeps, 2 MB) and making
-// its step current-voltage curve; the target is well under 50 ms.
+// Reading the bundled recordings and making their current-voltage curves: the largest (two
+// channels, 13 sweeps, 2 MB) as the desktop reads it (every channel) and as `iv` does (the
+// measured channel only), and every recording with the curve its protocol gives. Target: each
+// read and curve within 5 ms.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -9,7 +11,8 @@
 
 namespace {
 
-const std::string kLargest = std::string(KV_RECORDINGS_DIR) + "/14o16001_vc_pair_step.abf";
+const std::string kDir = std::string(KV_RECORDINGS_DIR) + "/";
+const std::string kLargest = kDir + "14o16001_vc_pair_step.abf";
 
 void BM_ReadAndMakeStepCurve(benchmark::State& state) {
   for (auto _ : state) {
@@ -21,7 +24,7 @@ void BM_ReadAndMakeStepCurve(benchmark::State& state) {
 BENCHMARK(BM_ReadAndMakeStepCurve)->Unit(benchmark::kMillisecond);
 
 void BM_ReadRampAndMakeRampCurve(benchmark::State& state) {
-  const std::string path = std::string(KV_RECORDINGS_DIR) + "/model_vc_ramp.abf";
+  const std::string path = kDir + "model_vc_ramp.abf";
   for (auto _ : state) {
     const kv::rec::Recording r = kv::rec::read_recording(path);
     kv::rec::IvOptions options;
@@ -33,12 +36,44 @@ void BM_ReadRampAndMakeRampCurve(benchmark::State& state) {
 BENCHMARK(BM_ReadRampAndMakeRampCurve)->Unit(benchmark::kMillisecond);
 
 void BM_ReadLargestAtf(benchmark::State& state) {
-  const std::string path = std::string(KV_RECORDINGS_DIR) + "/model_vc_step.atf";
+  const std::string path = kDir + "model_vc_step.atf";
   for (auto _ : state) {
     const kv::rec::Recording r = kv::rec::read_recording(path);
     benchmark::DoNotOptimize(r.samples.data());
   }
 }
 BENCHMARK(BM_ReadLargestAtf)->Unit(benchmark::kMillisecond);
+
+enum class Curve { None, Step, Ramp };
+
+// As `iv` does it: the measured channel alone read, then the curve of the protocol (None:
+// current clamp or no command waveform, read only).
+void BM_IvOfRecording(benchmark::State& state, const char* name, Curve curve) {
+  const std::string path = kDir + name;
+  for (auto _ : state) {
+    const kv::rec::Recording r = kv::rec::read_recording(path, {0});
+    if (curve != Curve::None) {
+      kv::rec::IvOptions options;
+      options.is_ramp = curve == Curve::Ramp;
+      const kv::rec::IvCurve iv = kv::rec::make_iv_curve(r, options);
+      benchmark::DoNotOptimize(iv.points.data());
+    }
+    benchmark::DoNotOptimize(r.samples.data());
+  }
+}
+BENCHMARK_CAPTURE(BM_IvOfRecording, pair_step, "14o16001_vc_pair_step.abf", Curve::Step)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_IvOfRecording, ramp_stepping, "171116sh_0013.abf", Curve::Ramp)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_IvOfRecording, current_clamp_abf2, "18425108.abf", Curve::None)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_IvOfRecording, current_clamp_abf1, "18425108_abf1.abf", Curve::None)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_IvOfRecording, model_ramp, "model_vc_ramp.abf", Curve::Ramp)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_IvOfRecording, model_step, "model_vc_step.abf", Curve::Step)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_IvOfRecording, model_ramp_atf, "model_vc_ramp.atf", Curve::None)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/cli_session.h"
+#include "cli/json_output.h"
 #include "io/data_files.h"
 #include "processing/data_processing.h"
 
@@ -124,7 +125,7 @@ std::function<int()> setup_data(CLI::App& sub) {
       report["points"] = state.num_data_points;
       report["file"] = *file;
       if (!warnings.empty()) report["warnings"] = warnings;
-      std::cout << report.dump(2) << '\n';
+      print_json(report);
     }
     return kExitOk;
   };

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/cli_session.h"
+#include "cli/json_output.h"
 #include "io/data_files.h"
 #include "recording/iv_curve.h"
 #include "recording/measured_curve.h"
@@ -91,6 +92,18 @@ nlohmann::json points_json(const rec::MeasuredColumns& c) {
     if (!c.conc_internal_M.empty()) {
       p["conc_internal_M"] = c.conc_internal_M[i];
       p["conc_external_M"] = c.conc_external_M[i];
+    }
+    if (c.has_sd()) {
+      // The spread of the sweeps averaged into the point; null for a point of one sweep.
+      const auto sd = [](double value, int sweeps) {
+        return sweeps > 1 ? nlohmann::json(value) : nlohmann::json(nullptr);
+      };
+      p["sweeps_averaged"] = c.sweeps_averaged[i];
+      p["current_sd_pA"] = sd(c.current_sd_pA[i], c.sweeps_averaged[i]);
+      if (!c.blocked_current_sd_pA.empty()) {
+        p["blocked_sweeps_averaged"] = c.blocked_sweeps_averaged[i];
+        p["blocked_current_sd_pA"] = sd(c.blocked_current_sd_pA[i], c.blocked_sweeps_averaged[i]);
+      }
     }
     points.push_back(p);
   }
@@ -179,7 +192,9 @@ std::function<int()> setup_iv(CLI::App& sub) {
     }
     const auto state = start_state();
     try {
-      const rec::Recording recording = rec::read_recording(a->recording);
+      // Only the channel measured is converted: the others are never looked at here.
+      const rec::ReadRequest request{options.channel};
+      const rec::Recording recording = rec::read_recording(a->recording, request);
       const rec::IvCurve control = rec::make_iv_curve(recording, options);
       rec::MeasuredColumns columns;
       if (a->blocked.empty()) {
@@ -187,7 +202,7 @@ std::function<int()> setup_iv(CLI::App& sub) {
       } else {
         std::vector<rec::BlockedRecording> blocked;
         for (std::size_t k = 0; k < a->blocked.size(); ++k) {
-          const rec::Recording r = rec::read_recording(a->blocked[k]);
+          const rec::Recording r = rec::read_recording(a->blocked[k], request);
           blocked.push_back(
               {rec::make_iv_curve(r, options), a->conc_M.empty() ? 0.0 : a->conc_M[k]});
         }
@@ -207,7 +222,10 @@ std::function<int()> setup_iv(CLI::App& sub) {
         }
         const FileWriteOutcome written = write_measured_curve(*state, *a->out);
         print_messages(written.messages, a->json);
-        if (!written.is_written) return kExitFailure;
+        if (!written.is_written) {
+          print_error(written.error);
+          return kExitFailure;
+        }
       }
       if (a->json) {
         const rec::Channel& ch = recording.channels[static_cast<std::size_t>(options.channel)];
@@ -231,7 +249,7 @@ std::function<int()> setup_iv(CLI::App& sub) {
                             {"offset_pA", control.leak->offset_pA},
                             {"points", control.leak->points}};
         }
-        std::cout << report.dump(2) << '\n';
+        print_json(report);
       } else if (!a->out) {
         for (std::size_t i = 0; i < columns.size(); ++i) {
           std::cout << columns.voltage_mV[i] << '\t' << columns.current_pA[i];

@@ -15,6 +15,7 @@
 #include "cli/fit_options.h"
 #include "cli/fit_pairs.h"
 #include "cli/fit_report_output.h"
+#include "cli/json_output.h"
 #include "io/param_file.h"
 #include "model_fit/barrier_fit.h"
 #include "model_fit/fit_variables.h"
@@ -159,7 +160,7 @@ void print_outcome(const FitOptions& o, const std::vector<FitPair>& pairs,
       warnings.push_back(text);
     }
     if (!warnings.empty()) json["warnings"] = warnings;
-    std::cout << json.dump(2) << '\n';
+    print_json(json);
     return;
   }
   std::cout << "model: " << o.model << '\n'

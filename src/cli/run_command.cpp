@@ -4,6 +4,7 @@
 #include <map>
 #include <sstream>
 
+#include "cli/json_output.h"
 #include "cli/run_views.h"
 #include "io/data_files.h"
 #include "models/ghk.h"
@@ -123,7 +124,7 @@ std::function<int()> setup_run(CLI::App& sub) {
       report["datatype"] = state.DATATYPE;
       report["vrev_mV"] = vrev ? nlohmann::json(*vrev) : nlohmann::json(nullptr);
       report["curve"] = curve_json(state);
-      std::cout << report.dump(2) << '\n';
+      print_json(report);
     } else {
       std::cout << *model << ": " << state.num_simulated_pts << " points, reversal potential ";
       if (vrev) {

@@ -14,6 +14,7 @@
 #include "cli/figure_option.h"
 #include "cli/fit_options.h"
 #include "cli/fit_report_output.h"
+#include "cli/json_output.h"
 #include "cli/run_views.h"
 #include "fit/woodhull_fit.h"
 #include "graph/views.h"
@@ -244,10 +245,12 @@ int fit_woodhull_command(const FitOptions& o) {
       report["model"] = "woodhull";
       add_report_json(result.report, report);
     }
-    std::cout << report.dump(2) << '\n';
+    print_json(report);
   } else {
     for (const auto& [name, value] : report.items()) {
-      std::cout << name << ": " << (value.is_string() ? value.get<std::string>() : value.dump())
+      std::cout << name << ": "
+                << (value.is_string() ? utf8_json(value).get<std::string>()
+                                      : utf8_json(value).dump())
                 << '\n';
     }
     if (has_report) {

@@ -5,11 +5,15 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "io/number_text.h"
 #include "io/text_file.h"
+#include "io/value_limits.h"
 
 namespace kv {
 namespace {
@@ -47,9 +51,10 @@ std::uint8_t header_type(std::string_view header) {
 }
 
 enum class LineKind {
-  Blank,     // nothing but white space: passed over
-  NoNumber,  // the line does not begin with a number: the data end here
-  Partial,   // fewer usable values than the type needs: passed over
+  Blank,      // nothing but white space: passed over
+  NoNumber,   // the line does not begin with a number: the data end here
+  Partial,    // fewer usable values than the type needs: passed over
+  NotFinite,  // every value there, but one is nan, inf or beyond single precision: left out
   Point,
 };
 
@@ -71,8 +76,42 @@ LineKind scan_data_line(std::string_view line, int columns, LineValues& values) 
     ++converted;
   }
   if (converted == 0) return LineKind::NoNumber;
-  if (converted < columns || !all_finite) return LineKind::Partial;
+  if (converted < columns) return LineKind::Partial;
+  if (!all_finite) return LineKind::NotFinite;
   return LineKind::Point;
+}
+
+std::string number_text(double value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%g", value);
+  return buffer;
+}
+
+// The first value of a point beyond the physical limits of its column, described; nothing
+// when every value is within them. Fluxes have no limit of their own.
+std::optional<std::string> beyond_limits(std::uint8_t type, const LineValues& v) {
+  struct Limit {
+    const char* column;
+    double low, high;
+    const char* unit;
+  };
+  const Limit voltage{"voltage", -kMaxVoltage_V, kMaxVoltage_V, "V"};
+  const Limit current{"current", -kMaxCurrent_pA, kMaxCurrent_pA, "pA"};
+  const Limit blocked{"blocked current", -kMaxCurrent_pA, kMaxCurrent_pA, "pA"};
+  const Limit internal{"internal blocker concentration", 0.0, kMaxConcentration_M, "M"};
+  const Limit external{"external blocker concentration", 0.0, kMaxConcentration_M, "M"};
+  std::vector<Limit> limits = {voltage};
+  if (type == RAW_MVPA) limits = {voltage, current};
+  if (type == RAW_WOOD) limits = {voltage, current, blocked};
+  if (type == RAW_MULTWOOD) limits = {voltage, current, blocked, internal, external};
+  for (std::size_t k = 0; k < limits.size(); ++k) {
+    const Limit& l = limits[k];
+    if (v[k] >= l.low && v[k] <= l.high) continue;
+    return "the " + std::string(l.column) + " " + number_text(v[k]) + " " + l.unit + " (column " +
+           std::to_string(k + 1) + ") lies outside " + number_text(l.low) + " to " +
+           number_text(l.high) + " " + l.unit;
+  }
+  return std::nullopt;
 }
 
 // Files hold volts; the store holds millivolts in single precision.
@@ -159,13 +198,22 @@ ImportOutcome import_iv_text(ModelState& s, std::string_view content, const std:
   s.RAWDATATYPE = RAW_NONE;
   std::size_t n = 0;
   LineValues values{};
+  std::size_t line_number = 1;
+  std::size_t not_finite = 0, first_not_finite = 0;
+  std::optional<std::string> refusal;
   while (n < static_cast<std::size_t>(kMaxDataPoints)) {
     const std::optional<std::string_view> line = c.line();
     if (!line) break;
+    ++line_number;
     const LineKind kind = scan_data_line(*line, columns, values);
     if (kind == LineKind::NoNumber) break;
-    // A voltage beyond single precision once in millivolts is no usable point either.
-    if (kind != LineKind::Point || !std::isfinite(millivolts(values[0]))) continue;
+    if (kind == LineKind::NotFinite && not_finite++ == 0) first_not_finite = line_number;
+    if (kind != LineKind::Point) continue;
+    if (std::optional<std::string> fault = beyond_limits(type, values)) {
+      refusal = path + ": line " + std::to_string(line_number) + ": " + *fault +
+                "; the curve is not read\n";
+      break;
+    }
     store_point(s, type, n, values);
     s.RAWDATATYPE = type;
     ++n;
@@ -184,6 +232,18 @@ ImportOutcome import_iv_text(ModelState& s, std::string_view content, const std:
         break;
       }
     }
+  }
+  if (not_finite > 0) {
+    outcome.messages.console(path + ": " + std::to_string(not_finite) +
+                             (not_finite == 1 ? " line holds" : " lines hold") +
+                             " a value that is not a finite number (nan, inf or beyond single "
+                             "precision) and " +
+                             (not_finite == 1 ? "was" : "were") + " left out, the first at line " +
+                             std::to_string(first_not_finite) + "\n");
+  }
+  if (refusal) {
+    outcome.messages.console(*refusal);
+    n = 0;
   }
   if (n >= static_cast<std::size_t>(kMinimumPoints)) {
     s.RAWDATAIV = 1;

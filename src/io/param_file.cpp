@@ -10,6 +10,7 @@
 
 #include "io/number_text.h"
 #include "io/text_file.h"
+#include "io/value_limits.h"
 
 namespace kv {
 namespace {
@@ -338,8 +339,6 @@ struct ValueRange {
   double low, high;
 };
 
-constexpr double kMaxConcentration_M = 100.0;
-constexpr double kMaxVoltage_V = 10.0;
 constexpr double kMaxValence = 10.0;
 constexpr double kMaxPoreRadius_A = 1e4;
 constexpr double kMaxPoreLength_A = 1e5;

@@ -53,7 +53,7 @@ std::vector<Epoch> read_epoch_table(const ByteView& f, const EpochFields& at, in
 
 }  // namespace
 
-Recording read_abf1(const ByteView& f) {
+Recording read_abf1(const ByteView& f, int only_channel) {
   const std::string& path = f.path();
   Recording rec;
   rec.path = path;
@@ -85,9 +85,7 @@ Recording read_abf1(const ByteView& f) {
     fail(path, "the file names " + std::to_string(channel_count) +
                    " input channels; a recording has 1 to 16");
   }
-  if (!(interval_us > 0.0) || !std::isfinite(interval_us)) {
-    fail(path, "the sample interval (" + std::to_string(interval_us) + " us) is not positive");
-  }
+  check_sample_interval(path, interval_us);
   // ABF 1 gives the interval between any two samples; one channel is sampled once a sequence.
   rec.sample_interval_ms = interval_us * channel_count / 1000.0;
   rec.protocol = extended ? f.text(4898, 256, "the protocol path") : std::string();
@@ -138,6 +136,8 @@ Recording read_abf1(const ByteView& f) {
       w.is_epoch_driven = f.i16(1438, "the waveform source") == 1;
       w.holds_last_level = f.i16(1442, "the inter-sweep level") != 0;
       w.epochs = read_epoch_table(f, {1444, 1464, 1504, 1544, 1564, 0, 0, false, false}, 0);
+    } else {
+      w.is_waveform_stored = false;
     }
     check_epochs(path, w);
     rec.commands.push_back(std::move(w));
@@ -154,9 +154,11 @@ Recording read_abf1(const ByteView& f) {
       static_cast<std::uint64_t>(ignored) * static_cast<std::uint64_t>(layout.bytes_per_sample);
   layout.sample_count = static_cast<std::uint64_t>(acquired);
   layout.is_gap_free = mode == kGapFreeMode || mode == kVariableLengthMode;
+  layout.is_event_driven = mode == kVariableLengthMode;
   layout.samples_per_episode = samples_per_episode;
   layout.episodes = episodes;
-  read_abf_samples(f, layout, scaling, rec);
+  read_abf_samples(f, layout, scaling, rec, only_channel);
+  check_command_levels(rec);
   return rec;
 }
 

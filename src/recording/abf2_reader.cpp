@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/utf8_text.h"
 #include "recording/abf_readers.h"
 #include "recording/abf_samples.h"
 
@@ -21,6 +22,7 @@ enum Section : int {
   Adc = 1,
   Dac = 2,
   EpochPerDac = 5,
+  UserList = 6,
   Strings = 9,
   Data = 10,
 };
@@ -86,12 +88,12 @@ std::string string_at(const std::vector<std::string>& strings, std::int32_t inde
   if (index < 1 || static_cast<std::size_t>(index) > strings.size()) return {};
   std::string s = strings[static_cast<std::size_t>(index) - 1];
   while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
+  return utf8_text(s);
 }
 
 }  // namespace
 
-Recording read_abf2(const ByteView& f) {
+Recording read_abf2(const ByteView& f, int only_channel) {
   const std::string& path = f.path();
   Recording rec;
   rec.path = path;
@@ -116,9 +118,7 @@ Recording read_abf2(const ByteView& f) {
   const double adc_range = f.f32(p + 110, "the digitiser range");
   const std::int32_t adc_resolution = f.i32(p + 118, "the digitiser resolution");
   const std::int16_t active_dac = f.i16(p + 142, "the active command channel");
-  if (!(interval_us > 0.0) || !std::isfinite(interval_us)) {
-    fail(path, "the sample interval (" + std::to_string(interval_us) + " us) is not positive");
-  }
+  check_sample_interval(path, interval_us);
   rec.sample_interval_ms = interval_us / 1000.0;
 
   const SectionEntry adc = section(f, Adc, 82);
@@ -155,6 +155,7 @@ Recording read_abf2(const ByteView& f) {
                    " command channels; a digitiser has at most 16");
   }
   const SectionEntry epochs = section(f, EpochPerDac, 30);
+  const SectionEntry user_lists = section(f, UserList, 12);
   for (std::int64_t k = 0; k < dac.count; ++k) {
     const std::uint64_t d = dac.offset + static_cast<std::uint64_t>(k) * dac.entry_bytes;
     CommandWaveform w;
@@ -181,6 +182,15 @@ Recording read_abf2(const ByteView& f) {
       epoch.pulse_width = f.i32(o + 26, "an epoch pulse width");
       w.epochs.push_back(epoch);
     }
+    // User list entries: command channel, switch, parameter code, repeat, value list string.
+    for (std::int64_t u = 0; u < user_lists.count; ++u) {
+      const std::uint64_t o =
+          user_lists.offset + static_cast<std::uint64_t>(u) * user_lists.entry_bytes;
+      if (f.i16(o, "a user list's command channel") != w.dac) continue;
+      if (f.i16(o + 2, "a user list switch") == 0) continue;
+      w.user_list_parameter = f.i16(o + 4, "a user list's parameter");
+      w.user_list_values = string_at(strings, f.i32(o + 8, "a user list's values"));
+    }
     check_epochs(path, w);
     if (w.dac == active_dac) rec.active_command = static_cast<int>(rec.commands.size());
     rec.commands.push_back(std::move(w));
@@ -196,9 +206,11 @@ Recording read_abf2(const ByteView& f) {
                    " bytes) does not match its data format (" + std::to_string(data_format) + ")");
   }
   layout.is_gap_free = mode == kGapFreeMode || mode == kVariableLengthMode;
+  layout.is_event_driven = mode == kVariableLengthMode;
   layout.samples_per_episode = samples_per_episode;
   layout.episodes = episodes;
-  read_abf_samples(f, layout, scaling, rec);
+  read_abf_samples(f, layout, scaling, rec, only_channel);
+  check_command_levels(rec);
   return rec;
 }
 

@@ -10,7 +10,8 @@ namespace kv::rec {
 inline constexpr int kVariableLengthMode = 1;
 inline constexpr int kGapFreeMode = 3;
 
-Recording read_abf1(const ByteView& file);
-Recording read_abf2(const ByteView& file);
+// only_channel >= 0: that channel's samples alone are converted.
+Recording read_abf1(const ByteView& file, int only_channel = -1);
+Recording read_abf2(const ByteView& file, int only_channel = -1);
 
 }  // namespace kv::rec

@@ -1,7 +1,12 @@
 #include "recording/abf_samples.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
+
+#include "recording/iv_curve.h"
+#include "recording/units.h"
 
 namespace kv::rec {
 namespace {
@@ -9,18 +14,73 @@ namespace {
 // The epochs of an episode begin after 1/64 of its samples, held at the holding level.
 constexpr std::size_t kPreSweepFraction = 64;
 
-bool is_usable(double v) { return std::isfinite(v) && v != 0.0; }
+// Limits of the header's scales: wide enough for every amplifier and digitiser, far inside
+// what single precision holds, so that no product of them overflows or vanishes.
+constexpr double kMaxGain = 1e6;           // signal, programmable and telegraph gains
+constexpr double kMaxScaleFactor_V = 1e6;  // instrument scale factor, V per unit
+constexpr double kMinScaleFactor_V = 1e-9;
+constexpr double kMaxRange_V = 1e3;  // digitiser input range
+constexpr double kMinRange_V = 1e-3;
+constexpr double kMaxOffset = 1e6;       // instrument and signal offsets
+constexpr double kMaxInterval_us = 1e9;  // between two samples: a quarter of an hour
+constexpr double kMinInterval_us = 1e-3;
+constexpr double kMaxVoltage_mV = 1e4;  // command levels: 10 V, as the parameter file holds
+constexpr double kMaxCurrent_pA = 1e9;  // current-clamp command levels: 1 mA
+constexpr double kMaxOtherLevel = 1e9;  // a command in a unit that is neither
+
+std::string value_text(double v) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%g", v);
+  return buffer;
+}
+
+// Fails, naming the field and its value, unless low <= |value| <= high (0 <= |value| when
+// low is 0).
+void require_magnitude(const std::string& path, const std::string& field, double value, double low,
+                       double high, const std::string& unit = "") {
+  const double size = std::abs(value);
+  if (std::isfinite(value) && size >= low && size <= high) return;
+  const std::string shown = value_text(value) + (unit.empty() ? "" : " " + unit);
+  fail(path, field + " (" + shown + ") is not a sensible value: " +
+                 (low > 0.0 ? "its size must lie between " + value_text(low) + " and "
+                            : "its size must not exceed ") +
+                 value_text(high) + (unit.empty() ? "" : " " + unit) + "; the header is damaged");
+}
+
+// The largest level a command in this unit may take.
+double level_limit(const std::string& unit) {
+  if (const auto mV = to_millivolts(unit)) return kMaxVoltage_mV / *mV;
+  if (const auto pA = to_picoamperes(unit)) return kMaxCurrent_pA / *pA;
+  return kMaxOtherLevel;
+}
 
 }  // namespace
 
+void check_sample_interval(const std::string& path, double interval_us) {
+  require_magnitude(path, "the sample interval", interval_us, kMinInterval_us, kMaxInterval_us,
+                    "us");
+  if (interval_us < 0.0) {
+    fail(path, "the sample interval (" + value_text(interval_us) + " us) is not positive");
+  }
+}
+
 AdcScaling adc_scaling(const AdcGains& g, const std::string& path, int channel) {
+  const std::string of = " of input channel " + std::to_string(channel);
+  require_magnitude(path, "the digitiser range", g.adc_range_V, kMinRange_V, kMaxRange_V, "V");
+  if (g.adc_resolution <= 0) {
+    fail(path, "the digitiser resolution (" + std::to_string(g.adc_resolution) +
+                   ") is not positive; the header is damaged");
+  }
+  require_magnitude(path, "the instrument scale factor" + of, g.instrument_scale_factor,
+                    kMinScaleFactor_V, kMaxScaleFactor_V, "V");
+  require_magnitude(path, "the signal gain" + of, g.signal_gain, 1.0 / kMaxGain, kMaxGain);
+  require_magnitude(path, "the programmable gain" + of, g.programmable_gain, 1.0 / kMaxGain,
+                    kMaxGain);
+  require_magnitude(path, "the telegraph gain" + of, g.telegraph_gain, 1.0 / kMaxGain, kMaxGain);
+  require_magnitude(path, "the instrument offset" + of, g.instrument_offset, 0.0, kMaxOffset);
+  require_magnitude(path, "the signal offset" + of, g.signal_offset, 0.0, kMaxOffset, "V");
   const double gain =
       g.instrument_scale_factor * g.signal_gain * g.programmable_gain * g.telegraph_gain;
-  if (!is_usable(g.adc_range_V) || g.adc_resolution <= 0 || !is_usable(gain) ||
-      !std::isfinite(g.instrument_offset) || !std::isfinite(g.signal_offset)) {
-    fail(path, "the scaling of input channel " + std::to_string(channel) +
-                   " is unusable (zero, infinite or not a number)");
-  }
   AdcScaling s;
   s.factor = g.adc_range_V / static_cast<double>(g.adc_resolution) / gain;
   s.shift = g.instrument_offset - g.signal_offset;
@@ -28,7 +88,7 @@ AdcScaling adc_scaling(const AdcGains& g, const std::string& path, int channel) 
 }
 
 void read_abf_samples(const ByteView& file, const AbfDataLayout& layout,
-                      const std::vector<AdcScaling>& scaling, Recording& rec) {
+                      const std::vector<AdcScaling>& scaling, Recording& rec, int only_channel) {
   const std::string& path = file.path();
   const std::uint64_t channels = scaling.size();
   if (layout.bytes_per_sample != 2 && layout.bytes_per_sample != 4) {
@@ -67,23 +127,62 @@ void read_abf_samples(const ByteView& file, const AbfDataLayout& layout,
   if (per_channel == 0) fail(path, "the data section holds no complete sample of every channel");
 
   rec.is_gap_free = layout.is_gap_free;
+  rec.is_event_driven = layout.is_event_driven;
   rec.sweep_count = static_cast<int>(sweeps);
   rec.samples_per_sweep = static_cast<std::size_t>(per_channel);
   rec.pre_sweep_samples = layout.is_gap_free ? 0 : rec.samples_per_sweep / kPreSweepFraction;
-  rec.samples.assign(static_cast<std::size_t>(sweeps * channels * per_channel), 0.0f);
+  const bool is_one = only_channel >= 0 && static_cast<std::uint64_t>(only_channel) < channels;
+  rec.only_channel = is_one ? only_channel : -1;
+  const std::uint64_t first = is_one ? static_cast<std::uint64_t>(only_channel) : 0;
+  const std::uint64_t last = is_one ? first + 1 : channels;
+  // Every sample is written below, in order: no zero-filled store first.
+  rec.samples.clear();
+  rec.samples.reserve(static_cast<std::size_t>(sweeps * (last - first) * per_channel));
 
   // The file interleaves the channels sample by sample; the recording keeps each trace whole.
   const char* data = file.bytes().data() + layout.offset;
   const bool is_float = layout.bytes_per_sample == 4;
+  const std::uint64_t stride = channels * width;
   for (std::uint64_t sweep = 0; sweep < sweeps; ++sweep) {
-    for (std::uint64_t c = 0; c < channels; ++c) {
-      float* out = rec.samples.data() + (sweep * channels + c) * per_channel;
+    for (std::uint64_t c = first; c < last; ++c) {
       const char* in = data + (sweep * per_channel * channels + c) * width;
       const double factor = scaling[c].factor;
       const double shift = scaling[c].shift;
-      const std::uint64_t stride = channels * width;
-      for (std::uint64_t i = 0; i < per_channel; ++i, in += stride) {
-        out[i] = is_float ? load_f32(in) : static_cast<float>(load_i16(in) * factor + shift);
+      if (is_float) {
+        for (std::uint64_t i = 0; i < per_channel; ++i, in += stride) {
+          rec.samples.push_back(load_f32(in));
+        }
+      } else {
+        for (std::uint64_t i = 0; i < per_channel; ++i, in += stride) {
+          rec.samples.push_back(static_cast<float>(load_i16(in) * factor + shift));
+        }
+      }
+    }
+  }
+}
+
+void check_command_levels(const Recording& rec) {
+  for (const CommandWaveform& c : rec.commands) {
+    // Commands that drive no sweep are never measured against; their fields may be unset.
+    const bool is_active = rec.active_command >= 0 &&
+                           &rec.commands[static_cast<std::size_t>(rec.active_command)] == &c;
+    if (!c.is_epoch_driven && !is_active) continue;
+    const double limit = level_limit(c.unit);
+    const std::string of = " of command " + c.name;
+    require_magnitude(rec.path, "the holding level" + of, c.holding_level, 0.0, limit, c.unit);
+    if (!c.is_epoch_driven) continue;
+    const double last_sweep = std::max(0, rec.sweep_count - 1);
+    for (const Epoch& e : c.epochs) {
+      const std::string epoch = "epoch " + epoch_name(e.number) + of;
+      require_magnitude(rec.path, "the level of " + epoch, e.init_level, 0.0, limit, c.unit);
+      require_magnitude(rec.path, "the level increment of " + epoch, e.level_increment, 0.0, limit,
+                        c.unit);
+      const double final_level = e.init_level + last_sweep * e.level_increment;
+      if (!(std::abs(final_level) <= limit)) {
+        fail(rec.path, "the level increment of " + epoch + " (" + value_text(e.level_increment) +
+                           " " + c.unit + ") takes its level to " + value_text(final_level) + " " +
+                           c.unit + " in sweep " + std::to_string(rec.sweep_count) + ", beyond " +
+                           value_text(limit) + " " + c.unit + "; the header is damaged");
       }
     }
   }

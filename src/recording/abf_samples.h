@@ -35,19 +35,31 @@ struct AbfDataLayout {
   std::uint64_t sample_count = 0;  // all channels together
   int bytes_per_sample = 2;        // 2: int16, 4: float
   bool is_gap_free = false;
+  bool is_event_driven = false;
   std::int64_t samples_per_episode = 0;  // all channels together
   std::int64_t episodes = 0;
 };
 
 // Checks the layout against the file and the channel count, then fills samples,
-// sweep_count, samples_per_sweep, is_gap_free and pre_sweep_samples.
+// sweep_count, samples_per_sweep, is_gap_free and pre_sweep_samples. With only_channel >= 0
+// (and below the channel count) that channel alone is converted.
 void read_abf_samples(const ByteView& file, const AbfDataLayout& layout,
-                      const std::vector<AdcScaling>& scaling, Recording& recording);
+                      const std::vector<AdcScaling>& scaling, Recording& recording,
+                      int only_channel = -1);
 
 // Files larger than this are refused before any reading: far beyond any single recording.
 inline constexpr std::uint64_t kMaxRecordingBytes = 1ull << 30;
 
 // Fails on epoch levels that are not numbers and durations no protocol can have.
 void check_epochs(const std::string& path, const CommandWaveform& command);
+
+// Fails, naming the field and its value, on a sample interval that is not positive or beyond
+// what any digitiser samples at.
+void check_sample_interval(const std::string& path, double interval_us);
+
+// Fails, naming the field and its value, on a holding level, epoch level or level increment of
+// a command that drives the sweeps that is not finite or lies beyond what an amplifier gives
+// (10 V, 1 mA) in any sweep. Needs the sweep count.
+void check_command_levels(const Recording& recording);
 
 }  // namespace kv::rec

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formats/number_text.h"
+#include "formats/utf8_text.h"
 #include "recording/recording_file.h"
 
 namespace kv::rec {
@@ -95,7 +96,7 @@ std::string unit_of(std::string_view title) {
 
 double milliseconds_per(const std::string& time_unit) {
   if (time_unit == "ms") return 1.0;
-  if (time_unit == "us" || time_unit == "\xC2\xB5s") return 1e-3;
+  if (time_unit == "us" || time_unit == "\xC2\xB5s" || time_unit == "\xCE\xBCs") return 1e-3;
   return 1000.0;  // seconds, the usual time column
 }
 
@@ -123,12 +124,12 @@ Recording read_atf(std::string_view text, const std::string& path) {
     if (items.empty()) continue;
     const std::string_view record = items[0];
     const std::size_t equals = record.find('=');
-    const std::string key(record.substr(0, equals));
-    const std::string value(equals == std::string_view::npos ? std::string_view{}
-                                                             : record.substr(equals + 1));
+    const std::string key = utf8_text(record.substr(0, equals));
+    const std::string value = utf8_text(
+        equals == std::string_view::npos ? std::string_view{} : record.substr(equals + 1));
     rec.header_records.emplace_back(key, value);
     if (key == "Signals") {
-      for (std::size_t i = 1; i < items.size(); ++i) signals.emplace_back(items[i]);
+      for (std::size_t i = 1; i < items.size(); ++i) signals.push_back(utf8_text(items[i]));
     }
     if (key == "AcquisitionMode") rec.is_gap_free = value.find("Gap") != std::string::npos;
   }
@@ -146,10 +147,9 @@ Recording read_atf(std::string_view text, const std::string& path) {
   std::vector<int> channel_of(data_columns, 0);
   std::map<std::string, int> channel_index;
   for (std::size_t c = 0; c < data_columns; ++c) {
-    const std::string name =
-        signals.size() == data_columns ? signals[c] : std::string(titles[c + 1]);
+    const std::string name = signals.size() == data_columns ? signals[c] : utf8_text(titles[c + 1]);
     const auto [it, is_new] = channel_index.emplace(name, static_cast<int>(rec.channels.size()));
-    if (is_new) rec.channels.push_back({name, unit_of(titles[c + 1])});
+    if (is_new) rec.channels.push_back({name, utf8_text(unit_of(titles[c + 1]))});
     channel_of[c] = it->second;
   }
   const std::size_t channels = rec.channels.size();
@@ -192,11 +192,11 @@ Recording read_atf(std::string_view text, const std::string& path) {
   if (times.size() < 2)
     fail(path, "the file holds one data row; a sweep needs at least two samples");
   rec.samples_per_sweep = times.size();
-  const double ms_per_unit = milliseconds_per(unit_of(titles[0]));
+  const double ms_per_unit = milliseconds_per(utf8_text(unit_of(titles[0])));
   rec.sample_interval_ms =
       (times.back() - times.front()) / static_cast<double>(times.size() - 1) * ms_per_unit;
-  if (!(rec.sample_interval_ms > 0.0)) {
-    fail(path, "the time column does not increase");
+  if (!(rec.sample_interval_ms > 0.0) || !std::isfinite(rec.sample_interval_ms)) {
+    fail(path, "the time column does not increase by finite steps");
   }
 
   rec.samples.resize(static_cast<std::size_t>(rec.sweep_count) * channels * times.size());

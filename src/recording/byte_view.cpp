@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "formats/utf8_text.h"
+
 namespace kv::rec {
 
 void ByteView::require(std::uint64_t offset, std::uint64_t length, std::string_view what) const {
@@ -28,7 +30,7 @@ std::string ByteView::text(std::uint64_t offset, std::uint64_t length,
   field = field.substr(0, field.find('\0'));
   while (!field.empty() && (field.back() == ' ' || field.back() == '\t')) field.remove_suffix(1);
   while (!field.empty() && field.front() == ' ') field.remove_prefix(1);
-  return std::string(field);
+  return utf8_text(field);
 }
 
 }  // namespace kv::rec

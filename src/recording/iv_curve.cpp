@@ -73,6 +73,16 @@ Conversion check_voltage_clamp(const Recording& rec, int channel, int command) {
                        std::to_string(rec.channels.size()) + " (numbered from 0)");
   }
   const Channel& ch = rec.channels[static_cast<std::size_t>(channel)];
+  if (rec.is_event_driven) {
+    fail(rec.path,
+         "this is an event-driven recording of variable-length sweeps, read as one continuous "
+         "trace: it has no sweeps of a protocol to measure a current-voltage curve in");
+  }
+  if (rec.is_gap_free) {
+    fail(rec.path,
+         "this is a gap-free recording: one continuous trace without sweeps, so it has no "
+         "sweeps to measure a current-voltage curve in");
+  }
   if (command < 0) {
     fail(rec.path, rec.format.starts_with("ATF")
                        ? "an ATF file holds no command waveform, so the command voltage of its "
@@ -100,6 +110,37 @@ Conversion check_voltage_clamp(const Recording& rec, int channel, int command) {
   return c;
 }
 
+// Where several command channels are driven, each input channel has the command of its number;
+// a file that keeps no waveform for that command cannot say what voltage the cell had.
+void check_waveform_stored(const Recording& rec, int channel) {
+  const auto driven = std::count_if(rec.commands.begin(), rec.commands.end(),
+                                    [](const CommandWaveform& c) { return c.is_epoch_driven; });
+  if (driven < 2) return;
+  for (const CommandWaveform& c : rec.commands) {
+    if (c.dac != channel || c.is_waveform_stored) continue;
+    fail(rec.path, "input channel " + std::to_string(channel) + " is driven by command " +
+                       std::to_string(c.dac) + " (" + c.name + "), whose waveform " + rec.format +
+                       " does not store (it keeps the epoch tables of commands 0 and 1 only), "
+                       "so the command voltage of its sweeps is unknown; open the ABF 2 file "
+                       "it was exported from");
+  }
+}
+
+// A user list replaces an epoch table value (a level, a duration, a pulse) sweep by sweep with
+// the user's values, in a way the file does not describe epoch by epoch: the table is then not
+// what the amplifier gave, and no window can be trusted to lie where it seems.
+void check_no_user_list(const Recording& rec, const CommandWaveform& cmd) {
+  if (cmd.user_list_parameter < 0) return;
+  fail(rec.path,
+       "the protocol of command " + cmd.name +
+           " takes a value of each sweep from a user list (parameter " +
+           std::to_string(cmd.user_list_parameter) +
+           (cmd.user_list_values.empty() ? std::string() : ", values " + cmd.user_list_values) +
+           "), so its epoch table's levels and durations need not be what the "
+           "amplifier gave; this program does not apply user lists and measures no "
+           "window in such sweeps");
+}
+
 // The epoch whose level steps from sweep to sweep, else the first step away from holding.
 const Epoch* stepping_epoch(const CommandWaveform& cmd) {
   for (const Epoch& e : cmd.epochs) {
@@ -114,7 +155,11 @@ const Epoch* stepping_epoch(const CommandWaveform& cmd) {
 TimeWindow default_step_window(const Recording& rec, const CommandWaveform& cmd, int sweep) {
   const Epoch* e = stepping_epoch(cmd);
   if (e == nullptr) {
-    fail(rec.path, "the protocol has no step epoch to measure in; give the measurement window");
+    const bool has_ramp = std::any_of(cmd.epochs.begin(), cmd.epochs.end(),
+                                      [](const Epoch& x) { return x.type == EpochType::Ramp; });
+    fail(rec.path, std::string("the protocol has no step epoch to measure in; give the "
+                               "measurement window") +
+                       (has_ramp ? ", or measure along its ramp (--ramp)" : ""));
   }
   const SweepCommand s = sweep_command(rec, cmd, sweep);
   for (const EpochSpan& span : s.spans) {
@@ -193,7 +238,8 @@ std::vector<IvPoint> ramp_points(const Recording& rec, const IvOptions& o, IvCur
       static_cast<double>(window ? std::min(window->end, ramp->end) : ramp->end) * dt};
 
   std::vector<IvPoint> points;
-  std::vector<double> sums;  // per sample, while every sweep repeats the same ramp
+  const std::size_t sweeps_asked = static_cast<std::size_t>(curve.sweeps.last - first_sweep);
+  points.reserve(sweeps_asked * (ramp->end - ramp->start));
   bool is_repeated = true;
   int sweeps = 0;
   for (int sweep = first_sweep; sweep < curve.sweeps.last; ++sweep) {
@@ -220,14 +266,22 @@ std::vector<IvPoint> ramp_points(const Recording& rec, const IvOptions& o, IvCur
     fail(rec.path, "the ramp epoch " + epoch_name(curve.epoch) + " holds no sample");
   }
   if (is_repeated) {
-    // The same ramp in every sweep: average the sweeps sample by sample.
+    // The same ramp in every sweep: average the sweeps sample by sample, with the spread of
+    // the sweeps about each mean.
     const std::size_t n = points.size() / static_cast<std::size_t>(sweeps);
     std::vector<IvPoint> averaged(n);
     for (std::size_t i = 0; i < n; ++i) {
       double sum = 0.0;
       for (int k = 0; k < sweeps; ++k)
         sum += points[static_cast<std::size_t>(k) * n + i].current_pA;
-      averaged[i] = {points[i].voltage_mV, sum / sweeps};
+      const double mean_pA = sum / sweeps;
+      double squares = 0.0;
+      for (int k = 0; k < sweeps; ++k) {
+        const double d = points[static_cast<std::size_t>(k) * n + i].current_pA - mean_pA;
+        squares += d * d;
+      }
+      const double sd_pA = sweeps > 1 ? std::sqrt(squares / (sweeps - 1)) : 0.0;
+      averaged[i] = {points[i].voltage_mV, mean_pA, sd_pA, sweeps};
     }
     return averaged;
   }
@@ -263,8 +317,10 @@ int command_for_channel(const Recording& rec, int channel) {
 
 IvCurve make_iv_curve(const Recording& rec, const IvOptions& o) {
   IvCurve curve;
+  check_waveform_stored(rec, o.channel);
   curve.command = command_for_channel(rec, o.channel);
   const Conversion c = check_voltage_clamp(rec, o.channel, curve.command);
+  check_no_user_list(rec, rec.commands[static_cast<std::size_t>(curve.command)]);
   curve.current_unit = rec.channels[static_cast<std::size_t>(o.channel)].unit;
   curve.command_unit = rec.commands[static_cast<std::size_t>(curve.command)].unit;
   curve.sweeps = o.sweeps.value_or(SweepRange{1, rec.sweep_count});
@@ -279,8 +335,12 @@ IvCurve make_iv_curve(const Recording& rec, const IvOptions& o) {
   if (o.is_ramp) {
     points = ramp_points(rec, o, curve, c);
   } else {
-    curve.window = o.window.value_or(default_step_window(
-        rec, rec.commands[static_cast<std::size_t>(curve.command)], curve.sweeps.first - 1));
+    // The default window is looked for only when none was given: a protocol without a step
+    // epoch is measured in the window the user names.
+    curve.window =
+        o.window ? *o.window
+                 : default_step_window(rec, rec.commands[static_cast<std::size_t>(curve.command)],
+                                       curve.sweeps.first - 1);
     points = step_points(rec, o, curve, c, curve.epoch);
   }
 
@@ -297,6 +357,17 @@ IvCurve make_iv_curve(const Recording& rec, const IvOptions& o) {
     }
   }
   curve.points = reduce_to(points, static_cast<std::size_t>(kMaxDataPoints));
+  // Damaged samples (a float that is not a number, sums beyond double range) never become a
+  // point of the curve.
+  for (const IvPoint& p : curve.points) {
+    if (std::isfinite(p.voltage_mV) && std::isfinite(p.current_pA) &&
+        std::isfinite(p.current_sd_pA)) {
+      continue;
+    }
+    fail(rec.path, "the curve would hold a point that is not a finite number (" +
+                       ms_text(p.voltage_mV) + " mV, " + ms_text(p.current_pA) +
+                       " pA): the recording's samples are damaged");
+  }
   return curve;
 }
 
@@ -334,15 +405,22 @@ std::vector<IvPoint> reduce_to(const std::vector<IvPoint>& points, std::size_t c
   if (points.size() <= capacity || capacity == 0) return points;
   const std::size_t block = (points.size() + capacity - 1) / capacity;
   std::vector<IvPoint> out;
+  out.reserve(capacity);
   for (std::size_t start = 0; start < points.size(); start += block) {
     const std::size_t end = std::min(points.size(), start + block);
     IvPoint m;
+    double variance = 0.0;
+    int sweeps = points[start].sweeps_averaged;
     for (std::size_t i = start; i < end; ++i) {
       m.voltage_mV += points[i].voltage_mV;
       m.current_pA += points[i].current_pA;
+      variance += points[i].current_sd_pA * points[i].current_sd_pA;
+      sweeps = std::min(sweeps, points[i].sweeps_averaged);
     }
     const auto count = static_cast<double>(end - start);
-    out.push_back({m.voltage_mV / count, m.current_pA / count});
+    // The sweep-to-sweep spread pooled over the block: the points of one block share it.
+    out.push_back(
+        {m.voltage_mV / count, m.current_pA / count, std::sqrt(variance / count), sweeps});
   }
   return out;
 }

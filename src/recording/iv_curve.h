@@ -37,6 +37,10 @@ struct IvOptions {
 struct IvPoint {
   double voltage_mV = 0.0;
   double current_pA = 0.0;
+  // Where the point is the mean of several sweeps: their count and the standard deviation of
+  // the current from sweep to sweep (n - 1 in the denominator); 1 and 0 for a single sweep.
+  double current_sd_pA = 0.0;
+  int sweeps_averaged = 1;
 };
 
 // I = conductance_nS * V + offset_pA (pA / mV = nS).

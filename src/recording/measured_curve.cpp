@@ -17,43 +17,64 @@ std::vector<IvPoint> sorted_by_voltage(std::vector<IvPoint> points) {
   return points;
 }
 
-// The blocked current at voltage v, or nothing when the blocked curve does not reach it.
-std::optional<double> blocked_at(const std::vector<IvPoint>& sorted, double v, bool is_ramp) {
+// The blocked current at voltage v, or nothing when the blocked curve does not reach it;
+// its standard deviation and sweep count come along (pooled or interpolated likewise).
+std::optional<IvPoint> blocked_at(const std::vector<IvPoint>& sorted, double v, bool is_ramp) {
   if (sorted.empty()) return std::nullopt;
   if (!is_ramp) {
     // Equal voltages of several sweeps are averaged.
-    double sum = 0.0;
-    int n = 0;
+    double sum = 0.0, variance = 0.0;
+    int n = 0, sweeps = 0;
     for (const IvPoint& p : sorted) {
       if (std::abs(p.voltage_mV - v) <= kSameVoltage_mV) {
         sum += p.current_pA;
+        variance += p.current_sd_pA * p.current_sd_pA;
+        sweeps = n == 0 ? p.sweeps_averaged : std::min(sweeps, p.sweeps_averaged);
         ++n;
       }
     }
     if (n == 0) return std::nullopt;
-    return sum / n;
+    return IvPoint{v, sum / n, std::sqrt(variance / n), sweeps};
   }
   if (v < sorted.front().voltage_mV || v > sorted.back().voltage_mV) return std::nullopt;
   const auto upper =
       std::lower_bound(sorted.begin(), sorted.end(), v,
                        [](const IvPoint& p, double value) { return p.voltage_mV < value; });
-  if (upper == sorted.begin()) return upper->current_pA;
+  if (upper == sorted.begin()) return *upper;
   const auto lower = upper - 1;
   const double span = upper->voltage_mV - lower->voltage_mV;
-  if (span <= 0.0) return upper->current_pA;
+  if (span <= 0.0) return *upper;
   const double t = (v - lower->voltage_mV) / span;
-  return lower->current_pA + t * (upper->current_pA - lower->current_pA);
+  const auto between = [t](double a, double b) { return a + t * (b - a); };
+  return IvPoint{v, between(lower->current_pA, upper->current_pA),
+                 between(lower->current_sd_pA, upper->current_sd_pA),
+                 std::min(lower->sweeps_averaged, upper->sweeps_averaged)};
+}
+
+bool is_averaged(const IvCurve& curve) {
+  return std::any_of(curve.points.begin(), curve.points.end(),
+                     [](const IvPoint& p) { return p.sweeps_averaged > 1; });
 }
 
 void append_pairs(MeasuredColumns& out, const IvCurve& control, const IvCurve& blocked,
                   bool is_ramp) {
   const std::vector<IvPoint> sorted = sorted_by_voltage(blocked.points);
+  const bool with_sd = is_averaged(control) || is_averaged(blocked) || out.has_sd();
   for (const IvPoint& p : control.points) {
-    const std::optional<double> b = blocked_at(sorted, p.voltage_mV, is_ramp);
+    const std::optional<IvPoint> b = blocked_at(sorted, p.voltage_mV, is_ramp);
     if (!b) continue;
     out.voltage_mV.push_back(p.voltage_mV);
     out.current_pA.push_back(p.current_pA);
-    out.blocked_current_pA.push_back(*b);
+    out.blocked_current_pA.push_back(b->current_pA);
+    if (!with_sd) continue;
+    out.current_sd_pA.resize(out.size() - 1, 0.0);
+    out.blocked_current_sd_pA.resize(out.size() - 1, 0.0);
+    out.sweeps_averaged.resize(out.size() - 1, 1);
+    out.blocked_sweeps_averaged.resize(out.size() - 1, 1);
+    out.current_sd_pA.push_back(p.current_sd_pA);
+    out.blocked_current_sd_pA.push_back(b->current_sd_pA);
+    out.sweeps_averaged.push_back(p.sweeps_averaged);
+    out.blocked_sweeps_averaged.push_back(b->sweeps_averaged);
   }
 }
 
@@ -62,9 +83,13 @@ void append_pairs(MeasuredColumns& out, const IvCurve& control, const IvCurve& b
 MeasuredColumns current_voltage_columns(const IvCurve& curve) {
   MeasuredColumns out;
   out.type = RAW_MVPA;
+  const bool with_sd = is_averaged(curve);
   for (const IvPoint& p : curve.points) {
     out.voltage_mV.push_back(p.voltage_mV);
     out.current_pA.push_back(p.current_pA);
+    if (!with_sd) continue;
+    out.current_sd_pA.push_back(p.current_sd_pA);
+    out.sweeps_averaged.push_back(p.sweeps_averaged);
   }
   return out;
 }
@@ -104,7 +129,18 @@ bool store_measured_columns(MeasuredStore& s, const MeasuredColumns& c, const st
     s.data_conc_internal[i] = column(c.conc_internal_M, i);
     s.data_conc_external[i] = column(c.conc_external_M, i);
     s.data_flux1[i] = s.data_flux2[i] = s.data_flux3[i] = 0.0f;
+    s.data_current_sd[i] = column(c.current_sd_pA, i);
+    s.data_blocked_current_sd[i] = column(c.blocked_current_sd_pA, i);
   }
+  // A weight needs a spread above 0 at every point of every current column the curve has.
+  const auto positive = [&](const DataArray& sd) {
+    return std::all_of(sd.begin(), sd.begin() + static_cast<std::ptrdiff_t>(n),
+                       [](float v) { return std::isfinite(v) && v > 0.0f; });
+  };
+  s.RAWDATASD = c.has_sd() && positive(s.data_current_sd) &&
+                        (c.type == RAW_MVPA || positive(s.data_blocked_current_sd))
+                    ? 1
+                    : 0;
   s.num_data_points = static_cast<std::int32_t>(n);
   s.RAWDATATYPE = c.type;
   s.RAWDATAIV = 1;

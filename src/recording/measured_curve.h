@@ -16,7 +16,13 @@ struct MeasuredColumns {
   std::uint8_t type = 0;  // RAW_MVPA, RAW_WOOD or RAW_MULTWOOD
   std::vector<double> voltage_mV, current_pA, blocked_current_pA;
   std::vector<double> conc_internal_M, conc_external_M;
+  // Where the curve was averaged over sweeps: each point's standard deviation from sweep to
+  // sweep and the number of sweeps averaged (1 and SD 0 where a point is one sweep). Empty
+  // when no point is an average.
+  std::vector<double> current_sd_pA, blocked_current_sd_pA;
+  std::vector<int> sweeps_averaged, blocked_sweeps_averaged;
   std::size_t size() const { return voltage_mV.size(); }
+  bool has_sd() const { return !current_sd_pA.empty(); }
 };
 
 struct BlockedRecording {
@@ -43,7 +49,8 @@ MeasuredColumns multiple_blocked_columns(const IvCurve& control,
 inline constexpr std::size_t kMinimumMeasuredPoints = 5;
 
 // Replaces the measured store with the columns (at most its capacity) and names the curve;
-// false, with the store untouched, when there are too few points.
+// false, with the store untouched, when there are too few points. The standard deviations go
+// with them when every stored point has one above 0.
 bool store_measured_columns(MeasuredStore& store, const MeasuredColumns& columns,
                             const std::string& name);
 

@@ -62,13 +62,21 @@ struct CommandWaveform {
   bool is_epoch_driven = false;   // the waveform is enabled and made of the epoch table
   bool holds_last_level = false;  // between sweeps the last epoch level stays, not the holding
   std::vector<Epoch> epochs;      // the table without its Off rows
+  // False where the file describes the channel but keeps no waveform for it (ABF 1 stores
+  // epoch tables for two command channels only): what it gave the cell is unknown.
+  bool is_waveform_stored = true;
+  // An enabled user list: a header field (by its parameter code) takes its value in each sweep
+  // from a list of the user's values instead of the epoch table; -1 when there is none.
+  int user_list_parameter = -1;
+  std::string user_list_values;  // as the file writes them, e.g. "-145,-130,-115"
 };
 
 struct Recording {
   std::string path;
   std::string format;  // "ABF 2.6", "ABF 1.84", "ATF 1.0"
   std::string protocol;
-  bool is_gap_free = false;
+  bool is_gap_free = false;         // one continuous trace (gap-free or event-driven acquisition)
+  bool is_event_driven = false;     // variable-length events, joined into that one trace
   double sample_interval_ms = 0.0;  // between samples of one channel
   std::vector<Channel> channels;
   int sweep_count = 0;
@@ -80,11 +88,23 @@ struct Recording {
   std::vector<std::pair<std::string, std::string>> header_records;  // ATF "key=value" lines
   // sweep-major, then channel, then sample; values in the channel's unit
   std::vector<float> samples;
+  // -1: samples holds every channel; otherwise the one channel that was read (for a curve of
+  // that channel only), and samples holds its sweeps alone.
+  int only_channel = -1;
 
   std::span<const float> trace(int sweep, int channel) const {
+    std::size_t stored = channels.size();
+    auto index = static_cast<std::size_t>(channel);
+    if (only_channel >= 0) {
+      if (channel != only_channel) {
+        fail(path, "channel " + std::to_string(channel) + " was not read, only channel " +
+                       std::to_string(only_channel));
+      }
+      stored = 1;
+      index = 0;
+    }
     const std::size_t start =
-        (static_cast<std::size_t>(sweep) * channels.size() + static_cast<std::size_t>(channel)) *
-        samples_per_sweep;
+        (static_cast<std::size_t>(sweep) * stored + index) * samples_per_sweep;
     return {samples.data() + start, samples_per_sweep};
   }
   double sweep_duration_ms() const {

@@ -1,6 +1,7 @@
 #include "recording/recording_file.h"
 
-#include <fstream>
+#include <cstdio>
+#include <memory>
 
 #include "recording/abf_readers.h"
 #include "recording/abf_samples.h"
@@ -8,24 +9,37 @@
 
 namespace kv::rec {
 
-Recording read_recording(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+Recording read_recording(const std::string& path, ReadRequest request) {
+  const std::unique_ptr<std::FILE, FileCloser> in(std::fopen(path.c_str(), "rb"));
   if (!in) fail(path, "cannot open the file for reading");
-  const std::streamoff size = in.tellg();
-  if (size < 0) fail(path, "cannot read the file");
+  if (std::fseek(in.get(), 0, SEEK_END) != 0) fail(path, "cannot read the file");
+  const long size = std::ftell(in.get());
+  if (size < 0 || std::fseek(in.get(), 0, SEEK_SET) != 0) fail(path, "cannot read the file");
   if (static_cast<std::uint64_t>(size) > kMaxRecordingBytes) {
     fail(path, "the file of " + std::to_string(size) +
                    " bytes is larger than the 1 GiB a recording may have here");
   }
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  in.seekg(0);
-  if (!in.read(bytes.data(), size)) fail(path, "cannot read the file");
-  return read_recording_bytes(bytes, path);
+  // Read straight into an uninitialised buffer: the whole of it is overwritten.
+  const auto length = static_cast<std::size_t>(size);
+  const std::unique_ptr<char[]> bytes = std::make_unique_for_overwrite<char[]>(length);
+  if (std::fread(bytes.get(), 1, length, in.get()) != length) {
+    fail(path, "cannot read the file");
+  }
+  return read_recording_bytes(std::string_view(bytes.get(), length), path, request);
 }
 
-Recording read_recording_bytes(std::string_view bytes, const std::string& path) {
-  if (bytes.starts_with("ABF2")) return read_abf2(ByteView(bytes, path));
-  if (bytes.starts_with("ABF ")) return read_abf1(ByteView(bytes, path));
+Recording read_recording_bytes(std::string_view bytes, const std::string& path,
+                               ReadRequest request) {
+  if (bytes.starts_with("ABF2")) return read_abf2(ByteView(bytes, path), request.only_channel);
+  if (bytes.starts_with("ABF ")) return read_abf1(ByteView(bytes, path), request.only_channel);
   if (bytes.starts_with("ATF")) return read_atf(bytes, path);
   if (bytes.size() < 4) fail(path, "the file is too short to be a recording");
   fail(path,

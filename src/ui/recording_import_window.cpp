@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "commands/show_messages.h"
 #include "commands/show_views.h"
@@ -315,8 +316,15 @@ void RecordingImportWindow::update_preview() {
   save_->setEnabled(enough);
   if (!preview_) return;
   std::vector<QPointF> points;
-  for (const rec::IvPoint& p : preview_->points) points.emplace_back(p.voltage_mV, p.current_pA);
-  curve_plot_->add_points(points, kSelectedColor, !is_ramp_->isChecked());
+  std::vector<double> sd_pA;  // error bars: the spread of the sweeps averaged into each point
+  for (const rec::IvPoint& p : preview_->points) {
+    points.emplace_back(p.voltage_mV, p.current_pA);
+    sd_pA.push_back(p.current_sd_pA);
+  }
+  const bool is_averaged = std::any_of(preview_->points.begin(), preview_->points.end(),
+                                       [](const rec::IvPoint& p) { return p.sweeps_averaged > 1; });
+  if (!is_averaged) sd_pA.clear();
+  curve_plot_->add_points(points, kSelectedColor, !is_ramp_->isChecked(), sd_pA);
   QString text = QStringLiteral("%1 points from epoch %2")
                      .arg(preview_->points.size())
                      .arg(QString::fromStdString(rec::epoch_name(preview_->epoch)));

@@ -63,11 +63,17 @@ void TracePlot::add_trace(const std::vector<float>& y, double x0, double dx, con
   update();
 }
 
-void TracePlot::add_points(const std::vector<QPointF>& points, const QColor& color,
-                           bool is_scatter) {
-  series_.push_back({points, color, is_scatter});
+void TracePlot::add_points(const std::vector<QPointF>& points, const QColor& color, bool is_scatter,
+                           const std::vector<double>& errors) {
+  series_.push_back(
+      {points, color, is_scatter, errors.size() == points.size() ? errors : std::vector<double>{}});
   update_bounds();
   update();
+}
+
+bool TracePlot::has_error_bars() const {
+  return std::any_of(series_.begin(), series_.end(),
+                     [](const Series& s) { return !s.errors.empty(); });
 }
 
 int TracePlot::add_marker(double x, const QColor& color) {
@@ -89,8 +95,10 @@ void TracePlot::set_marker_visible(int index, bool visible) {
 void TracePlot::update_bounds() {
   bool any = false;
   for (const Series& s : series_) {
-    for (const QPointF& p : s.points) {
+    for (std::size_t i = 0; i < s.points.size(); ++i) {
+      const QPointF& p = s.points[i];
       if (!std::isfinite(p.x()) || !std::isfinite(p.y())) continue;
+      const double e = s.errors.empty() || !std::isfinite(s.errors[i]) ? 0.0 : s.errors[i];
       if (!any) {
         x_min_ = x_max_ = p.x();
         y_min_ = y_max_ = p.y();
@@ -98,8 +106,8 @@ void TracePlot::update_bounds() {
       }
       x_min_ = std::min(x_min_, p.x());
       x_max_ = std::max(x_max_, p.x());
-      y_min_ = std::min(y_min_, p.y());
-      y_max_ = std::max(y_max_, p.y());
+      y_min_ = std::min(y_min_, p.y() - e);
+      y_max_ = std::max(y_max_, p.y() + e);
     }
   }
   if (!any) {
@@ -163,6 +171,13 @@ void TracePlot::paintEvent(QPaintEvent*) {
 
   painter.setClipRect(a);
   for (const Series& s : series_) {
+    // Error bars first, in a lighter shade, so the points stay on top.
+    painter.setPen(QPen(s.color.lighter(150), 1));
+    for (std::size_t i = 0; i < s.errors.size(); ++i) {
+      const double x = to_pixel_x(s.points[i].x());
+      painter.drawLine(QPointF(x, to_y(s.points[i].y() - s.errors[i])),
+                       QPointF(x, to_y(s.points[i].y() + s.errors[i])));
+    }
     painter.setPen(QPen(s.color, s.is_scatter ? 5 : 1));
     if (s.is_scatter) {
       for (const QPointF& p : s.points) painter.drawPoint(QPointF(to_pixel_x(p.x()), to_y(p.y())));

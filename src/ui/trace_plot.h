@@ -19,7 +19,10 @@ class TracePlot final : public QWidget {
   void clear_traces();
   // Evenly sampled trace: y[i] at x0 + i * dx.
   void add_trace(const std::vector<float>& y, double x0, double dx, const QColor& color);
-  void add_points(const std::vector<QPointF>& points, const QColor& color, bool is_scatter);
+  // errors: half the height of a vertical error bar at each point (none when empty).
+  void add_points(const std::vector<QPointF>& points, const QColor& color, bool is_scatter,
+                  const std::vector<double>& errors = {});
+  bool has_error_bars() const;
 
   // Markers keep their index; moved_callback(index, x) follows each drag.
   int add_marker(double x, const QColor& color);
@@ -43,6 +46,7 @@ class TracePlot final : public QWidget {
     std::vector<QPointF> points;
     QColor color;
     bool is_scatter = false;
+    std::vector<double> errors;
   };
   struct Marker {
     double x = 0.0;

@@ -2,6 +2,7 @@
 // read back, with the protocol in the JSON report, and refusals with their exit status.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "cli_runner.h"
@@ -55,6 +56,21 @@ TEST(IvCommand, RampCurveWithLeakIsWrittenAndReadsBack) {
   EXPECT_NEAR(mean, 0.0, 1.0);
 }
 
+// A ramp averaged over 50 sweeps reports each point's spread and count; one sweep has none.
+TEST(IvCommand, AveragedRampReportsTheSpreadOfItsPoints) {
+  auto result = run_cli("iv " + recording("model_vc_ramp.abf") + " --ramp --json");
+  ASSERT_EQ(result.status, 0) << result.err;
+  auto report = nlohmann::json::parse(result.out);
+  for (const auto& p : report["points"]) {
+    ASSERT_EQ(p["sweeps_averaged"], 50);
+    ASSERT_GT(p["current_sd_pA"].get<double>(), 0.0);
+  }
+  result = run_cli("iv " + recording("model_vc_ramp.abf") + " --ramp --sweeps 3-3 --json");
+  ASSERT_EQ(result.status, 0) << result.err;
+  report = nlohmann::json::parse(result.out);
+  EXPECT_FALSE(report["points"][0].contains("current_sd_pA"));
+}
+
 TEST(IvCommand, BlockedRecordingsGiveWoodAndMultwoodCurves) {
   const std::string cell = recording("14o16001_vc_pair_step.abf");
   auto result = run_cli("iv " + cell + " --blocked " + cell + " --json");
@@ -88,6 +104,41 @@ TEST(IvCommand, RefusalsExitWithFailureOrUsage) {
       {"iv " + recording("model_vc_step.abf") + " --blocked a.abf --conc 1 --conc 2", 2},
   };
   for (const Case& c : cases) EXPECT_EQ(run_cli(c.args).status, c.status) << c.args;
+}
+
+// A unit stored as the 8-bit micro sign and a file name in Latin-1 come out as UTF-8 JSON.
+TEST(IvCommand, TextThatIsNotUtf8IsReportedAsUtf8) {
+  testing::ScratchDir dir;
+  std::string bytes = testing::read_file(recording("model_vc_step.abf"));
+  const std::size_t unit = bytes.find(std::string("IN 0\0pA\0", 9));
+  ASSERT_NE(unit, std::string::npos);
+  bytes[unit + 5] = '\xB5';  // "pA" becomes "\xB5A", microamperes
+  const std::string name = "cell\xE9.abf";
+  testing::write_file(name, bytes);
+  const auto result = run_cli("iv " + name + " --json");
+  ASSERT_EQ(result.status, 0) << result.err;
+  const auto report = nlohmann::json::parse(result.out);
+  EXPECT_EQ(report["file"], "cell\u00e9.abf");
+  EXPECT_EQ(report["channel"]["unit"], "\u00b5A");
+  // Microamperes: the currents are 1e6 times those of the file read in pA.
+  const auto in_pA =
+      nlohmann::json::parse(run_cli("iv " + recording("model_vc_step.abf") + " --json").out);
+  EXPECT_DOUBLE_EQ(report["points"][0]["current_pA"].get<double>(),
+                   1e6 * in_pA["points"][0]["current_pA"].get<double>());
+}
+
+// A curve that cannot be written names the file and the system's reason on standard error.
+TEST(IvCommand, FailedWriteNamesTheFileAndTheReason) {
+  testing::ScratchDir dir;
+  std::filesystem::create_directory("folder");
+  for (const auto& [target, reason] :
+       {std::pair{"folder", "Is a directory"}, std::pair{"/dev/full", "No space left on device"}}) {
+    const auto result =
+        run_cli("iv " + recording("model_vc_step.abf") + " -o " + std::string(target));
+    EXPECT_EQ(result.status, 1) << target;
+    EXPECT_NE(result.err.find(std::string(target) + ": " + reason), std::string::npos)
+        << result.err;
+  }
 }
 
 }  // namespace

@@ -28,7 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kv::rec::IvOptions options;
     options.is_ramp = size % 2 == 1;
     const kv::rec::IvCurve curve = kv::rec::make_iv_curve(r, options);
-    for (const kv::rec::IvPoint& p : curve.points) require(std::isfinite(p.voltage_mV));
+    for (const kv::rec::IvPoint& p : curve.points) {
+      require(std::isfinite(p.voltage_mV) && std::isfinite(p.current_pA) &&
+              std::isfinite(p.current_sd_pA));
+    }
   } catch (const kv::rec::RecordingError&) {
   }
   return 0;

@@ -154,7 +154,7 @@ TEST_F(DataFileTest, WhichLinesArePoints) {
       {"too few values", "0.5", 10},
       {"not a finite value", "0.5, nan", 10},
       {"beyond single precision", "0.5, 1e50", 10},
-      {"millivolts beyond single precision", "-6e36, 1.0", 10},
+      {"a voltage beyond 10 V refuses the file", "-6e36, 1.0", 0},
       {"extra columns are ignored", "0.5, 3.0, 9, 9", 11},
       {"a long line is one line", "0.5, 3.0" + std::string(480, ' ') + "7.0, 8.0", 11},
       {"a number of 500 digits", std::string(500, '1') + ", 2.0", 10},
@@ -175,8 +175,52 @@ TEST_F(DataFileTest, WhichLinesArePoints) {
   }
 }
 
+// Values beyond the limits the parameter file keeps refuse the whole curve, naming the line and
+// the column; lines with values that are not numbers are left out and counted.
+TEST_F(DataFileTest, ValuesBeyondPhysicalLimitsRefuseTheCurve) {
+  struct Case {
+    const char* header;
+    std::string line;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"MVPA", "1e27, 1.0", "line 4: the voltage 1e+27 V (column 1) lies outside -10 to 10 V"},
+      {"MVPA", "0.01, 3.4e38", "line 4: the current 3.4e+38 pA (column 2)"},
+      {"WOOD", "0.01, 1.0, -2e9", "line 4: the blocked current -2e+09 pA (column 3)"},
+      {"MULTWOOD", "0.01, 1.0, 0.5, 0, 500",
+       "line 4: the external blocker concentration 500 M (column 5) lies outside 0 to 100 M"},
+      {"MULTWOOD", "0.01, 1.0, 0.5, -1e-3, 0",
+       "line 4: the internal blocker concentration -0.001 M"},
+  };
+  for (const Case& c : cases) {
+    console.clear();
+    std::string text = ramp_file(c.header, 8, 4);
+    const std::size_t third = text.find('\n', text.find('\n', text.find('\n') + 1) + 1);
+    text.insert(third + 1, c.line + "\n");
+    write_file("limits.iv", text);
+    import("limits.iv");
+    EXPECT_EQ(state->RAWDATAIV, 0) << c.line;
+    EXPECT_NE(console.find("limits.iv: " + std::string(c.message)), std::string::npos) << console;
+  }
+
+  console.clear();
+  std::string text = ramp_file("MVPA", 6, 1);
+  text += "0.2, nan\n0.3, inf\n0.4, 1e50\n";
+  write_file("nan.iv", text);
+  import("nan.iv");
+  EXPECT_EQ(state->num_data_points, 6);
+  EXPECT_NE(console.find("nan.iv: 3 lines hold a value that is not a finite number"),
+            std::string::npos)
+      << console;
+  EXPECT_NE(console.find("the first at line 8"), std::string::npos) << console;
+}
+
 TEST_F(DataFileTest, ReadingStopsAtTheCapacityOfTheStore) {
-  write_file("big.iv", ramp_file("MVPA", 20000, 1));
+  std::string text = "MVPA\n";
+  for (int i = 0; i < 20000; ++i) {
+    text += std::to_string(-0.1 + 1e-5 * i) + ", " + std::to_string((i + 1) * 0.5) + "\n";
+  }
+  write_file("big.iv", text);
   import("big.iv");
   EXPECT_EQ(state->num_data_points, 10240);
   EXPECT_FLOAT_EQ(state->data_current[10239], 10240 * 0.5f);
@@ -269,6 +313,9 @@ TEST_F(DataFileTest, AWrittenMeasuredCurveReadsBackAsTheSamePoints) {
             &s->data_flux2, &s->data_flux3, &s->data_conc_internal, &s->data_conc_external}) {
         (*column)[i] = value(random);
       }
+      // Concentrations lie between 0 and 100 M: 0 to 0.2 M here.
+      s->data_conc_internal[i] = std::abs(s->data_conc_internal[i]) * 1e-3f;
+      s->data_conc_external[i] = std::abs(s->data_conc_external[i]) * 1e-3f;
     }
     s->data_conc_external[7] = 1.2345678e-7f;
     record(write_measured_curve(*s, "m.iv").messages);

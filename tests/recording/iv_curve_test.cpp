@@ -236,6 +236,67 @@ TEST(RefusedCurves, SayWhatIsWrong) {
   }
 }
 
+// Three sweeps repeat one ramp; sweep k carries k pA more current. The averaged curve is the
+// middle sweep, with a sweep-to-sweep standard deviation of exactly 1 pA at every point, which
+// goes into the columns, the measured store and the blocked pairing.
+TEST(RampCurve, AveragedSweepsGiveTheSpreadOfEachPoint) {
+  Recording r = synthetic_cell(2.5, -10.0, 3);
+  r.commands[0].epochs[0].level_increment = 0.0;  // every sweep the same ramp
+  r.samples.clear();
+  for (int s = 0; s < 3; ++s) {
+    for (float v_mV : rec::command_trace(r, r.commands[0], s)) {
+      r.samples.push_back(static_cast<float>((2.5 * (v_mV + 10.0) + s) * 1e-3));  // nA
+    }
+  }
+  IvOptions o;
+  o.is_ramp = true;
+  const rec::IvCurve curve = rec::make_iv_curve(r, o);
+  ASSERT_EQ(curve.points.size(), 600u);
+  for (const rec::IvPoint& p : curve.points) {
+    ASSERT_EQ(p.sweeps_averaged, 3);
+    ASSERT_NEAR(p.current_sd_pA, 1.0, 1e-3);
+    ASSERT_NEAR(p.current_pA, 2.5 * (p.voltage_mV + 10.0) + 1.0, 1e-3);
+  }
+
+  const rec::MeasuredColumns columns = rec::current_voltage_columns(curve);
+  ASSERT_TRUE(columns.has_sd());
+  EXPECT_EQ(columns.sweeps_averaged[0], 3);
+  auto state = fresh_state();
+  ASSERT_TRUE(rec::store_measured_columns(*state, columns, "ramp.abf"));
+  EXPECT_EQ(state->RAWDATASD, 1);
+  EXPECT_NEAR(state->data_current_sd[599], 1.0f, 1e-3f);
+
+  const rec::MeasuredColumns wood = rec::blocked_columns(curve, curve, true);
+  ASSERT_TRUE(wood.has_sd());
+  EXPECT_NEAR(wood.blocked_current_sd_pA[300], 1.0, 1e-3);
+  ASSERT_TRUE(rec::store_measured_columns(*state, wood, "ramp.abf"));
+  EXPECT_EQ(state->RAWDATASD, 1);
+
+  // Curves of one sweep per point carry no spread, and the store says so.
+  o.sweeps = rec::SweepRange{2, 2};
+  const rec::MeasuredColumns single = rec::current_voltage_columns(rec::make_iv_curve(r, o));
+  EXPECT_FALSE(single.has_sd());
+  ASSERT_TRUE(rec::store_measured_columns(*state, single, "ramp.abf"));
+  EXPECT_EQ(state->RAWDATASD, 0);
+}
+
+// A protocol of ramps only has no default step window, but a window the user gives is
+// measured; without one the message says how to measure it.
+TEST(StepCurve, GivenWindowIsMeasuredWhereTheProtocolHasNoStep) {
+  const Recording r = rec::read_recording(recording_path("model_vc_ramp.abf"));
+  IvOptions o;
+  const double before_epochs_ms = static_cast<double>(r.pre_sweep_samples) * r.sample_interval_ms;
+  o.window = rec::TimeWindow{0.0, before_epochs_ms};
+  const rec::IvCurve curve = rec::make_iv_curve(r, o);
+  ASSERT_EQ(curve.points.size(), static_cast<std::size_t>(r.sweep_count));
+  EXPECT_EQ(curve.epoch, -1);
+  EXPECT_DOUBLE_EQ(curve.points[0].voltage_mV, r.commands[0].holding_level);
+
+  const std::string message = error_of(r, {});
+  EXPECT_NE(message.find("no step epoch"), std::string::npos) << message;
+  EXPECT_NE(message.find("--ramp"), std::string::npos) << message;
+}
+
 TEST(BlockedCurves, PairControlAndBlockedByCommandVoltage) {
   IvOptions o;
   o.window = rec::TimeWindow{30.0, 50.0};
@@ -277,8 +338,11 @@ TEST(BlockedCurves, PairControlAndBlockedByCommandVoltage) {
   EXPECT_EQ(state->RAWDATATYPE, RAW_MULTWOOD);
   EXPECT_EQ(state->RAWDATAIV, 1);
   EXPECT_FLOAT_EQ(state->data_conc_external[13], 3e-4f);
-  EXPECT_FALSE(rec::store_measured_columns(
-      *state, rec::MeasuredColumns{RAW_MVPA, {1, 2}, {1, 2}, {}, {}, {}}, "x"));
+  rec::MeasuredColumns two_points;
+  two_points.type = RAW_MVPA;
+  two_points.voltage_mV = {1, 2};
+  two_points.current_pA = {1, 2};
+  EXPECT_FALSE(rec::store_measured_columns(*state, two_points, "x"));
   EXPECT_EQ(state->num_data_points, 14);  // a curve of two points leaves the store as it was
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "recording/iv_curve.h"
 #include "recording/recording_file.h"
@@ -164,6 +165,19 @@ TEST(AbfLayouts, GapFreeRecordingIsOneSweepOfEverySample) {
   EXPECT_EQ(g.samples_per_sweep, 200000u);
   EXPECT_EQ(g.pre_sweep_samples, 0u);
   EXPECT_EQ(g.samples, e.samples);  // the sweeps end to end
+  // Neither a gap-free nor an event-driven recording is taken for current clamp or a file
+  // without command: each is named for what it is.
+  std::string events = episodic;
+  put_i16(events, kModeOffset, 1);
+  for (const auto& [bytes, kind] : {std::pair{gap_free, "a gap-free recording"},
+                                    std::pair{events, "an event-driven recording"}}) {
+    try {
+      rec::make_iv_curve(rec::read_recording_bytes(bytes, "one-trace.abf"), {});
+      FAIL() << kind << " was measured";
+    } catch (const rec::RecordingError& error) {
+      EXPECT_NE(std::string(error.what()).find(kind), std::string::npos) << error.what();
+    }
+  }
 }
 
 TEST(AbfLayouts, FloatSamplesAreReadAsTheyAreStored) {
@@ -259,6 +273,125 @@ TEST(DamagedFiles, AreRefusedWithAMessageNamingFileAndFault) {
     const std::string message = error_of(c.bytes);
     EXPECT_TRUE(message.starts_with("bad.abf: ")) << c.what << ": " << message;
     EXPECT_NE(message.find(c.message), std::string::npos) << c.what << ": " << message;
+  }
+}
+
+void put_f32(std::string& bytes, std::size_t at, float value) {
+  std::memcpy(bytes.data() + at, &value, 4);
+}
+
+// Scales, levels, increments, gains and rates a damaged header gives are refused with the
+// field and its value, never turned into absurd samples or curves.
+TEST(DamagedFiles, HeaderScalesAndLevelsMustBeSensible) {
+  // model_vc_step.abf: protocol section at 512, input channel 0 at 1024, command 0 at 1536,
+  // the epoch of command 0 at 3584.
+  const std::string abf2 = file_bytes(recording_path("model_vc_step.abf"));
+  const std::string abf1 = file_bytes(recording_path("18425108_abf1.abf"));
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* what;
+    const std::string* file;
+    std::size_t offset;
+    float value;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"holding level not a number", &abf2, 1536 + 12, nan,
+       "the holding level of command Cmd 0 (nan mV)"},
+      {"digitiser range at the float limit", &abf2, 512 + 110, 3.4e38f,
+       "the digitiser range (3.4e+38 V)"},
+      {"epoch level increment", &abf2, 3584 + 10, 1e30f,
+       "the level increment of epoch A of command Cmd 0 (1e+30 mV)"},
+      {"level increment beyond 10 V by the last sweep", &abf2, 3584 + 10, 600.0f,
+       "takes its level to 11320 mV in sweep 20"},
+      {"epoch level beyond 10 V", &abf2, 3584 + 6, -2e4f,
+       "the level of epoch A of command Cmd 0 (-20000 mV)"},
+      {"telegraph gain near zero", &abf2, 1024 + 6, 1e-30f,
+       "the telegraph gain of input channel 0 (1e-30)"},
+      {"instrument scale factor infinite", &abf2, 1024 + 40, std::numeric_limits<float>::infinity(),
+       "the instrument scale factor of input channel 0"},
+      {"sample interval zero", &abf2, 512 + 2, 0.0f, "the sample interval (0 us)"},
+      {"sample interval negative", &abf2, 512 + 2, -50.0f, "is not positive"},
+      {"sample interval beyond any digitiser", &abf2, 512 + 2, 1e30f, "the sample interval"},
+      {"ABF 1 digitiser range", &abf1, 244, 1e30f, "the digitiser range (1e+30 V)"},
+      {"ABF 1 signal gain", &abf1, 1050, 0.0f, "the signal gain of input channel 0 (0)"},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = *c.file;
+    put_f32(bytes, c.offset, c.value);
+    const std::string message = error_of(bytes);
+    EXPECT_TRUE(message.starts_with("bad.abf: ")) << c.what << ": " << message;
+    EXPECT_NE(message.find(c.message), std::string::npos) << c.what << ": " << message;
+  }
+}
+
+// Float samples that are not numbers never become a point of a curve.
+TEST(DamagedFiles, SamplesThatAreNotNumbersGiveNoCurve) {
+  std::string bytes = file_bytes(recording_path("model_vc_step.abf"));
+  put_i16(bytes, kDataFormatOffset, 1);
+  put_u32(bytes, kDataSectionEntry + 4, 4);
+  put_u32(bytes, kDataSectionEntry + 8, 100000);
+  put_u32(bytes, kSamplesPerSweepOffset, 5000);
+  std::fill(bytes.begin() + kDataStart, bytes.begin() + kDataStart + 400000, '\xff');
+  const Recording r = rec::read_recording_bytes(bytes, "nan.abf");
+  try {
+    rec::make_iv_curve(r, {});
+    FAIL() << "a curve of samples that are not numbers was made";
+  } catch (const rec::RecordingError& e) {
+    EXPECT_NE(std::string(e.what()).find("not a finite number"), std::string::npos) << e.what();
+  }
+}
+
+// A user list that sets a value of each sweep for the measured command refuses the curve and
+// names the list; a list of another command changes nothing.
+TEST(AbfUserLists, AListOnTheMeasuredCommandIsNamedAndRefused) {
+  const std::string original = file_bytes(recording_path("model_vc_step.abf"));
+  ASSERT_EQ(original.size() % 512, 0u);
+  const auto with_list = [&](std::int16_t command) {
+    std::string bytes = original;
+    std::string block(512, '\0');
+    put_i16(block, 0, command);  // command channel
+    put_i16(block, 2, 1);        // enabled
+    put_i16(block, 4, 35);       // the parameter it varies
+    bytes += block;
+    const std::size_t entry = 76 + 16 * 6;  // user list section in the section map
+    put_u32(bytes, entry, static_cast<std::uint32_t>(original.size() / 512));
+    put_u32(bytes, entry + 4, 64);
+    put_u32(bytes, entry + 8, 1);
+    return rec::read_recording_bytes(bytes, "list.abf");
+  };
+  try {
+    rec::make_iv_curve(with_list(0), {});
+    FAIL() << "a curve was measured in sweeps whose values come from a user list";
+  } catch (const rec::RecordingError& e) {
+    const std::string message = e.what();
+    EXPECT_NE(message.find("from a user list (parameter 35)"), std::string::npos) << message;
+  }
+  EXPECT_EQ(rec::make_iv_curve(with_list(1), {}).points.size(), 20u);
+}
+
+// A four-channel ABF 1 file with two driven commands: channels 2 and 3 have commands 2 and 3,
+// whose waveforms ABF 1 does not keep; they are refused, not measured against command 0.
+TEST(AbfVersions, Abf1CommandsWithoutAStoredWaveformAreRefused) {
+  std::string bytes = file_bytes(recording_path("18425108_abf1.abf"));
+  put_i16(bytes, 120, 4);      // four input channels
+  put_i16(bytes, 410 + 4, 2);  // sampled third: input 2 (in pA)
+  put_i16(bytes, 410 + 6, 3);  // and input 3
+  put_i16(bytes, 2296, 1);     // command 0's waveform enabled, as command 1's is
+  const Recording r = rec::read_recording_bytes(bytes, "four.abf");
+  ASSERT_EQ(r.channels.size(), 4u);
+  for (int channel : {2, 3}) {
+    rec::IvOptions o;
+    o.channel = channel;
+    try {
+      rec::make_iv_curve(r, o);
+      FAIL() << "channel " << channel << " was measured against another command";
+    } catch (const rec::RecordingError& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find("driven by command " + std::to_string(channel)), std::string::npos)
+          << message;
+      EXPECT_NE(message.find("ABF 1.84 does not store"), std::string::npos) << message;
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,11 +15,22 @@
 namespace kv::testing {
 
 inline std::string recording_path(const std::string& name) {
-  return std::string(KV_RECORDINGS_DIR) + "/" + name;
+  std::string path = KV_RECORDINGS_DIR;
+  path += '/';
+  path += name;
+  return path;
+}
+
+// A test data file that is missing or unreadable throws, so the test fails naming the file
+// instead of going on with empty bytes.
+inline std::ifstream open_test_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot open the test data file " + path);
+  return in;
 }
 
 inline std::string file_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in = open_test_file(path);
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
@@ -62,7 +74,7 @@ inline rec::EpochType dumped_type(const std::string& name) {
 }
 
 inline HeaderDump read_header_dump(const std::string& path) {
-  std::ifstream in(path);
+  std::ifstream in = open_test_file(path);
   HeaderDump dump;
   std::string line, section;
   int channel = -1;

@@ -53,6 +53,22 @@ TEST_F(ImportWindow, DraggingTheWindowLineChangesTheCurve) {
   EXPECT_DOUBLE_EQ(import.preview()->points.front().voltage_mV, -95.0);
 }
 
+// A ramp averaged over its sweeps is previewed with the spread of the sweeps as error bars; a
+// step curve of one sweep per point has none.
+TEST_F(ImportWindow, AveragedRampIsPreviewedWithErrorBars) {
+  start();
+  RecordingImportWindow import(*state, window->ui(), window.get());
+  ASSERT_TRUE(import.open_recording(recording("14o16001_vc_pair_step.abf")));
+  ASSERT_TRUE(import.preview());
+  EXPECT_FALSE(import.curve_plot()->has_error_bars());
+
+  ASSERT_TRUE(import.open_recording(recording("model_vc_ramp.abf")));
+  import.ramp_switch()->setChecked(true);
+  ASSERT_TRUE(import.preview()) << import.status_text().toStdString();
+  EXPECT_EQ(import.preview()->points.front().sweeps_averaged, 50);
+  EXPECT_TRUE(import.curve_plot()->has_error_bars());
+}
+
 TEST_F(ImportWindow, CurrentClampAndUnreadableFilesAreRefusedInTheWindow) {
   start();
   RecordingImportWindow import(*state, window->ui(), window.get());
