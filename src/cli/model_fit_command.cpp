@@ -15,6 +15,7 @@
 #include "cli/fit_options.h"
 #include "cli/fit_pairs.h"
 #include "cli/fit_report_output.h"
+#include "fit/weighting.h"
 #include "io/param_file.h"
 #include "model_fit/barrier_fit.h"
 #include "model_fit/fit_variables.h"
@@ -204,6 +205,9 @@ int fit_model_command(const FitOptions& o) {
       o.starts.value_or(model == FitModel::Pnp ? state.pnp_fit_starts : state.barrier_fit_starts);
   settings.rng_seed = o.rng_seed.value_or(1);
   if (o.iterations) settings.max_iterations = *o.iterations;
+  settings.weighting = weighting_from_name(o.weight).value_or(FitWeighting::None);
+  settings.intervals = o.intervals.value_or("profile") == "linear" ? IntervalMethod::Linear
+                                                                   : IntervalMethod::Profile;
   const ModelFitRun run = model == FitModel::Pnp ? fit_pnp(state, pairs, settings, nullptr)
                                                  : fit_barrier(state, pairs, settings, nullptr);
   print_messages(run.report.messages, o.json);

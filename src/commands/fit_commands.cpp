@@ -239,7 +239,7 @@ std::optional<FitResult> run_woodhull_fit(ModelState& s, Ui& ui,
   return fit->result;
 }
 
-void FxnRunSimplex(ModelState& s, Ui& ui) { run_woodhull_fit(s, ui, std::nullopt); }
+void FxnRunSimplex(ModelState& s, Ui& ui) { run_woodhull_fit(s, ui, 1u); }
 
 void FxnStopSimplex(ModelState& s, Ui& ui) {
   s.STOPFIT = 1;

@@ -33,6 +33,7 @@ std::optional<MeasuredCurve> measured_curve(const ModelState& s) {
   for (std::size_t i = 0; i < n; ++i) {
     curve.voltage_mV.push_back(s.data_voltage[i]);
     curve.current_pA.push_back(s.data_current[i]);
+    if (s.RAWDATASD) curve.current_sd_pA.push_back(s.data_current_sd[i]);
   }
   return curve;
 }

@@ -25,10 +25,11 @@ void shell_sort_rows(const std::array<float*, K>& columns, int n) {
   }
 }
 
-std::array<float*, 8> measured_columns(ModelState& s) {
+std::array<float*, 10> measured_columns(ModelState& s) {
   return {s.data_voltage.data(),       s.data_current.data(),      s.data_blocked_current.data(),
           s.data_flux1.data(),         s.data_flux2.data(),        s.data_flux3.data(),
-          s.data_conc_internal.data(), s.data_conc_external.data()};
+          s.data_conc_internal.data(), s.data_conc_external.data(), s.data_current_sd.data(),
+          s.data_blocked_current_sd.data()};
 }
 
 int measured_count(const ModelState& s) { return std::clamp(s.num_data_points, 0, kMaxDataPoints); }
@@ -115,6 +116,49 @@ void thin_measured_points(ModelState& s, int interval) {
     for (float* column : measured_columns(s)) column[kept] = column[i];
   }
   s.num_data_points = kept;
+}
+
+ReplicateAverage average_replicates(ModelState& s) {
+  ReplicateAverage result;
+  sort_measured_points(s);
+  const int n = measured_count(s);
+  result.points_before = n;
+  const bool by_concentration = s.RAWDATATYPE == RAW_MULTWOOD;
+  const auto columns = measured_columns(s);
+  // Columns 0..7 are averaged; 8 and 9 receive the SDs of columns 1 and 2.
+  constexpr std::size_t kAveraged = 8;
+  int kept = 0;
+  bool has_replicates = false;
+  for (int begin = 0; begin < n;) {
+    int end = begin + 1;
+    while (end < n && columns[0][end] - columns[0][begin] <= kSameVoltage_mV &&
+           (!by_concentration || (s.data_conc_internal[end] == s.data_conc_internal[begin] &&
+                                  s.data_conc_external[end] == s.data_conc_external[begin])))
+      ++end;
+    const int count = end - begin;
+    std::array<double, kAveraged> mean{};
+    for (std::size_t c = 0; c < kAveraged; ++c) {
+      for (int i = begin; i < end; ++i) mean[c] += columns[c][i];
+      mean[c] /= count;
+    }
+    std::array<double, 2> sd{};
+    for (std::size_t c = 1; c <= 2 && count > 1; ++c) {
+      double sum = 0.0;
+      for (int i = begin; i < end; ++i) sum += (columns[c][i] - mean[c]) * (columns[c][i] - mean[c]);
+      sd[c - 1] = std::sqrt(sum / (count - 1));
+    }
+    for (std::size_t c = 0; c < kAveraged; ++c) columns[c][kept] = static_cast<float>(mean[c]);
+    columns[8][kept] = static_cast<float>(sd[0]);
+    columns[9][kept] = static_cast<float>(sd[1]);
+    if (count == 1) ++result.single_points;
+    has_replicates = has_replicates || count > 1;
+    ++kept;
+    begin = end;
+  }
+  s.num_data_points = kept;
+  result.points_after = kept;
+  s.RAWDATASD = has_replicates ? 1 : 0;
+  return result;
 }
 
 int odd_smoothing_width(int width) { return width % 2 == 0 ? width + 1 : width; }
