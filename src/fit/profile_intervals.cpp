@@ -44,25 +44,47 @@ class HeldResiduals final : public ResidualFunction {
 class Walker {
  public:
   Walker(const ProfileRequest& request, std::size_t j, double threshold, long long budget)
-      : request_(request), j_(j), threshold_(threshold), budget_(budget) {
-    const auto& best = request.best;
-    for (std::size_t k = 0; k < best.size(); ++k)
-      if (k != j) best_others_.push_back(best[k]);
-  }
+      : request_(request), j_(j), threshold_(threshold), budget_(budget) {}
 
   ProfileInterval walk() {
     ProfileInterval interval;
     const auto& problem = *request_.problem;
     const double low = problem.lower[j_], high = problem.upper[j_];
-    const double x0 = request_.best[j_];
     std::vector<std::array<double, 2>> pieces;
     bool complete = true;
-    for (const int direction : {-1, +1}) {
-      const double limit = direction < 0 ? low : high;
-      double piece_start = x0;
-      bool cut = false;
-      complete = walk_direction(direction, limit, pieces, piece_start, cut) && complete;
-      if (cut) (direction < 0 ? interval.is_cut_low : interval.is_cut_high) = true;
+    std::vector<const std::vector<double>*> origins{&request_.best};
+    for (const auto& m : request_.other_minima)
+      if (m.size() == request_.best.size()) origins.push_back(&m);
+    for (std::size_t o = 0; o < origins.size() && complete; ++o) {
+      const std::vector<double>& origin = *origins[o];
+      const double x0 = origin[j_];
+      const bool is_covered = std::any_of(pieces.begin(), pieces.end(), [&](const auto& piece) {
+        return piece[0] <= x0 && x0 <= piece[1];
+      });
+      if (is_covered) continue;
+      best_others_.clear();
+      for (std::size_t k = 0; k < origin.size(); ++k)
+        if (k != j_) best_others_.push_back(origin[k]);
+      double origin_ss = request_.best_sum_of_squares;
+      if (o > 0) {
+        warm_ = best_others_;
+        const auto ss = refit(x0);
+        if (stopped_) {
+          complete = false;
+          break;
+        }
+        if (!ss || *ss > threshold_) continue;
+        origin_ss = *ss;
+        best_others_ = warm_;
+      }
+      for (const int direction : {-1, +1}) {
+        const double limit = direction < 0 ? low : high;
+        double piece_start = x0;
+        bool cut = false;
+        complete = walk_direction(direction, limit, x0, origin_ss, pieces, piece_start, cut) &&
+                   complete;
+        if (cut) (direction < 0 ? interval.is_cut_low : interval.is_cut_high) = true;
+      }
     }
     // The pieces of both directions, merged where they meet (both begin at the optimum).
     std::sort(pieces.begin(), pieces.end());
@@ -83,18 +105,17 @@ class Walker {
  private:
   // Walks from the optimum towards `limit`, adding the pieces of the region met on the way as
   // [low, high] pairs. False when the budget or a stop cut the walk short.
-  bool walk_direction(int direction, double limit, std::vector<std::array<double, 2>>& pieces,
-                      double& piece_start, bool& cut) {
+  bool walk_direction(int direction, double limit, double x0, double x0_ss,
+                      std::vector<std::array<double, 2>>& pieces, double& piece_start, bool& cut) {
     const auto& problem = *request_.problem;
     const double range = problem.upper[j_] - problem.lower[j_];
-    const double x0 = request_.best[j_];
     const auto& se = request_.standard_errors;
     double step = j_ < se.size() && se[j_] && *se[j_] > 0.0
                       ? std::clamp(0.5 * *se[j_], 1e-4 * range, 0.25 * range)
                       : range / 20.0;
     warm_ = best_others_;
     double previous = x0;
-    double previous_ss = request_.best_sum_of_squares;
+    double previous_ss = x0_ss;
     bool inside = true;
     int outside_steps = 0;
     const auto close = [&](double end) {

@@ -16,6 +16,9 @@ namespace kv {
 struct ProfileRequest {
   const LeastSquaresProblem* problem = nullptr;  // the fit's problem, weights included
   std::vector<double> best;                      // the optimum of the free parameters
+  // Other points the data meet about as well (distinct minima of the starts): each is walked
+  // from too, so that a narrow second region far from the optimum is not stepped over.
+  std::vector<std::vector<double>> other_minima;
   double best_sum_of_squares = 0.0;
   int degrees_of_freedom = 0;
   // Linear standard errors at the optimum (nothing where undetermined): the first step size.

@@ -32,6 +32,7 @@ void apply_profiles(FitReport& report, const LeastSquaresProblem& problem,
   request.problem = &problem;
   request.best = solved.best;
   request.best_sum_of_squares = solved.sum_of_squares;
+  for (const DistinctMinimum& m : report.distinct_minima) request.other_minima.push_back(m.values);
   request.degrees_of_freedom = report.statistics.degrees_of_freedom;
   for (const auto* p : free) request.standard_errors.push_back(p->standard_error);
   request.evaluation_budget =
@@ -112,11 +113,11 @@ void finish_model_fit_report(FitReport& report, const LeastSquaresProblem& probl
   report.weighting = settings.weighting;
   add_goodness_of_fit(report);
   const bool was_stopped = report.end == FitEnd::StoppedByUser;
+  if (!was_stopped) find_distinct_minima(report, solved);
   if (settings.intervals == IntervalMethod::Profile && !was_stopped &&
       report.statistics.degrees_of_freedom > 0)
     apply_profiles(report, problem, solved, settings, control);
   clip_intervals_to_limits(report);
-  if (!was_stopped) find_distinct_minima(report, solved);
   report.residual_pattern =
       residual_pattern(solved.residuals, weights.curve_of_point, weights.weighted_scale);
 }
