@@ -60,6 +60,36 @@ void judge_determination(FitParameterReport& p) {
   p.is_poorly_determined = relative && *relative > kPoorRelativeError;
 }
 
+std::optional<std::string> copy_to_model_refusal(const FitReport& report) {
+  if (report.end != FitEnd::Failed) return std::nullopt;
+  return "The fit failed, so nothing was copied to the model: " +
+         (report.failure_reason.empty() ? std::string("it found no point with a model result")
+                                        : report.failure_reason) +
+         ".";
+}
+
+std::optional<std::string> copy_to_model_warning(const FitReport& report) {
+  std::vector<std::string> undetermined, poor;
+  for (const auto& p : report.parameters) {
+    if (!p.is_free) continue;
+    if (!p.is_determined)
+      undetermined.push_back(p.name);
+    else if (p.is_poorly_determined || p.ci95_pieces.size() > 1)
+      poor.push_back(p.name);
+  }
+  std::string text;
+  if (!undetermined.empty())
+    text += " The data cannot determine " + joined(undetermined) + ": the copied " +
+            (undetermined.size() == 1 ? "value is" : "values are") + " one of many.";
+  if (!poor.empty())
+    text += " " + joined(poor) + (poor.size() == 1 ? " is" : " are") +
+            " poorly determined: see the intervals before using the copied values.";
+  if (!report.distinct_minima.empty())
+    text += " The data are met equally well at other points (see the outcome).";
+  if (text.empty()) return std::nullopt;
+  return "Copied to the model." + text;
+}
+
 std::string fit_end_text(FitEnd end) {
   switch (end) {
     case FitEnd::Converged:

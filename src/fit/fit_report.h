@@ -118,6 +118,12 @@ std::optional<double> relative_standard_error(const FitParameterReport& p);
 // Sets is_poorly_determined: a relative standard error above 50 %.
 void judge_determination(FitParameterReport& p);
 
+// Copy to model: refused after a failed fit (the reason in words); otherwise a warning in
+// words when a copied value is undetermined or poorly determined, or the data are met equally
+// well elsewhere, and nothing when the values can be taken as they are.
+std::optional<std::string> copy_to_model_refusal(const FitReport& report);
+std::optional<std::string> copy_to_model_warning(const FitReport& report);
+
 // "Converged", "Stopped at the iteration cap", "Stopped by the user", "Failed".
 std::string fit_end_text(FitEnd end);
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 namespace kv {
 namespace {
@@ -127,34 +128,43 @@ ReplicateAverage average_replicates(ModelState& s) {
   const auto columns = measured_columns(s);
   // Columns 0..7 are averaged; 8 and 9 receive the SDs of columns 1 and 2.
   constexpr std::size_t kAveraged = 8;
-  int kept = 0;
+  // The groups in order of their first point; a group's points need not be next to each other
+  // once sorted (concentrations alternate at one voltage), so each takes its members from the
+  // points within the voltage window.
+  std::vector<std::array<double, kAveraged + 2>> averaged;
+  std::vector<bool> taken(static_cast<std::size_t>(n), false);
+  std::vector<int> members;
   bool has_replicates = false;
-  for (int begin = 0; begin < n;) {
-    int end = begin + 1;
-    while (end < n && columns[0][end] - columns[0][begin] <= kSameVoltage_mV &&
-           (!by_concentration || (s.data_conc_internal[end] == s.data_conc_internal[begin] &&
-                                  s.data_conc_external[end] == s.data_conc_external[begin])))
-      ++end;
-    const int count = end - begin;
-    std::array<double, kAveraged> mean{};
+  for (int first = 0; first < n; ++first) {
+    if (taken[static_cast<std::size_t>(first)]) continue;
+    members.clear();
+    for (int i = first; i < n && columns[0][i] - columns[0][first] <= kSameVoltage_mV; ++i) {
+      if (taken[static_cast<std::size_t>(i)]) continue;
+      if (by_concentration && (s.data_conc_internal[i] != s.data_conc_internal[first] ||
+                               s.data_conc_external[i] != s.data_conc_external[first]))
+        continue;
+      taken[static_cast<std::size_t>(i)] = true;
+      members.push_back(i);
+    }
+    const double count = static_cast<double>(members.size());
+    std::array<double, kAveraged + 2> point{};
     for (std::size_t c = 0; c < kAveraged; ++c) {
-      for (int i = begin; i < end; ++i) mean[c] += columns[c][i];
-      mean[c] /= count;
+      for (int i : members) point[c] += columns[c][i];
+      point[c] /= count;
     }
-    std::array<double, 2> sd{};
-    for (std::size_t c = 1; c <= 2 && count > 1; ++c) {
+    for (std::size_t c = 1; c <= 2 && members.size() > 1; ++c) {
       double sum = 0.0;
-      for (int i = begin; i < end; ++i) sum += (columns[c][i] - mean[c]) * (columns[c][i] - mean[c]);
-      sd[c - 1] = std::sqrt(sum / (count - 1));
+      for (int i : members) sum += (columns[c][i] - point[c]) * (columns[c][i] - point[c]);
+      point[kAveraged + c - 1] = std::sqrt(sum / (count - 1.0));
     }
-    for (std::size_t c = 0; c < kAveraged; ++c) columns[c][kept] = static_cast<float>(mean[c]);
-    columns[8][kept] = static_cast<float>(sd[0]);
-    columns[9][kept] = static_cast<float>(sd[1]);
-    if (count == 1) ++result.single_points;
-    has_replicates = has_replicates || count > 1;
-    ++kept;
-    begin = end;
+    if (members.size() == 1) ++result.single_points;
+    has_replicates = has_replicates || members.size() > 1;
+    averaged.push_back(point);
   }
+  const int kept = static_cast<int>(averaged.size());
+  for (int k = 0; k < kept; ++k)
+    for (std::size_t c = 0; c < kAveraged + 2; ++c)
+      columns[c][k] = static_cast<float>(averaged[static_cast<std::size_t>(k)][c]);
   s.num_data_points = kept;
   result.points_after = kept;
   s.RAWDATASD = has_replicates ? 1 : 0;

@@ -81,11 +81,17 @@ Coverage coverage(FitWeighting weighting, int draws) {
 TEST(WoodhullWeights, RelativeWeightsGiveHonestIntervalsUnderProportionalNoise) {
   constexpr int kDraws = 100;
   const Coverage relative = coverage(FitWeighting::Relative, kDraws);
+  RecordProperty("relative_kd", relative.kd);
+  RecordProperty("relative_zdelta", relative.zdelta);
+  RecordProperty("relative_scale", relative.scale);
   for (int hits : {relative.kd, relative.zdelta, relative.scale}) {
     EXPECT_GE(hits, 85);
     EXPECT_LE(hits, 99);
   }
   const Coverage equal = coverage(FitWeighting::None, kDraws);
+  RecordProperty("none_kd", equal.kd);
+  RecordProperty("none_zdelta", equal.zdelta);
+  RecordProperty("none_scale", equal.scale);
   EXPECT_LT(equal.scale, 80);
 }
 

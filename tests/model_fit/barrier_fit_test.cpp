@@ -273,10 +273,13 @@ TEST(BarrierFit, SdWeightsGiveHonestIntervalsUnderCurrentDependentNoise) {
     }
   }
   for (int k = 0; k < 3; ++k) {
-    SCOPED_TRACE(barrier_fit_variables()[static_cast<std::size_t>(free[k])].name);
+    const std::string name(barrier_fit_variables()[static_cast<std::size_t>(free[k])].name);
+    SCOPED_TRACE(name);
+    RecordProperty("covered_" + name, covered[k]);
     EXPECT_GE(covered[k], 43);
     EXPECT_LE(covered[k], 49);
   }
+  RecordProperty("chi_square_rejected", rejected);
   EXPECT_LE(rejected, 2);
 }
 

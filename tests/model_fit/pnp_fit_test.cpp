@@ -243,6 +243,7 @@ TEST_F(PnpFitTest, SdWeightsGiveHonestIntervalsUnderCurrentDependentNoise) {
     }
   }
   for (std::size_t j = 0; j < free.size(); ++j) {
+    RecordProperty("covered_" + std::to_string(free[j]), covered[j]);
     EXPECT_GE(covered[j], 43) << free[j];
     EXPECT_LE(covered[j], 49) << free[j];
   }
