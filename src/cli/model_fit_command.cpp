@@ -18,6 +18,7 @@
 #include "fit/weighting.h"
 #include "io/param_file.h"
 #include "model_fit/barrier_fit.h"
+#include "model_fit/fit_finish.h"
 #include "model_fit/fit_variables.h"
 #include "model_fit/pnp_fit.h"
 
@@ -208,6 +209,11 @@ int fit_model_command(const FitOptions& o) {
   settings.weighting = weighting_from_name(o.weight).value_or(FitWeighting::None);
   settings.intervals = o.intervals.value_or("profile") == "linear" ? IntervalMethod::Linear
                                                                    : IntervalMethod::Profile;
+  // Curves that cannot carry the error model asked for are refused before the fit runs.
+  if (const auto refusal = weights_of_curves(settings.weighting, pairs).refusal) {
+    print_error(*refusal);
+    return kExitFailure;
+  }
   const ModelFitRun run = model == FitModel::Pnp ? fit_pnp(state, pairs, settings, nullptr)
                                                  : fit_barrier(state, pairs, settings, nullptr);
   print_messages(run.report.messages, o.json);

@@ -111,8 +111,8 @@ class Walker {
     const double range = problem.upper[j_] - problem.lower[j_];
     const auto& se = request_.standard_errors;
     double step = j_ < se.size() && se[j_] && *se[j_] > 0.0
-                      ? std::clamp(0.5 * *se[j_], 1e-4 * range, 0.25 * range)
-                      : range / 20.0;
+                      ? std::clamp(0.5 * *se[j_], 1e-4 * range, range / 50.0)
+                      : range / 50.0;
     warm_ = best_others_;
     double previous = x0;
     double previous_ss = x0_ss;
@@ -224,8 +224,9 @@ class Walker {
         (warm_.empty() && result.end == FitEnd::Failed))
       return std::nullopt;
     warm_ = result.best;
+    // Lower by a share of the threshold's margin that the optimiser's tolerance cannot explain.
     const double best = request_.best_sum_of_squares;
-    if (result.sum_of_squares < best - 1e-9 * best &&
+    if (result.sum_of_squares < best - 0.01 * (threshold_ - best) &&
         (!better_ || result.sum_of_squares < better_ss_)) {
       std::vector<double> full;
       for (std::size_t k = 0, i = 0; k < request_.best.size(); ++k)
