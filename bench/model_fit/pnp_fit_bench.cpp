@@ -60,6 +60,7 @@ void run_fit(benchmark::State& bench, std::vector<bool> free) {
   s->step_height1 = -0.5;
   ModelFitSettings settings;
   settings.free = std::move(free);
+  settings.intervals = IntervalMethod::Linear;  // the fit alone; profiles have their bench
   ModelFitRun run;
   for (auto _ : bench) run = fit_pnp(*s, pairs, settings, nullptr);
   bench.counters["evaluations"] = run.report.evaluations;

@@ -34,6 +34,10 @@ int fit(const FitOptions& o) {
     print_error(*misplaced);
     return kExitUsage;
   }
+  if (const auto refusal = check_fit_options(o)) {
+    print_error(*refusal);
+    return kExitUsage;
+  }
   return o.model == "woodhull" ? fit_woodhull_command(o) : fit_model_command(o);
 }
 
@@ -78,14 +82,23 @@ std::function<int()> setup_fit(CLI::App& sub) {
   sub.add_option("--starts", o->starts,
                  "Starts of the fit: the first from the parameter file's values, the others "
                  "spread inside the limits; the best is kept (default: barrier, pnp 8; "
-                 "Woodhull 1)")
-      ->check(CLI::PositiveNumber);
+                 "Woodhull 1; at most 10000)");
   sub.add_option("--iterations", o->iterations,
-                 "Cap on the evaluation count (Woodhull) or on the iterations of each start "
-                 "(barrier, pnp; default 100)");
+                 "Cap on the evaluation count (Woodhull, 1 to 1000000) or on the iterations of "
+                 "each start (barrier, pnp; 1 to 10000, default 100)");
   sub.add_option("--rng-seed", o->rng_seed,
-                 "Seed of the random starts; the same seed gives the same fit (default: "
-                 "barrier, pnp 1; Woodhull the clock)");
+                 "Seed of the random starts; the same seed gives the same fit (default 1)");
+  sub.add_option("--weight", o->weight,
+                 "Error model: none (equal errors at every point, the default), relative "
+                 "(errors proportional to the current: each point weighted by 1/max(|I|, 1 % of "
+                 "the largest |I|)^2) or sd (each point weighted by 1/SD^2 from the curve's SD "
+                 "column; see `data --average`)")
+      ->check(CLI::IsMember({"none", "relative", "sd"}));
+  sub.add_option("--intervals", o->intervals,
+                 "95 % intervals: profile (each parameter stepped and the others refitted; the "
+                 "default of the barrier and PNP fits, within 20 times the fit's cost) or linear "
+                 "(from the Jacobian at the optimum; the Woodhull fit's only kind)")
+      ->check(CLI::IsMember({"linear", "profile"}));
   sub.add_option("-o,--output", o->output_params,
                  "Write the parameter file read, with the fitted values in place of the "
                  "model's (pnp: pore_radius in every paired list)")

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <exception>
 
+#include "fit/fit_option_rules.h"
+
 namespace kv::cli {
 
 std::optional<LimitArgument> parse_limit(const std::string& text) {
@@ -24,6 +26,25 @@ std::optional<LimitArgument> parse_limit(const std::string& text) {
   }
   if (!std::isfinite(limit.low) || !std::isfinite(limit.high)) return std::nullopt;
   return limit;
+}
+
+std::optional<std::string> check_fit_options(const FitOptions& o) {
+  if (o.starts) {
+    if (auto refusal = check_count_option("--starts", *o.starts, 1, kMaxStartsOption))
+      return refusal;
+  }
+  if (o.iterations) {
+    const long long cap =
+        o.model == "woodhull" ? kMaxWoodhullEvaluationsOption : kMaxIterationsOption;
+    if (auto refusal = check_count_option("--iterations", *o.iterations, 1, cap)) return refusal;
+  }
+  for (const std::string& text : o.limits) {
+    const auto limit = parse_limit(text);
+    if (!limit) continue;  // each fit names its own variables in the refusal
+    if (auto refusal = check_limits("--limit " + limit->name, limit->low, limit->high))
+      return refusal;
+  }
+  return std::nullopt;
 }
 
 }  // namespace kv::cli

@@ -19,6 +19,8 @@ struct FitOptions {
   std::optional<std::uint32_t> rng_seed;
   std::optional<std::string> output_params;  // parameter file with the fitted values
   bool json = false;
+  std::string weight = "none";                  // none, relative, sd
+  std::optional<std::string> intervals;         // linear, profile
 
   // Woodhull fit only.
   std::optional<std::string> block;
@@ -39,6 +41,10 @@ struct LimitArgument {
   double low = 0.0, high = 0.0;
 };
 std::optional<LimitArgument> parse_limit(const std::string& text);
+
+// The option rule every fit shares: --starts and --iterations within their bounds, every
+// --limit of the form NAME=LOW,HIGH with finite, ordered limits. The refusal names the option.
+std::optional<std::string> check_fit_options(const FitOptions& options);
 
 int fit_woodhull_command(const FitOptions& options);
 // The barrier fit (model "barrier") or the PNP fit (model "pnp").

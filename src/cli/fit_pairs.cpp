@@ -52,6 +52,7 @@ std::optional<MeasuredCurve> read_measured_current(const std::string& path, bool
     }
     curve.voltage_mV.push_back(voltage_mV);
     curve.current_pA.push_back(current_pA);
+    if (scratch->RAWDATASD) curve.current_sd_pA.push_back(scratch->data_current_sd[k]);
   }
   return curve;
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "fit/weighting.h"
+
 namespace kv::cli {
 namespace {
 
@@ -36,6 +38,15 @@ Json parameter_json(const FitParameterReport& p) {
   json["free"] = p.is_free;
   json["se"] = p.standard_error ? Json(*p.standard_error) : Json(nullptr);
   json["ci95"] = p.ci95 ? Json::array({(*p.ci95)[0], (*p.ci95)[1]}) : Json(nullptr);
+  // The region as pieces: one piece (the interval) unless the profile found separate regions.
+  Json pieces = Json::array();
+  if (!p.ci95_pieces.empty()) {
+    for (const auto& piece : p.ci95_pieces) pieces.push_back(Json::array({piece[0], piece[1]}));
+  } else if (p.ci95) {
+    pieces.push_back(Json::array({(*p.ci95)[0], (*p.ci95)[1]}));
+  }
+  json["ci95_pieces"] = p.ci95 ? pieces : Json(nullptr);
+  json["ci95_cut_by_limit"] = Json::array({p.is_ci_cut_low, p.is_ci_cut_high});
   json["on_limit"] = p.is_on_limit;
   json["determined"] = p.is_determined;
   json["poorly_determined"] = p.is_poorly_determined;
@@ -51,6 +62,8 @@ Json statistics_json(const FitReport& report) {
   json["dof"] = s.degrees_of_freedom;
   json["sum_of_squares"] = s.sum_of_squares;
   json["residual_sd"] = s.residual_sd ? Json(*s.residual_sd) : Json(nullptr);
+  json["chi_square"] = s.chi_square ? Json(*s.chi_square) : Json(nullptr);
+  json["chi_square_p"] = s.chi_square_p_value ? Json(*s.chi_square_p_value) : Json(nullptr);
   json["jacobian_rank"] = s.jacobian_rank;
   // The rows and columns of the correlation matrix are the free parameters in table order.
   Json names = Json::array();
@@ -118,7 +131,21 @@ void add_report_json(const FitReport& report, nlohmann::ordered_json& json) {
   outcome["starts_finished"] = report.starts_finished;
   outcome["starts_at_best"] = report.starts_at_best;
   outcome["evaluations"] = report.evaluations;
+  if (report.end == FitEnd::Failed) outcome["failure_reason"] = report.failure_reason;
+  outcome["residuals_systematic"] = report.residual_pattern.is_systematic;
+  outcome["residual_runs"] = report.residual_pattern.runs;
+  outcome["residual_runs_expected"] = report.residual_pattern.expected_runs;
+  outcome["residual_lag1_correlation"] = report.residual_pattern.lag1_correlation;
   json["outcome"] = outcome;
+  json["weighting"] = weighting_name(report.weighting);
+  json["intervals"] = report.interval_method == IntervalMethod::Profile ? "profile" : "linear";
+  // Free parameters in the order of the correlation matrix, as in every minimum's values.
+  Json minima = Json::array();
+  for (const DistinctMinimum& m : report.distinct_minima) {
+    minima.push_back(
+        {{"sum_of_squares", m.sum_of_squares}, {"values", m.values}, {"starts", m.starts}});
+  }
+  json["distinct_minima"] = minima;
   Json parameters = Json::array();
   for (const auto& p : report.parameters) parameters.push_back(parameter_json(p));
   json["parameters"] = parameters;

@@ -16,8 +16,10 @@
 #include "cli/fit_pairs.h"
 #include "cli/fit_report_output.h"
 #include "cli/json_output.h"
+#include "fit/weighting.h"
 #include "io/param_file.h"
 #include "model_fit/barrier_fit.h"
+#include "model_fit/fit_finish.h"
 #include "model_fit/fit_variables.h"
 #include "model_fit/pnp_fit.h"
 
@@ -205,6 +207,14 @@ int fit_model_command(const FitOptions& o) {
       o.starts.value_or(model == FitModel::Pnp ? state.pnp_fit_starts : state.barrier_fit_starts);
   settings.rng_seed = o.rng_seed.value_or(1);
   if (o.iterations) settings.max_iterations = *o.iterations;
+  settings.weighting = weighting_from_name(o.weight).value_or(FitWeighting::None);
+  settings.intervals = o.intervals.value_or("profile") == "linear" ? IntervalMethod::Linear
+                                                                   : IntervalMethod::Profile;
+  // Curves that cannot carry the error model asked for are refused before the fit runs.
+  if (const auto refusal = weights_of_curves(settings.weighting, pairs).refusal) {
+    print_error(*refusal);
+    return kExitFailure;
+  }
   const ModelFitRun run = model == FitModel::Pnp ? fit_pnp(state, pairs, settings, nullptr)
                                                  : fit_barrier(state, pairs, settings, nullptr);
   print_messages(run.report.messages, o.json);

@@ -16,6 +16,8 @@
 #include "cli/fit_report_output.h"
 #include "cli/json_output.h"
 #include "cli/run_views.h"
+#include "fit/fit_option_rules.h"
+#include "fit/weighting.h"
 #include "fit/woodhull_fit.h"
 #include "graph/views.h"
 #include "io/data_files.h"
@@ -161,6 +163,10 @@ int fit_woodhull_command(const FitOptions& o) {
                 std::to_string(o.data.size()) + " times");
     return kExitUsage;
   }
+  if (o.intervals == std::string("profile")) {
+    print_error("the Woodhull fit gives linear intervals only: leave out --intervals profile");
+    return kExitUsage;
+  }
   if (!o.free_names.empty() || !o.hold_names.empty()) {
     print_error(
         "--free and --hold choose variables of the barrier and PNP fits: the Woodhull "
@@ -209,9 +215,21 @@ int fit_woodhull_command(const FitOptions& o) {
   WoodhullFitSettings settings;
   settings.seeds = woodhull_seeds(state);
   override_seeds(o, settings.seeds);
-  settings.rng_seed = o.rng_seed;
+  for (const WoodhullFreeParameter& p : woodhull_free_parameters(state, settings.seeds)) {
+    if (auto refusal = check_limits(std::string("the fit limits of ") + p.name, p.low, p.high)) {
+      print_error(*refusal + " (correct them in the parameter file or with --limit " + p.name +
+                  "=LOW,HIGH)");
+      return kExitFailure;
+    }
+  }
+  settings.rng_seed = o.rng_seed.value_or(1);
   settings.starts = o.starts.value_or(state.woodhull_fit_starts);
+  settings.weighting = weighting_from_name(o.weight).value_or(FitWeighting::None);
   const WoodhullFitRun result = fit_woodhull(state, settings, nullptr);
+  if (result.refusal) {
+    print_error(*result.refusal);
+    return kExitFailure;
+  }
   print_messages(result.messages, o.json);
 
   std::string error;

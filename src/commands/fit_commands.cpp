@@ -239,7 +239,7 @@ std::optional<FitResult> run_woodhull_fit(ModelState& s, Ui& ui,
   return fit->result;
 }
 
-void FxnRunSimplex(ModelState& s, Ui& ui) { run_woodhull_fit(s, ui, std::nullopt); }
+void FxnRunSimplex(ModelState& s, Ui& ui) { run_woodhull_fit(s, ui, 1u); }
 
 void FxnStopSimplex(ModelState& s, Ui& ui) {
   s.STOPFIT = 1;
@@ -253,6 +253,10 @@ void copy_woodhull_fit(ModelState& s, Ui& ui) {
   GetWoodhullValues(s, ui.panels);
   // Values fitted for one block side mean something else on another.
   if (s.woodhull_internal_external != fits.woodhull->block_side) return;
+  if (const auto refusal = copy_to_model_refusal(fits.woodhull->run.report)) {
+    ui.popups.message("! Error", *refusal);
+    return;
+  }
   const WoodhullFitValues& v = fits.woodhull->run.values;
   s.kdzero = v.kd_M;
   switch (s.woodhull_internal_external) {
@@ -271,6 +275,8 @@ void copy_woodhull_fit(ModelState& s, Ui& ui) {
   SetWoodhullValues(s, ui.panels);
   show_zdelta(s, ui);
   redraw_profile(s, ui);
+  if (const auto warning = copy_to_model_warning(fits.woodhull->run.report))
+    ui.popups.message("! Warning", *warning);
 }
 
 void FxnCloseSimplexResults(ModelState& /*s*/, Ui& ui) { ui.panels.hide_panel(PanelId::FitResult); }

@@ -25,10 +25,10 @@ using BuildMainPanelFn = std::function<void(ModelState&, Ui&)>;
 // fit was prepared.
 bool main_woodhull_simplex(ModelState& state, Ui& ui, const BuildMainPanelFn& build_main_panel);
 
-// Run: one complete fit from the seed fields; ignored while a fit runs.
+// Run: one complete fit from the seed fields with the generator's fixed default seed 1, so
+// that the same data give the same fit; ignored while a fit runs.
 void FxnRunSimplex(ModelState& state, Ui& ui);
-// The same with the minimiser's generator started from rng_seed instead of the clock, so that
-// the fit is repeatable. Reads the Woodhull panel and limits and the seed fields, then fits a
+// The same with the minimiser's generator started from rng_seed (nothing: from the clock). Reads the Woodhull panel and limits and the seed fields, then fits a
 // copy of the state. With the window's background tasks the fit runs on a worker thread: the
 // evaluations field follows its progress, and Stop (the fit panel's or the status bar's) ends
 // it at the start of its next iteration. Without them it runs at once, processing pending events

@@ -33,6 +33,7 @@ std::optional<MeasuredCurve> measured_curve(const ModelState& s) {
   for (std::size_t i = 0; i < n; ++i) {
     curve.voltage_mV.push_back(s.data_voltage[i]);
     curve.current_pA.push_back(s.data_current[i]);
+    if (s.RAWDATASD) curve.current_sd_pA.push_back(s.data_current_sd[i]);
   }
   return curve;
 }
@@ -129,7 +130,7 @@ void show_panel_content(ModelState& s, Ui& ui) {
   }
   p.set_text(Ctl::ModelFitOutcome, outcome);
   show_report_parts(ui, report, Ctl::ModelFitStatistics, Ctl::ModelFitResiduals);
-  p.set_dimmed(Ctl::ModelFitCopy, report == nullptr);
+  p.set_dimmed(Ctl::ModelFitCopy, report == nullptr || report->end == FitEnd::Failed);
 }
 
 void draw_fit_on_main_graph(ModelState& s, Ui& ui, const KeptModelFit& kept) {
@@ -236,6 +237,10 @@ void copy_model_fit(ModelState& s, Ui& ui) {
   KeptFits& fits = kept_fits();
   const std::optional<KeptModelFit>& kept = fits.of(fits.model_fit_panel);
   if (!fits.is_model_fit_shown || !kept || s.is_fit_running) return;
+  if (const auto refusal = copy_to_model_refusal(kept->run.report)) {
+    ui.popups.message("! Error", *refusal);
+    return;
+  }
   const FitModel model = kept->model;
   const int lists[] = {kept->pairs.front().list};
   for (std::size_t i = 0; i < kept->run.values.size(); ++i) {
@@ -250,6 +255,8 @@ void copy_model_fit(ModelState& s, Ui& ui) {
     redraw_profile(s, ui);
   }
   show_panel_content(s, ui);
+  if (const auto warning = copy_to_model_warning(kept->run.report))
+    ui.popups.message("! Warning", *warning);
 }
 
 void close_model_fit(ModelState& /*s*/, Ui& ui) { ui.panels.hide_panel(PanelId::ModelFit); }

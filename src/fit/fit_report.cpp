@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "fit/weighting.h"
+
 namespace kv {
 namespace {
 
@@ -58,6 +60,36 @@ void judge_determination(FitParameterReport& p) {
   p.is_poorly_determined = relative && *relative > kPoorRelativeStandardError;
 }
 
+std::optional<std::string> copy_to_model_refusal(const FitReport& report) {
+  if (report.end != FitEnd::Failed) return std::nullopt;
+  return "The fit failed, so nothing was copied to the model: " +
+         (report.failure_reason.empty() ? std::string("it found no point with a model result")
+                                        : report.failure_reason) +
+         ".";
+}
+
+std::optional<std::string> copy_to_model_warning(const FitReport& report) {
+  std::vector<std::string> undetermined, poor;
+  for (const auto& p : report.parameters) {
+    if (!p.is_free) continue;
+    if (!p.is_determined)
+      undetermined.push_back(p.name);
+    else if (p.is_poorly_determined || p.ci95_pieces.size() > 1)
+      poor.push_back(p.name);
+  }
+  std::string text;
+  if (!undetermined.empty())
+    text += " The data cannot determine " + joined(undetermined) + ": the copied " +
+            (undetermined.size() == 1 ? "value is" : "values are") + " one of many.";
+  if (!poor.empty())
+    text += " " + joined(poor) + (poor.size() == 1 ? " is" : " are") +
+            " poorly determined: see the intervals before using the copied values.";
+  if (!report.distinct_minima.empty())
+    text += " The data are met equally well at other points (see the outcome).";
+  if (text.empty()) return std::nullopt;
+  return "Copied to the model." + text;
+}
+
 std::string fit_end_text(FitEnd end) {
   switch (end) {
     case FitEnd::Converged:
@@ -72,11 +104,40 @@ std::string fit_end_text(FitEnd end) {
   return "Failed";
 }
 
+namespace {
+
+// "name value, name value" of the free parameters at `values`.
+std::string point_text(const FitReport& report, const std::vector<double>& values) {
+  std::string text;
+  std::size_t k = 0;
+  for (const auto& p : report.parameters) {
+    if (!p.is_free || k >= values.size()) continue;
+    text += (text.empty() ? "" : ", ") + p.name + " " + number(values[k++]);
+  }
+  return text;
+}
+
+std::string interval_text(const std::array<double, 2>& interval) {
+  return "[" + number(interval[0]) + ", " + number(interval[1]) + "]";
+}
+
+}  // namespace
+
 std::string outcome_summary(const FitReport& report) {
-  std::string text = fit_end_text(report.end) + ".";
+  std::string text = fit_end_text(report.end);
+  if (report.end == FitEnd::Failed) {
+    text += ": " + (report.failure_reason.empty()
+                        ? std::string("the optimiser found no point with a model result to "
+                                      "improve on")
+                        : report.failure_reason);
+    if (text.back() != '.') text += '.';
+    return text;
+  }
+  text += ".";
   if (report.starts > 1) {
     text += " " + std::to_string(report.starts_at_best) + " of " + std::to_string(report.starts) +
-            " starts reached the best sum of squares.";
+            (report.model == "woodhull" ? " starts reached the best sum of squares."
+                                        : " starts reached the best point.");
     const int unfinished = report.starts - report.starts_finished;
     if (unfinished > 0)
       text += " " + std::to_string(unfinished) + (unfinished == 1 ? " start" : " starts") +
@@ -91,6 +152,29 @@ std::string outcome_summary(const FitReport& report) {
     if (!p.is_determined) undetermined.push_back(p.name);
   }
   if (!undetermined.empty()) text += " The data cannot determine " + joined(undetermined) + ".";
+  if (!report.distinct_minima.empty()) {
+    text += " The data are met equally well at " +
+            std::to_string(report.distinct_minima.size() + 1) + " distinct points:";
+    std::vector<double> best;
+    for (const auto& p : report.parameters)
+      if (p.is_free) best.push_back(p.value);
+    text += " sum of squares " + number(report.statistics.sum_of_squares) + " at " +
+            point_text(report, best);
+    for (const auto& m : report.distinct_minima)
+      text += "; " + number(m.sum_of_squares) + " at " + point_text(report, m.values) + " (" +
+              std::to_string(m.starts) + (m.starts == 1 ? " start)" : " starts)");
+    text += ". Report the region, not one point.";
+  }
+  const ResidualPattern& pattern = report.residual_pattern;
+  if (pattern.is_systematic) {
+    char buffer[200];
+    std::snprintf(buffer, sizeof buffer,
+                  " The residuals are systematic (%d runs of one sign where %.1f are expected by "
+                  "chance; lag-1 correlation %.2f): the model misses a trend in the data.",
+                  pattern.runs, pattern.expected_runs, pattern.lag1_correlation);
+    text += buffer;
+  }
+  for (const auto& note : report.interval_notes) text += " " + note;
   return text;
 }
 
@@ -103,7 +187,14 @@ std::vector<ReportRow> report_rows(const FitReport& report) {
     row.value = number(p.value);
     row.unit = p.unit;
     if (p.standard_error) row.standard_error = number(*p.standard_error);
-    if (p.ci95) row.ci95 = "[" + number((*p.ci95)[0]) + ", " + number((*p.ci95)[1]) + "]";
+    if (p.ci95) {
+      if (p.ci95_pieces.size() > 1) {
+        for (std::size_t i = 0; i < p.ci95_pieces.size(); ++i)
+          row.ci95 += (i ? " ∪ " : "") + interval_text(p.ci95_pieces[i]);
+      } else {
+        row.ci95 = interval_text(*p.ci95);
+      }
+    }
     std::vector<std::string> remarks;
     if (!p.is_free) {
       remarks.push_back("held");
@@ -111,6 +202,14 @@ std::vector<ReportRow> report_rows(const FitReport& report) {
       if (!p.is_determined) remarks.push_back("undetermined");
       if (p.is_on_limit)
         remarks.push_back(is_nearer_upper(p) ? "on upper limit" : "on lower limit");
+      if (p.is_ci_cut_low && p.is_ci_cut_high)
+        remarks.push_back("interval cut at both limits");
+      else if (p.is_ci_cut_low)
+        remarks.push_back("interval cut at the lower limit");
+      else if (p.is_ci_cut_high)
+        remarks.push_back("interval cut at the upper limit");
+      if (p.ci95_pieces.size() > 1)
+        remarks.push_back(std::to_string(p.ci95_pieces.size()) + " separate regions");
       if (p.is_poorly_determined) {
         const std::string percent = relative_error_percent(p);
         remarks.push_back(percent.empty() ? "poorly determined"
@@ -118,7 +217,8 @@ std::vector<ReportRow> report_rows(const FitReport& report) {
       }
     }
     for (std::size_t i = 0; i < remarks.size(); ++i) row.remark += (i ? "; " : "") + remarks[i];
-    row.is_flagged = p.is_free && (!p.is_determined || p.is_on_limit || p.is_poorly_determined);
+    row.is_flagged = p.is_free && (!p.is_determined || p.is_on_limit || p.is_poorly_determined ||
+                                   p.ci95_pieces.size() > 1);
     rows.push_back(std::move(row));
   }
   return rows;
@@ -127,12 +227,28 @@ std::vector<ReportRow> report_rows(const FitReport& report) {
 std::vector<std::string> statistics_lines(const FitReport& report) {
   const auto& s = report.statistics;
   std::vector<std::string> lines;
+  const bool is_weighted = report.weighting != FitWeighting::None;
+  lines.push_back("Error model: " + weighting_description(report.weighting));
+  lines.push_back(std::string("Intervals: ") +
+                  (report.interval_method == IntervalMethod::Profile
+                       ? "profile likelihood (each parameter stepped, the others refitted, "
+                         "bounded by the F test on the sum of squares)"
+                       : "linear (from the Jacobian at the optimum)"));
   lines.push_back("Points: " + std::to_string(s.points));
   lines.push_back("Free parameters: " + std::to_string(s.free_parameters) +
                   " (degrees of freedom: " + std::to_string(s.degrees_of_freedom) + ")");
-  lines.push_back("Sum of squares: " + number(s.sum_of_squares) + " pA²");
-  lines.push_back("Residual SD: " + (s.residual_sd ? number(*s.residual_sd) + " pA"
-                                                   : "none (no degrees of freedom)"));
+  lines.push_back(is_weighted ? "Weighted sum of squares: " + number(s.sum_of_squares)
+                              : "Sum of squares: " + number(s.sum_of_squares) + " pA²");
+  lines.push_back((is_weighted ? "Weighted residual SD: " : "Residual SD: ") +
+                  (s.residual_sd ? number(*s.residual_sd) + (is_weighted ? "" : " pA")
+                                 : "none (no degrees of freedom)"));
+  if (s.chi_square && s.chi_square_p_value)
+    lines.push_back("Chi-square: " + number(*s.chi_square) + " with " +
+                    std::to_string(s.degrees_of_freedom) + " degrees of freedom, p = " +
+                    number(*s.chi_square_p_value) +
+                    (*s.chi_square_p_value < 0.05
+                         ? " (the model or the SDs do not account for the scatter)"
+                         : ""));
   bool has_undetermined = false;
   for (const auto& p : report.parameters) has_undetermined |= p.is_free && !p.is_determined;
   if (has_undetermined)

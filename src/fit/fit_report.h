@@ -12,6 +12,17 @@
 
 namespace kv {
 
+// The error model of a fit: how much each measured point counts.
+enum class FitWeighting {
+  None,      // equal errors at every point
+  Relative,  // errors proportional to the current: sigma_i = max(|y_i|, floor)
+  Sd,        // errors given with the curve: sigma_i = SD_i
+};
+
+// How the 95 % intervals were found: from the Jacobian at the optimum, or by profiling the sum
+// of squares (each parameter stepped, the others refitted).
+enum class IntervalMethod { Linear, Profile };
+
 // How the minimisation ended. A fit that hit its iteration cap or was stopped still reports
 // the best point it had reached.
 enum class FitEnd { Converged, IterationCap, StoppedByUser, Failed };
@@ -25,8 +36,32 @@ struct FitParameterReport {
   bool is_on_limit = false;   // free and ended at (within 1e-6 of the range of) a limit
   bool is_determined = true;  // false: the data cannot determine it (rank-deficient Jacobian)
   std::optional<double> standard_error;       // free and determined only
-  std::optional<std::array<double, 2>> ci95;  // value -/+ t(0.975, dof) * standard error
-  bool is_poorly_determined = false;          // relative standard error above 50 %
+  // The 95 % interval within the limits: value -/+ t(0.975, dof) * standard error (linear), or
+  // the hull of the profile region. Either is clipped to the limits.
+  std::optional<std::array<double, 2>> ci95;
+  // The profile region when it is not one interval (a second, mirrored minimum): its pieces in
+  // ascending order; empty when the region is the interval ci95.
+  std::vector<std::array<double, 2>> ci95_pieces;
+  bool is_ci_cut_low = false, is_ci_cut_high = false;  // a limit cuts the interval there
+  bool is_poorly_determined = false;                    // relative standard error above 50 %
+};
+
+// A point other than the best where starts ended with a sum of squares that the data cannot
+// tell from the best one, but with parameters that differ beyond their intervals.
+struct DistinctMinimum {
+  double sum_of_squares = 0.0;
+  std::vector<double> values;  // the free parameters, in table order
+  int starts = 0;              // starts that ended there
+};
+
+// A pattern in the residuals that chance would rarely give: too few runs of one sign, or a
+// strong lag-1 autocorrelation, within the curves.
+struct ResidualPattern {
+  bool is_systematic = false;
+  int runs = 0;
+  double expected_runs = 0.0;
+  double runs_z = 0.0;  // (runs - expected) / SD of the runs count under chance
+  double lag1_correlation = 0.0;
 };
 
 // One measured point beside the model: curve is the 0-based index of the fitted curve.
@@ -41,8 +76,12 @@ struct FitStatistics {
   int points = 0;
   int free_parameters = 0;
   int degrees_of_freedom = 0;         // points - free parameters
-  double sum_of_squares = 0.0;        // pA^2
-  std::optional<double> residual_sd;  // pA, sqrt(SS / dof); none without degrees of freedom
+  // pA^2 without weights; with weights the weighted sum sum((r_i / sigma_i)^2), a pure number
+  double sum_of_squares = 0.0;
+  std::optional<double> residual_sd;  // sqrt(SS / dof), pA or weighted; none without dof
+  // sd weights: chi-square = the weighted sum of squares, and the probability of one at least
+  // as large by chance with dof degrees of freedom.
+  std::optional<double> chi_square, chi_square_p_value;
   int jacobian_rank = 0;
   // Correlations of the free parameters, in their order in `parameters`; NaN in the rows and
   // columns of undetermined parameters.
@@ -62,6 +101,13 @@ struct FitReport {
       parameters;  // every variable of the fit, free and held, in table order
   FitStatistics statistics;
   std::vector<FitResidual> residuals;
+  FitWeighting weighting = FitWeighting::None;
+  IntervalMethod interval_method = IntervalMethod::Linear;
+  std::vector<DistinctMinimum> distinct_minima;
+  ResidualPattern residual_pattern;
+  std::string failure_reason;  // why a Failed fit failed, in words
+  // Notes on the intervals (a profile cut short by its budget, ...), one sentence each.
+  std::vector<std::string> interval_notes;
   Messages messages;
 };
 
@@ -71,6 +117,12 @@ struct FitReport {
 std::optional<double> relative_standard_error(const FitParameterReport& p);
 // Sets is_poorly_determined: a relative standard error above 50 %.
 void judge_determination(FitParameterReport& p);
+
+// Copy to model: refused after a failed fit (the reason in words); otherwise a warning in
+// words when a copied value is undetermined or poorly determined, or the data are met equally
+// well elsewhere, and nothing when the values can be taken as they are.
+std::optional<std::string> copy_to_model_refusal(const FitReport& report);
+std::optional<std::string> copy_to_model_warning(const FitReport& report);
 
 // "Converged", "Stopped at the iteration cap", "Stopped by the user", "Failed".
 std::string fit_end_text(FitEnd end);

@@ -76,7 +76,52 @@ double t_density(double t, double dof) {
   return std::exp(log_norm - 0.5 * (dof + 1.0) * std::log1p(t * t / dof));
 }
 
+// Regularised lower incomplete gamma P(a, x) by its series, for x < a + 1.
+double gamma_series(double a, double x) {
+  double term = 1.0 / a, sum = term;
+  for (int n = 1; n < 1000; ++n) {
+    term *= x / (a + n);
+    sum += term;
+    if (std::abs(term) < 1e-16 * std::abs(sum)) break;
+  }
+  return sum * std::exp(-x + a * std::log(x) - std::lgamma(a));
+}
+
+// Regularised upper incomplete gamma Q(a, x) by its continued fraction (modified Lentz), for
+// x >= a + 1.
+double gamma_continued_fraction(double a, double x) {
+  constexpr double tiny = 1e-300;
+  double b = x + 1.0 - a, c = 1.0 / tiny, d = 1.0 / b, h = d;
+  for (int i = 1; i < 1000; ++i) {
+    const double an = -i * (i - a);
+    b += 2.0;
+    d = an * d + b;
+    if (std::abs(d) < tiny) d = tiny;
+    c = b + an / c;
+    if (std::abs(c) < tiny) c = tiny;
+    d = 1.0 / d;
+    const double step = d * c;
+    h *= step;
+    if (std::abs(step - 1.0) < 1e-16) break;
+  }
+  return std::exp(-x + a * std::log(x) - std::lgamma(a)) * h;
+}
+
 }  // namespace
+
+double chi_square_upper_tail(double chi2, int dof) {
+  if (dof < 1 || !(chi2 >= 0.0)) return std::numeric_limits<double>::quiet_NaN();
+  const double a = 0.5 * dof, x = 0.5 * chi2;
+  if (x == 0.0) return 1.0;
+  if (x < a + 1.0) return 1.0 - gamma_series(a, x);
+  return gamma_continued_fraction(a, x);
+}
+
+double profile_threshold(double best_sum_of_squares, int dof) {
+  if (dof < 1) return std::numeric_limits<double>::infinity();
+  const double t = student_t_975(dof);
+  return best_sum_of_squares * (1.0 + t * t / dof);
+}
 
 double student_t_975(int dof) {
   if (dof < 1) return std::numeric_limits<double>::quiet_NaN();

@@ -33,4 +33,12 @@ StatisticsResult compute_fit_statistics(const std::vector<double>& residuals,
 // The 97.5 % quantile of Student's t distribution with `dof` degrees of freedom (dof >= 1).
 double student_t_975(int dof);
 
+// P(X >= chi2) for X chi-square distributed with `dof` degrees of freedom (dof >= 1): the
+// regularised upper incomplete gamma function Q(dof/2, chi2/2).
+double chi_square_upper_tail(double chi2, int dof);
+
+// The sum of squares below which a value of one parameter is inside its 95 % likelihood
+// region: SS_min (1 + F(0.95; 1, dof) / dof) with F(0.95; 1, dof) = t(0.975, dof)^2.
+double profile_threshold(double best_sum_of_squares, int dof);
+
 }  // namespace kv

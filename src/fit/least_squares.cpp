@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -197,33 +198,31 @@ struct StartOutcome {
 // A uniform deviate in [0, 1) from the generator's raw output, the same on every platform.
 double uniform(std::mt19937& generator) { return generator() / 4294967296.0; }
 
-// The starting points: the first the initial values clamped into the limits, the others a Latin
-// hypercube over the limits (each parameter's range cut into starts-1 strata, one point in each,
-// the strata shuffled independently for every parameter).
-std::vector<std::vector<double>> starting_points(const LeastSquaresProblem& problem, int starts,
-                                                 std::uint32_t rng_seed) {
-  const std::size_t p = problem.lower.size();
-  std::vector<std::vector<double>> points(static_cast<std::size_t>(starts), std::vector<double>(p));
-  for (std::size_t j = 0; j < p; ++j) {
-    const double x0 = j < problem.initial.size() ? problem.initial[j] : problem.lower[j];
-    points[0][j] = std::clamp(x0, problem.lower[j], problem.upper[j]);
-  }
-  const int others = starts - 1;
-  if (others <= 0) return points;
-  std::mt19937 generator(rng_seed);
-  std::vector<int> strata(static_cast<std::size_t>(others));
-  for (std::size_t j = 0; j < p; ++j) {
-    for (int s = 0; s < others; ++s) strata[static_cast<std::size_t>(s)] = s;
-    for (int s = others - 1; s > 0; --s)
-      std::swap(strata[static_cast<std::size_t>(s)],
-                strata[static_cast<std::size_t>(generator() % static_cast<unsigned>(s + 1))]);
-    for (int s = 0; s < others; ++s) {
-      const double u = (strata[static_cast<std::size_t>(s)] + uniform(generator)) / others;
-      points[static_cast<std::size_t>(s + 1)][j] =
-          problem.lower[j] + u * (problem.upper[j] - problem.lower[j]);
+// A 64-bit mix (splitmix64's finaliser): independent-looking outputs for neighbouring keys.
+std::uint64_t mix(std::uint64_t z) {
+  z += 0x9e3779b97f4a7c15ull;
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+  return z ^ (z >> 31);
+}
+
+// A permutation of [0, n) chosen by `key`, evaluated at one index: a four-round Feistel network
+// on the smallest even power of two holding n, walked until it lands inside [0, n).
+std::uint64_t permuted(std::uint64_t index, std::uint64_t n, std::uint64_t key) {
+  int half_bits = 1;
+  while ((std::uint64_t{1} << (2 * half_bits)) < n) ++half_bits;
+  const std::uint64_t mask = (std::uint64_t{1} << half_bits) - 1;
+  std::uint64_t v = index;
+  do {
+    std::uint64_t left = v >> half_bits, right = v & mask;
+    for (std::uint64_t round = 0; round < 4; ++round) {
+      const std::uint64_t next = left ^ (mix(key ^ (round << 56) ^ right) & mask);
+      left = right;
+      right = next;
     }
-  }
-  return points;
+    v = (left << half_bits) | right;
+  } while (v >= n);
+  return v;
 }
 
 // A start whose point has no model result (outside the model's domain, e.g. positions out of
@@ -259,7 +258,8 @@ FitEnd fit_end_of(LmEnd end, bool was_stopped) {
 
 // One Levenberg-Marquardt run from x with the coordinates in `held` kept where they are.
 LmResult solve_once(StartModel& model, const LeastSquaresProblem& problem, std::vector<double>& x,
-                    const std::vector<int>& held, int max_iterations, SharedProgress& progress) {
+                    const std::vector<int>& held, int max_iterations, double tolerance,
+                    SharedProgress& progress) {
   LmModel lm;
   lm.residuals = [&](const std::vector<double>& at, std::vector<double>& r) {
     return model.evaluate(at, r);
@@ -270,7 +270,9 @@ LmResult solve_once(StartModel& model, const LeastSquaresProblem& problem, std::
   };
   lm.stop_requested = [&] { return progress.stop_requested(); };
   return bounded_levenberg_marquardt(lm, problem.lower, problem.upper, held,
-                                     {.max_iterations = max_iterations}, x);
+                                     {.max_iterations = max_iterations,
+                                      .function_tolerance = tolerance,
+                                      .parameter_tolerance = tolerance}, x);
 }
 
 bool is_at_limit(const LeastSquaresProblem& problem, const std::vector<double>& x, std::size_t j) {
@@ -319,7 +321,8 @@ StartOutcome run_start(const LeastSquaresProblem& problem, const LeastSquaresOpt
     // do, until the set stays the same (a few rounds at most in practice).
     for (int round = 0; round < 2 * static_cast<int>(x.size()) + 2; ++round) {
       if (held.size() < x.size()) {
-        const LmResult lm = solve_once(model, problem, x, held, iterations_left, progress);
+        const LmResult lm = solve_once(model, problem, x, held, iterations_left,
+                                         options.tolerance, progress);
         iterations_left -= lm.iterations;
         outcome.end = fit_end_of(lm.end, model.was_stopped());
       } else {
@@ -355,23 +358,46 @@ bool is_at_best(double ss, double best_ss, double scale_ss) {
 
 }  // namespace
 
+std::vector<double> starting_point(const LeastSquaresProblem& problem, int starts, int s,
+                                   std::uint32_t rng_seed) {
+  const std::size_t p = problem.lower.size();
+  std::vector<double> x(p);
+  for (std::size_t j = 0; j < p; ++j) {
+    if (s == 0) {
+      const double x0 = j < problem.initial.size() ? problem.initial[j] : problem.lower[j];
+      x[j] = std::clamp(x0, problem.lower[j], problem.upper[j]);
+      continue;
+    }
+    const auto others = static_cast<std::uint64_t>(std::max(starts - 1, 1));
+    const std::uint64_t key = mix((std::uint64_t{rng_seed} << 32) ^ j);
+    const std::uint64_t stratum = permuted(static_cast<std::uint64_t>(s - 1), others, key);
+    const double jitter =
+        static_cast<double>(mix(key ^ (static_cast<std::uint64_t>(s) << 20)) >> 11) * 0x1.0p-53;
+    const double u = (static_cast<double>(stratum) + jitter) / static_cast<double>(others);
+    x[j] = problem.lower[j] + u * (problem.upper[j] - problem.lower[j]);
+  }
+  return x;
+}
+
 LeastSquaresResult solve_least_squares(const LeastSquaresProblem& problem,
                                        const LeastSquaresOptions& options) {
   LeastSquaresResult result;
-  const int starts = std::max(options.starts, 1);
+  const int starts = std::clamp(options.starts, 1, kMaxFitStarts);
   result.starts = starts;
   const int p = static_cast<int>(problem.lower.size());
+  const long long planned = static_cast<long long>(starts) *
+                            std::clamp(options.max_iterations, 1, kMaxFitIterations) * (2LL * p + 1);
   SharedProgress progress(options.control,
-                          starts * std::max(options.max_iterations, 1) * (2 * p + 1));
+                          static_cast<int>(std::min<long long>(planned, INT_MAX)));
 
-  const auto points = starting_points(problem, starts, options.rng_seed);
   std::vector<StartOutcome> outcomes(static_cast<std::size_t>(starts));
   std::atomic<int> next_start{0};
   auto worker = [&] {
     for (int s = next_start++; s < starts; s = next_start++) {
       if (progress.stop_requested()) return;
       outcomes[static_cast<std::size_t>(s)] =
-          run_start(problem, options, points[static_cast<std::size_t>(s)], s, progress);
+          run_start(problem, options, starting_point(problem, starts, s, options.rng_seed), s,
+                    progress);
     }
   };
   const int thread_count = std::clamp(options.threads, 1, starts);
@@ -391,10 +417,13 @@ LeastSquaresResult solve_least_squares(const LeastSquaresProblem& problem,
   const bool was_stopped = progress.stop_requested() &&
                            std::any_of(outcomes.begin(), outcomes.end(),
                                        [](const StartOutcome& o) { return !o.is_finished; });
-  for (const auto& o : outcomes) {
+  for (std::size_t s = 0; s < outcomes.size(); ++s) {
+    const auto& o = outcomes[s];
     if (!o.has_run || !o.is_finished) continue;
     ++result.starts_finished;
     if (std::isfinite(o.best_ss)) result.start_sums_of_squares.push_back(o.best_ss);
+    if (!o.best_x.empty())
+      result.start_ends.push_back({static_cast<int>(s), o.end, o.best_ss, o.best_x});
   }
   if (!best) {
     result.end = was_stopped ? FitEnd::StoppedByUser : FitEnd::Failed;
@@ -413,7 +442,7 @@ LeastSquaresResult solve_least_squares(const LeastSquaresProblem& problem,
 
   // The Jacobian for the statistics, by the same rule; a stopped fit returns at once
   // with the best point, without it.
-  if (!was_stopped && p > 0) {
+  if (!was_stopped && p > 0 && options.jacobian) {
     SharedProgress final_progress(nullptr, 0);
     StartModel model(problem.make_residuals(), problem.residual_count, &final_progress, false);
     std::vector<double> r0;

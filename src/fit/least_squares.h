@@ -45,12 +45,30 @@ struct LeastSquaresProblem {
   std::function<std::unique_ptr<ResidualFunction>()> make_residuals;
 };
 
+// The largest counts a fit accepts: starts x iterations x (2 p + 1) evaluations stay countable
+// in an int for up to 9 free parameters.
+inline constexpr int kMaxFitStarts = 10000;
+inline constexpr int kMaxFitIterations = 10000;
+
 struct LeastSquaresOptions {
-  int starts = 8;
+  int starts = 8;  // 1 .. kMaxFitStarts
   std::uint32_t rng_seed = 1;  // spreads the starts; the same seed gives the same fit
   int threads = 2;
-  int max_iterations = 100;             // per start
+  int max_iterations = 100;             // per start, 1 .. kMaxFitIterations
   const RunControl* control = nullptr;  // polled before every evaluation; told evaluations done
+  bool jacobian = true;  // false: no Jacobian at the best point (a refit that needs only the SS)
+  // Relative change of the sum of squares and of the parameters below which a start has
+  // converged. The model fits' data hold a few significant digits; reference problems with
+  // certified results to 10 digits need about 1e-15.
+  double tolerance = 1e-8;
+};
+
+// Where one start ended: the lowest sum of squares it evaluated and the point of it.
+struct StartEnd {
+  int start = 0;  // 0-based, in start order
+  FitEnd end = FitEnd::Failed;
+  double sum_of_squares = 0.0;
+  std::vector<double> x;
 };
 
 struct LeastSquaresResult {
@@ -64,7 +82,15 @@ struct LeastSquaresResult {
   int starts = 0, starts_finished = 0, starts_at_best = 0;
   int evaluations = 0;
   std::vector<double> start_sums_of_squares;  // of each start that finished, in start order
+  std::vector<StartEnd> start_ends;           // of each start that finished with a point
 };
+
+// The point start s (0-based) begins from: start 0 at the initial values clamped into the
+// limits, the others a Latin hypercube over the limits (each parameter's range cut into
+// starts - 1 strata, one start in each, the strata permuted independently for every parameter).
+// Computed on demand, so that no start costs memory before it runs.
+std::vector<double> starting_point(const LeastSquaresProblem& problem, int starts, int s,
+                                   std::uint32_t rng_seed);
 
 LeastSquaresResult solve_least_squares(const LeastSquaresProblem& problem,
                                        const LeastSquaresOptions& options);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstddef>
 #include <limits>
 #include <optional>
@@ -11,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "fit/fit_analysis.h"
+#include "fit/weighting.h"
 #include "fit/woodhull_report.h"
 #include "models/reversal.h"
 #include "models/woodhull_block.h"
@@ -84,7 +87,10 @@ FitDataCheck check_woodhull_fit_data(const ModelState& s) {
     check.messages.popup("! Error", "The measured curve has " + std::to_string(s.num_data_points) +
                                         " points; a fit takes at most " +
                                         std::to_string(kMaxFitPoints) +
-                                        ".\nThin the curve first, then choose the fit again.");
+                                        ".\nAverage the points measured at one voltage (Data > "
+                                        "Average replicates, or `kestrevane-cli data FILE "
+                                        "--average -o OUT`), or thin the curve (`--thin N` keeps "
+                                        "every N-th point), then choose the fit again.");
     return check;
   }
   check.can_fit = true;
@@ -181,8 +187,10 @@ void WoodhullFitProblem::sumofsquares(int k) {
   }
   double sum = 0.0;
   const int n = std::clamp(s.numfitpts, 0, kMaxFitPoints);
+  const bool is_weighted = weights_ != nullptr && weights_->size() >= static_cast<std::size_t>(n);
   for (int i = 0; i < n; ++i) {
-    const double residual = s.fitarray[2][at(i)] - s.fitarray[1][at(i)];
+    double residual = s.fitarray[2][at(i)] - s.fitarray[1][at(i)];
+    if (is_weighted) residual *= (*weights_)[at(i)];
     s.fitarray[3][at(i)] = residual * residual;
     sum += s.fitarray[3][at(i)];
   }
@@ -243,6 +251,25 @@ bool is_at_best(double sum, double best) {
   return 2.0 * std::abs(sum - best) <= 1e-4 * std::abs(sum + best + 1.0);
 }
 
+// 1/sigma of every fit point under the error model; the refusal in words when the curve
+// cannot be weighted so.
+std::vector<double> woodhull_point_weights(const ModelState& s, FitWeighting weighting,
+                                           std::optional<std::string>& refusal) {
+  const int n = std::clamp(s.numfitpts, 0, kMaxFitPoints);
+  std::vector<double> measured(at(n)), sd(at(n), 0.0);
+  for (int i = 0; i < n; ++i) {
+    measured[at(i)] = s.fitarray[1][at(i)];
+    if (s.RAWDATASD) sd[at(i)] = s.data_blocked_current_sd[at(i)];
+  }
+  PointWeights weights = point_weights(weighting, measured, sd, [&](std::size_t i) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "point %zu (%g mV)", i + 1, s.fitarray[0][i]);
+    return std::string(buffer);
+  });
+  refusal = std::move(weights.refusal);
+  return weights.weights;
+}
+
 }  // namespace
 
 WoodhullFitRun fit_woodhull(ModelState& s, const WoodhullFitSettings& settings,
@@ -253,10 +280,18 @@ WoodhullFitRun fit_woodhull(ModelState& s, const WoodhullFitSettings& settings,
     init_seeds(s);
   }
   const int starts = std::max(settings.starts, 1);
+  WoodhullFitRun fit;
+  const std::vector<double> weights = woodhull_point_weights(s, settings.weighting, fit.refusal);
+  if (fit.refusal) {
+    fit.messages.popup("! Error", "The Woodhull fit was not run: " + *fit.refusal + ".");
+    fit.report.model = "woodhull";
+    fit.report.end = FitEnd::Failed;
+    fit.report.failure_reason = *fit.refusal;
+    return fit;
+  }
   MultiStartControl multi_start(control, starts, s.numiterations);
   const RunControl* start_control = starts == 1 ? control : multi_start.control();
 
-  WoodhullFitRun fit;
   std::optional<StartResult> best;
   std::vector<double> finished_sums;
   int curves = 0;
@@ -266,7 +301,7 @@ WoodhullFitRun fit_woodhull(ModelState& s, const WoodhullFitSettings& settings,
         start == 0 ? settings.seeds : scattered_woodhull_seeds(s, settings.seeds);
     // The minimiser's count starts again with each start; the seeding step reports it already.
     if (start > 0) s.numeval = 0;
-    WoodhullFitProblem problem(s, seeds, start_control);
+    WoodhullFitProblem problem(s, seeds, start_control, &weights);
     firstvertex(s, problem);
     SimplexRun run = simplex(s, problem, settings.simplex, start_control);
     curves += problem.curves_computed();
@@ -289,9 +324,9 @@ WoodhullFitRun fit_woodhull(ModelState& s, const WoodhullFitSettings& settings,
   s.is_fit_running = generator.is_fit_running;
 
   const int k = best->run.best_column;
-  fit.report = woodhull_vertex_report(s, k, best->seeds);
+  fit.report = woodhull_vertex_report(s, k, best->seeds, &weights);
   // The best vertex once more: its model curve stays in the fit arrays for display.
-  WoodhullFitProblem problem(s, best->seeds, starts == 1 ? control : nullptr);
+  WoodhullFitProblem problem(s, best->seeds, starts == 1 ? control : nullptr, &weights);
   problem.sumofsquares(k);
   curves += problem.curves_computed();
 
@@ -315,6 +350,18 @@ WoodhullFitRun fit_woodhull(ModelState& s, const WoodhullFitSettings& settings,
         return is_at_best(sum, fit.sum_of_squares);
       }));
   report.evaluations = curves;
+  report.weighting = settings.weighting;
+  add_goodness_of_fit(report);
+  clip_intervals_to_limits(report);
+  std::vector<double> weighted(report.residuals.size());
+  double scale = 0.0;
+  for (std::size_t i = 0; i < weighted.size(); ++i) {
+    const FitResidual& r = report.residuals[i];
+    weighted[i] = (r.model_pA - r.measured_pA) * weights[i];
+    scale = std::max(scale, std::abs(r.measured_pA) * weights[i]);
+  }
+  report.residual_pattern =
+      residual_pattern(weighted, std::vector<int>(weighted.size(), 0), scale);
   return fit;
 }
 

@@ -80,8 +80,10 @@ WoodhullFitValues woodhull_seeds(const ModelState& state);
 // each list marked for fitting.
 class WoodhullFitProblem final : public FitProblem {
  public:
-  WoodhullFitProblem(ModelState& state, const WoodhullFitValues& seeds, const RunControl* control)
-      : state_(state), seeds_(seeds), control_(control) {}
+  // `weights`: 1/sigma of each fit point (null: equal errors), applied to the residuals.
+  WoodhullFitProblem(ModelState& state, const WoodhullFitValues& seeds, const RunControl* control,
+                     const std::vector<double>* weights = nullptr)
+      : state_(state), seeds_(seeds), control_(control), weights_(weights) {}
   // Sets the free parameters of the block mode with their seeds, limits and steps.
   void exp_seeds() override;
   // Sum of squared differences between model and measured blocked current, limit penalty
@@ -94,16 +96,21 @@ class WoodhullFitProblem final : public FitProblem {
   ModelState& state_;
   WoodhullFitValues seeds_;
   const RunControl* control_;
+  const std::vector<double>* weights_;
   int curves_computed_ = 0;
 };
 
 struct WoodhullFitSettings {
   WoodhullFitValues seeds;
-  std::optional<std::uint32_t> rng_seed;  // nothing: the generator starts from the clock
+  // The same seed gives the same fit; nothing: the generator starts from the clock.
+  std::optional<std::uint32_t> rng_seed = 1u;
   SimplexOptions simplex;
   // The fit runs this many times, the first from the seeds and the others from seeds scattered
   // inside the limits, and keeps the lowest sum of squares.
   int starts = 1;
+  // Relative: each blocked current weighted by 1/max(|I|, floor)^2; sd: by 1/SD^2 of the
+  // measured store's data_blocked_current_sd.
+  FitWeighting weighting = FitWeighting::None;
 };
 
 // One complete fit, from one start or several. `values` holds the best vertex of all starts:
@@ -118,6 +125,8 @@ struct WoodhullFitRun {
   double sum_of_squares = 0.0;
   int evaluations = 0;
   Messages messages;
+  // Why the fit was not run (a curve that cannot be weighted as asked); nothing when it ran.
+  std::optional<std::string> refusal;
   // The outcome in full: the free parameters of the block mode with their standard errors and
   // intervals, the statistics, the starts, and the residuals of the fit points. Its evaluation
   // count is that of the model curves computed, every probe of the minimiser included.

@@ -101,7 +101,8 @@ bool is_on_limit(double x, double target, double low, double high) {
 
 }  // namespace
 
-FitReport woodhull_vertex_report(ModelState& s, int k, const WoodhullFitValues& seeds) {
+FitReport woodhull_vertex_report(ModelState& s, int k, const WoodhullFitValues& seeds,
+                                 const std::vector<double>* weights) {
   FitReport report;
   report.model = "woodhull";
   const std::vector<WoodhullFreeParameter> free = woodhull_free_parameters(s, seeds);
@@ -110,12 +111,18 @@ FitReport woodhull_vertex_report(ModelState& s, int k, const WoodhullFitValues& 
   const int t = s.ndim + 1;
   std::vector<double> trial_column(idx(p) + 1);
   for (int r = 0; r <= p; ++r) trial_column[idx(r)] = s.vertex[idx(r)][idx(t)];
-  const std::vector<double> jacobian = residual_jacobian(s, k, t);
+  std::vector<double> jacobian = residual_jacobian(s, k, t);
   for (int r = 0; r <= p; ++r) s.vertex[idx(r)][idx(t)] = trial_column[idx(r)];
 
-  const std::vector<double> residuals = residuals_of(s, k);
+  std::vector<double> residuals = residuals_of(s, k);
   for (std::size_t i = 0; i < residuals.size(); ++i) {
     report.residuals.push_back({0, s.fitarray[0][i], s.fitarray[1][i], s.fitarray[2][i]});
+  }
+  if (weights != nullptr && weights->size() == residuals.size()) {
+    for (std::size_t i = 0; i < residuals.size(); ++i) {
+      residuals[i] *= (*weights)[i];
+      for (int j = 0; j < p; ++j) jacobian[i * idx(p) + idx(j)] *= (*weights)[i];
+    }
   }
 
   std::vector<double> values(idx(p));

@@ -3,6 +3,8 @@
 // the statistics of the residuals, and the residual of every fit point.
 #pragma once
 
+#include <vector>
+
 #include "fit/fit_report.h"
 #include "fit/woodhull_fit.h"
 #include "state/model_state.h"
@@ -17,6 +19,9 @@ namespace kv {
 // the model curve of column k. A parameter is on a limit within 1e-6 of its range of it, or
 // within 1e-3 when the residuals would still push it beyond (the simplex stops short of a limit
 // by its tolerance).
-FitReport woodhull_vertex_report(ModelState& state, int k, const WoodhullFitValues& seeds);
+// `weights` (1/sigma of each fit point, or null for equal errors) scale the residuals and the
+// Jacobian's rows for the statistics.
+FitReport woodhull_vertex_report(ModelState& state, int k, const WoodhullFitValues& seeds,
+                                 const std::vector<double>* weights = nullptr);
 
 }  // namespace kv

@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kMinimumPoints = kMinimumMeasuredPoints;
 constexpr double kMillivoltsPerVolt = 1000.0;
-constexpr std::size_t kMaxColumns = 5;  // voltage and up to four values
+constexpr std::size_t kMaxColumns = 7;  // voltage, up to four values and two SDs
 
 using LineValues = std::array<float, kMaxColumns>;
 
@@ -41,6 +41,32 @@ int column_count(std::uint8_t type) {
   }
 }
 
+// SD columns follow the type's own: one for the current, and one for the blocked current where
+// the type has it.
+int sd_column_count(std::uint8_t type) {
+  switch (type) {
+    case RAW_MVPA:
+      return 1;
+    case RAW_WOOD:
+    case RAW_MULTWOOD:
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+// The header's second word "SD" announces the SD columns ("MVPA SD", "WOODHULL SD"); readers
+// that compare only the header's first word read such a file as before.
+bool header_announces_sd(std::string_view header) {
+  const std::size_t word_end = header.find_first_of(" \t");
+  if (word_end == std::string_view::npos) return false;
+  const std::size_t begin = header.find_first_not_of(" \t", word_end);
+  if (begin == std::string_view::npos) return false;
+  std::size_t end = header.find_first_of(" \t\r", begin);
+  if (end == std::string_view::npos) end = header.size();
+  return header.substr(begin, end - begin) == "SD";
+}
+
 std::uint8_t header_type(std::string_view header) {
   if (header.starts_with("WOOD")) return RAW_WOOD;
   if (header.starts_with("MVPA")) return RAW_MVPA;
@@ -59,7 +85,9 @@ enum class LineKind {
 };
 
 // Scans "%f, %f, ...": a comma right after each number, any white space after the comma.
-LineKind scan_data_line(std::string_view line, int columns, LineValues& values) {
+// `converted_out` receives the number of values converted.
+LineKind scan_data_line(std::string_view line, int columns, LineValues& values,
+                        int* converted_out = nullptr) {
   if (numtext::skip_space(line, 0) == line.size()) return LineKind::Blank;
   std::size_t pos = 0;
   int converted = 0;
@@ -75,6 +103,7 @@ LineKind scan_data_line(std::string_view line, int columns, LineValues& values) 
     pos = scan.end;
     ++converted;
   }
+  if (converted_out != nullptr) *converted_out = converted;
   if (converted == 0) return LineKind::NoNumber;
   if (converted < columns) return LineKind::Partial;
   if (!all_finite) return LineKind::NotFinite;
@@ -188,15 +217,18 @@ ImportOutcome import_iv_text(ModelState& s, std::string_view content, const std:
   ImportOutcome outcome;
   textio::Cursor c(content);
   // The whole first line is the header, however long; only its beginning names the type.
-  const std::uint8_t type = header_type(c.line().value_or(std::string_view{}));
+  const std::string_view header = c.line().value_or(std::string_view{});
+  const std::uint8_t type = header_type(header);
   if (type == RAW_NONE) {
     outcome.messages.console("Error in read_parameters: Wrong filetype\n\r");
     return outcome;
   }
 
   const int columns = column_count(type);
+  const int sd_columns = header_announces_sd(header) ? sd_column_count(type) : 0;
   s.RAWDATATYPE = RAW_NONE;
   std::size_t n = 0;
+  std::size_t points_without_sd = 0;
   LineValues values{};
   std::size_t line_number = 1;
   std::size_t not_finite = 0, first_not_finite = 0;
@@ -205,7 +237,11 @@ ImportOutcome import_iv_text(ModelState& s, std::string_view content, const std:
     const std::optional<std::string_view> line = c.line();
     if (!line) break;
     ++line_number;
-    const LineKind kind = scan_data_line(*line, columns, values);
+    int converted = 0;
+    LineKind kind = scan_data_line(*line, columns + sd_columns, values, &converted);
+    // The SD columns may be missing on a line; the type's own columns must be there.
+    if (kind == LineKind::Partial && sd_columns > 0 && converted >= columns)
+      kind = scan_data_line(*line, columns, values);
     if (kind == LineKind::NoNumber) break;
     if (kind == LineKind::NotFinite && not_finite++ == 0) first_not_finite = line_number;
     if (kind != LineKind::Point) continue;
@@ -215,8 +251,25 @@ ImportOutcome import_iv_text(ModelState& s, std::string_view content, const std:
       break;
     }
     store_point(s, type, n, values);
+    if (sd_columns > 0) {
+      const bool has_sd = converted >= columns + sd_columns;
+      const auto sd = [&](int k) {
+        const float v = has_sd ? values[static_cast<std::size_t>(columns + k)] : 0.0f;
+        return std::isfinite(v) && v > 0.0f ? v : 0.0f;
+      };
+      s.data_current_sd[n] = sd(0);
+      s.data_blocked_current_sd[n] = sd_columns > 1 ? sd(1) : 0.0f;
+      if (s.data_current_sd[n] == 0.0f || (sd_columns > 1 && s.data_blocked_current_sd[n] == 0.0f))
+        ++points_without_sd;
+    }
     s.RAWDATATYPE = type;
     ++n;
+  }
+  s.RAWDATASD = sd_columns > 0 ? 1 : 0;
+  if (sd_columns > 0 && points_without_sd > 0) {
+    outcome.messages.console(path + ": " + std::to_string(points_without_sd) +
+                             " points have no standard deviation above 0 (sd weights refuse "
+                             "such a curve)\n");
   }
 
   if (n == static_cast<std::size_t>(kMaxDataPoints)) {
@@ -314,13 +367,14 @@ FileWriteOutcome export_iv_curve(const ModelState& s, const std::string& path, i
 FileWriteOutcome write_measured_curve(const ModelState& s, const std::string& path) {
   FileWriteOutcome outcome;
   const int points = std::clamp(s.num_data_points, 0, kMaxDataPoints);
+  const bool with_sd = s.RAWDATASD != 0 && sd_column_count(s.RAWDATATYPE) > 0;
   const char* header = nullptr;
   switch (s.RAWDATATYPE) {
     case RAW_WOOD:
-      header = "WOODHULL\n";
+      header = with_sd ? "WOODHULL SD\n" : "WOODHULL\n";
       break;
     case RAW_MVPA:
-      header = "MVPA\n";
+      header = with_sd ? "MVPA SD\n" : "MVPA\n";
       break;
     case RAW_FLX3:
       header = "FLX3\n";
@@ -329,7 +383,7 @@ FileWriteOutcome write_measured_curve(const ModelState& s, const std::string& pa
       header = "FLX4\n";
       break;
     case RAW_MULTWOOD:
-      header = "MULTWOOD\n";
+      header = with_sd ? "MULTWOOD SD\n" : "MULTWOOD\n";
       break;
     default:
       break;
@@ -359,6 +413,10 @@ FileWriteOutcome write_measured_curve(const ModelState& s, const std::string& pa
         text += value(s.data_current[i]) + value(s.data_blocked_current[i]) +
                 value(s.data_conc_internal[i]) + value(s.data_conc_external[i]);
         break;
+    }
+    if (with_sd) {
+      text += value(s.data_current_sd[i]);
+      if (sd_column_count(s.RAWDATATYPE) > 1) text += value(s.data_blocked_current_sd[i]);
     }
     text += '\n';
   }

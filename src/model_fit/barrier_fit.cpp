@@ -22,6 +22,8 @@
 #include "barrier_model/steady_state.h"
 #include "fit/fit_statistics.h"
 #include "fit/least_squares.h"
+#include "fit/weighting.h"
+#include "model_fit/fit_finish.h"
 #include "model_fit/fit_variables.h"
 
 namespace kv {
@@ -249,6 +251,9 @@ ModelFitRun fit_barrier(const ModelState& state, const std::vector<FitPair>& pai
   if (!positions_ascend(setup.values_at(problem.initial)) && setup.free.empty())
     return refused("The barrier positions barrier_dd2, barrier_dd3, barrier_dd4 must ascend.");
   problem.make_residuals = [&setup] { return std::make_unique<BarrierResiduals>(setup); };
+  const CurveWeights weights = weights_of_curves(settings.weighting, pairs);
+  if (weights.refusal) return refused("The barrier fit was not run: " + *weights.refusal + ".");
+  apply_weights(problem, weights.weights);
 
   const LeastSquaresResult solved =
       solve_least_squares(problem, {.starts = settings.starts,
@@ -265,14 +270,23 @@ ModelFitRun fit_barrier(const ModelState& state, const std::vector<FitPair>& pai
   report.starts_finished = solved.starts_finished;
   report.starts_at_best = solved.starts_at_best;
   report.evaluations = solved.evaluations;
+  report.weighting = settings.weighting;
   if (solved.best.size() != setup.free.size()) {
     report.end = solved.end == FitEnd::StoppedByUser ? FitEnd::StoppedByUser : FitEnd::Failed;
-    if (report.end == FitEnd::Failed)
+    if (report.end == FitEnd::Failed) {
+      report.failure_reason =
+          "the barrier model has no finite result at any start inside the fit limits; the "
+          "positions must ascend";
       report.messages.popup("! Error",
                             "The barrier model has no finite result at any start inside the fit "
                             "limits; the positions must ascend.");
+    }
     return run;
   }
+  if (solved.end == FitEnd::Failed)
+    report.failure_reason =
+        "the optimiser could not leave its best start: the barrier model has no finite result "
+        "at the points around it (check the positions and the limits)";
 
   const auto values = setup.values_at(solved.best);
   run.values.assign(values.begin(), values.end());
@@ -312,6 +326,7 @@ ModelFitRun fit_barrier(const ModelState& state, const std::vector<FitPair>& pai
           {static_cast<int>(c), pair.curve->voltage_mV[i], pair.curve->current_pA[i], current[i]});
     run.model_current_pA.push_back(std::move(current));
   }
+  finish_model_fit_report(report, problem, solved, settings, weights, control);
   return run;
 }
 

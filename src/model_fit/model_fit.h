@@ -15,6 +15,8 @@ struct MeasuredCurve {
   std::string name;  // file name, for messages and the results table
   std::vector<double> voltage_mV;
   std::vector<double> current_pA;
+  // Standard deviation of each current (pA), where the curve carries them; empty otherwise.
+  std::vector<double> current_sd_pA;
 };
 
 // A curve and the parameter list (1..9) whose concentrations, valences and channel count
@@ -30,6 +32,11 @@ struct ModelFitSettings {
   std::uint32_t rng_seed = 1;
   int threads = 2;
   int max_iterations = 100;  // per start
+  FitWeighting weighting = FitWeighting::None;
+  IntervalMethod intervals = IntervalMethod::Profile;
+  // Profile intervals may cost at most this many times the fit's own evaluations; the
+  // parameters whose profile does not end within it keep their linear intervals.
+  int profile_cost_factor = 20;
 };
 
 struct ModelFitRun {

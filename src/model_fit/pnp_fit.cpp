@@ -8,6 +8,8 @@
 
 #include "fit/fit_statistics.h"
 #include "fit/least_squares.h"
+#include "fit/weighting.h"
+#include "model_fit/fit_finish.h"
 #include "model_fit/fit_variables.h"
 #include "model_fit/pnp_fit_model.h"
 #include "state/capacities.h"
@@ -152,6 +154,9 @@ ModelFitRun fit_pnp(const ModelState& state, const std::vector<FitPair>& pairs,
   }
   problem.residual_count = static_cast<int>(model.measured().size());
   problem.make_residuals = [&model] { return std::make_unique<PnpResiduals>(model); };
+  const CurveWeights weights = weights_of_curves(settings.weighting, pairs);
+  if (weights.refusal) return refused("Curve weights: " + *weights.refusal + ".");
+  apply_weights(problem, weights.weights);
 
   LeastSquaresOptions options;
   options.starts = settings.starts;
@@ -169,10 +174,14 @@ ModelFitRun fit_pnp(const ModelState& state, const std::vector<FitPair>& pairs,
   report.starts_finished = result.starts_finished;
   report.starts_at_best = result.starts_at_best;
   report.evaluations = result.evaluations;
+  report.weighting = settings.weighting;
   if (result.best.size() != free_indices.size()) {
     // Stopped before any start had a model result, or no start found one.
     report.end = result.end == FitEnd::StoppedByUser ? FitEnd::StoppedByUser : FitEnd::Failed;
     if (report.end == FitEnd::Failed) {
+      report.failure_reason =
+          "the PNP model has no solution at any point the fit tried (check the pore, the baths "
+          "and the limits of the paired lists)";
       report.messages.popup("! Error",
                             "The PNP model has no solution at any point the fit tried: check the "
                             "pore, the baths and the limits of the paired lists.");
@@ -181,6 +190,10 @@ ModelFitRun fit_pnp(const ModelState& state, const std::vector<FitPair>& pairs,
     return run;
   }
 
+  if (result.end == FitEnd::Failed)
+    report.failure_reason =
+        "the optimiser could not leave its best start: the PNP model has no solution at the "
+        "points around it";
   run.values = model.values_at(result.best);
   const StatisticsResult statistics =
       compute_fit_statistics(result.residuals, result.jacobian, result.best);
@@ -213,13 +226,14 @@ ModelFitRun fit_pnp(const ModelState& state, const std::vector<FitPair>& pairs,
     const MeasuredCurve& curve = pairs[c].curve;
     std::vector<double> model_pA;
     for (std::size_t k = 0; k < curve.voltage_mV.size(); ++k, ++point) {
-      const double modelled = curve.current_pA[k] + result.residuals[point];
+      const double modelled = curve.current_pA[k] + result.residuals[point] / weights.weights[point];
       model_pA.push_back(modelled);
       report.residuals.push_back(
           {static_cast<int>(c), curve.voltage_mV[k], curve.current_pA[k], modelled});
     }
     run.model_current_pA.push_back(std::move(model_pA));
   }
+  finish_model_fit_report(report, problem, result, settings, weights, control);
   if (std::any_of(free_indices.begin(), free_indices.end(), is_position)) {
     char spacing[32];
     std::snprintf(spacing, sizeof spacing, "%g", model.charge_spacing());

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 namespace kv {
 namespace {
@@ -25,10 +26,11 @@ void shell_sort_rows(const std::array<float*, K>& columns, int n) {
   }
 }
 
-std::array<float*, 8> measured_columns(ModelState& s) {
+std::array<float*, 10> measured_columns(ModelState& s) {
   return {s.data_voltage.data(),       s.data_current.data(),      s.data_blocked_current.data(),
           s.data_flux1.data(),         s.data_flux2.data(),        s.data_flux3.data(),
-          s.data_conc_internal.data(), s.data_conc_external.data()};
+          s.data_conc_internal.data(), s.data_conc_external.data(), s.data_current_sd.data(),
+          s.data_blocked_current_sd.data()};
 }
 
 int measured_count(const ModelState& s) { return std::clamp(s.num_data_points, 0, kMaxDataPoints); }
@@ -115,6 +117,58 @@ void thin_measured_points(ModelState& s, int interval) {
     for (float* column : measured_columns(s)) column[kept] = column[i];
   }
   s.num_data_points = kept;
+}
+
+ReplicateAverage average_replicates(ModelState& s) {
+  ReplicateAverage result;
+  sort_measured_points(s);
+  const int n = measured_count(s);
+  result.points_before = n;
+  const bool by_concentration = s.RAWDATATYPE == RAW_MULTWOOD;
+  const auto columns = measured_columns(s);
+  // Columns 0..7 are averaged; 8 and 9 receive the SDs of columns 1 and 2.
+  constexpr std::size_t kAveraged = 8;
+  // The groups in order of their first point; a group's points need not be next to each other
+  // once sorted (concentrations alternate at one voltage), so each takes its members from the
+  // points within the voltage window.
+  std::vector<std::array<double, kAveraged + 2>> averaged;
+  std::vector<bool> taken(static_cast<std::size_t>(n), false);
+  std::vector<int> members;
+  bool has_replicates = false;
+  for (int first = 0; first < n; ++first) {
+    if (taken[static_cast<std::size_t>(first)]) continue;
+    members.clear();
+    for (int i = first; i < n && columns[0][i] - columns[0][first] <= kSameVoltage_mV; ++i) {
+      if (taken[static_cast<std::size_t>(i)]) continue;
+      if (by_concentration && (s.data_conc_internal[i] != s.data_conc_internal[first] ||
+                               s.data_conc_external[i] != s.data_conc_external[first]))
+        continue;
+      taken[static_cast<std::size_t>(i)] = true;
+      members.push_back(i);
+    }
+    const double count = static_cast<double>(members.size());
+    std::array<double, kAveraged + 2> point{};
+    for (std::size_t c = 0; c < kAveraged; ++c) {
+      for (int i : members) point[c] += columns[c][i];
+      point[c] /= count;
+    }
+    for (std::size_t c = 1; c <= 2 && members.size() > 1; ++c) {
+      double sum = 0.0;
+      for (int i : members) sum += (columns[c][i] - point[c]) * (columns[c][i] - point[c]);
+      point[kAveraged + c - 1] = std::sqrt(sum / (count - 1.0));
+    }
+    if (members.size() == 1) ++result.single_points;
+    has_replicates = has_replicates || members.size() > 1;
+    averaged.push_back(point);
+  }
+  const int kept = static_cast<int>(averaged.size());
+  for (int k = 0; k < kept; ++k)
+    for (std::size_t c = 0; c < kAveraged + 2; ++c)
+      columns[c][k] = static_cast<float>(averaged[static_cast<std::size_t>(k)][c]);
+  s.num_data_points = kept;
+  result.points_after = kept;
+  s.RAWDATASD = has_replicates ? 1 : 0;
+  return result;
 }
 
 int odd_smoothing_width(int width) { return width % 2 == 0 ? width + 1 : width; }

@@ -24,6 +24,17 @@ void gaussian_smooth_curve(ModelState& state, int width, int n);
 // The same smoothing of charges held apart from the state (at most kMaxChargePoints of them).
 void smooth_charge_values(std::span<double> charges, int width, bool is_weighted);
 
+// Replicates: the points at one voltage (within kSameVoltage_mV of the first of them, after
+// sorting) and, for MULTWOOD curves, at one pair of blocker concentrations, replaced by one point
+// with the mean of every value and the sample standard deviation of the currents (data_current_sd,
+// data_blocked_current_sd; 0 where a voltage has a single point). RAWDATASD becomes 1 when any
+// voltage has replicates.
+inline constexpr float kSameVoltage_mV = 0.05f;
+struct ReplicateAverage {
+  int points_before = 0, points_after = 0;
+  int single_points = 0;  // voltages measured once: no SD there
+};
+ReplicateAverage average_replicates(ModelState& state);
 // Keeps the points 0, interval, 2 interval, ... (every column); an interval below 1 keeps all.
 void thin_measured_points(ModelState& state, int interval);
 

@@ -42,13 +42,13 @@ struct MeasuredStore {
   DataArray data_blocked_current{};                      // pA
   DataArray data_flux1{}, data_flux2{}, data_flux3{};    // million ions per second
   DataArray data_conc_internal{}, data_conc_external{};  // M
-  // Standard deviations of the currents in pA, meaningful while RAWDATASD is 1.
+  // Standard deviations of the currents (pA) where RAWDATASD is 1; 0 at a point without one.
   DataArray data_current_sd{}, data_blocked_current_sd{};
   std::int32_t num_data_points = 0;
   PathText data_filename;
   std::uint8_t RAWDATATYPE = 0;
   std::uint8_t RAWDATAIV = 0;
-  std::uint8_t RAWDATASD = 0;
+  std::uint8_t RAWDATASD = 0;  // 1: the curve carries the standard deviations of its currents
 };
 
 }  // namespace kv

@@ -107,22 +107,46 @@ TEST(CliFit, Refusals) {
   struct Case {
     std::string args;
     int status;
+    std::string message = "";
   };
   const Case cases[] = {
       {"fit -d missing.iv", 1},
       {"fit -d unblocked.iv", 1},
-      {"fit -d many.iv", 1},
+      {"fit -d many.iv", 1, "--average"},
       {"fit", 2},
       {"fit -d block.iv --block sideways", 2},
       {"fit -d block.iv --limit kd=1e-6", 2},
       {"fit -d block.iv --limit charge=0,1", 2},
       {"fit -d block.iv --tolerance 0", 2},
+      // The one option rule of every fit.
+      {"fit -d block.iv --limit kd=1e-2,1e-7", 2,
+       "--limit kd: the low limit 0.01 is above the high limit 1e-07"},
+      {"fit -d block.iv --iterations -1", 2, "--iterations takes a whole number from 1 to"},
+      {"fit -d block.iv --starts 1000000000", 2, "--starts takes a whole number from 1 to 10000"},
+      {"fit -d block.iv --weight sd", 1, "sd weights need a standard deviation"},
+      {"fit -d block.iv --intervals profile", 2, "linear intervals only"},
   };
   for (const Case& c : cases) {
     const auto result = run_cli(c.args);
     EXPECT_EQ(result.status, c.status) << c.args;
     EXPECT_EQ(result.out.find("result"), std::string::npos) << c.args;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << c.args << '\n' << result.err;
   }
+}
+
+// Without --rng-seed two runs of several starts give the same fit; another seed may not.
+TEST(CliFit, TheDefaultSeedIsFixed) {
+  testing::ScratchDir dir;
+  write_external_block("block.iv");
+  const std::string fit = std::string("fit -d block.iv --starts 3 --kd 3e-4 ") + kLimits + " --json";
+  const auto first = run_cli(fit);
+  const auto second = run_cli(fit);
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.out, second.out);
+  EXPECT_EQ(first.out, run_cli(fit + " --rng-seed 1").out);
+  const auto json = nlohmann::json::parse(first.out);
+  EXPECT_EQ(json["weighting"], "none");
+  EXPECT_EQ(json["intervals"], "linear");
 }
 
 TEST(CliFit, AnEarlierWoodhullRunDoesNotChangeTheFit) {

@@ -121,6 +121,57 @@ TEST_F(BarrierCurves, GlobalFitRecoversTheProfileAndWritesTheParameterFile) {
   EXPECT_EQ(fitted->list(2).ion1_external_conc, 0.1);
 }
 
+// Three replicates at every voltage, spread by +d, 0, -d about the model's current: `data
+// --average` gives back the model's curve with SD d in an SD column, and the fit with sd weights
+// says so, with a chi-square that the noise-free means meet with room to spare.
+TEST_F(BarrierCurves, AveragedReplicatesFeedSdWeights) {
+  for (int list = 1; list <= 3; ++list) {
+    const std::string name = "c" + std::to_string(list) + ".iv";
+    std::istringstream curve(testing::read_file(name));
+    std::string line, replicates = "MVPA\n";
+    std::getline(curve, line);
+    while (std::getline(curve, line)) {
+      double volts = 0, current = 0;
+      ASSERT_EQ(std::sscanf(line.c_str(), "%lf,%lf", &volts, &current), 2);
+      const double d = 0.02 * std::abs(current) + 0.05;
+      for (double offset : {d, 0.0, -d}) {
+        char text[80];
+        std::snprintf(text, sizeof text, "%.6f,%.9e\n", volts, current + offset);
+        replicates += text;
+      }
+    }
+    testing::write_file("r" + name, replicates);
+    const auto averaged = run_cli("data r" + name + " --average -o a" + name + " --json");
+    ASSERT_EQ(averaged.status, 0) << averaged.err;
+    const auto report = nlohmann::json::parse(averaged.out);
+    EXPECT_EQ(report["points"], 21);
+    EXPECT_EQ(report["sd"], true);
+    EXPECT_EQ(testing::read_file("a" + name).rfind("MVPA SD\n", 0), 0u);
+  }
+  const auto result = run_cli(
+      "fit --model barrier -d ac1.iv@1 -d ac2.iv@2 -d ac3.iv@3 --free barrier_ga1,barrier_ga2,"
+      "barrier_dd3 --starts 2 --weight sd --json");
+  ASSERT_EQ(result.status, 0) << result.err;
+  const auto report = nlohmann::json::parse(result.out);
+  EXPECT_EQ(report["weighting"], "sd");
+  EXPECT_EQ(report["intervals"], "profile");
+  ASSERT_TRUE(report["statistics"]["chi_square"].is_number());
+  EXPECT_GT(report["statistics"]["chi_square_p"].get<double>(), 0.99);
+  for (const auto& p : report["parameters"]) {
+    if (!kTruth.count(p["name"])) continue;
+    EXPECT_TRUE(testing::near_rel(p["value"].get<double>(), kTruth.at(p["name"]), 1e-3));
+    ASSERT_EQ(p["ci95_pieces"].size(), 1u);
+    EXPECT_EQ(p["ci95_pieces"][0], p["ci95"]);
+  }
+  const auto text = run_cli(
+      "fit --model barrier -d ac1.iv@1 -d ac2.iv@2 -d ac3.iv@3 --free barrier_ga1,barrier_ga2,"
+      "barrier_dd3 --starts 2 --weight sd --intervals linear");
+  EXPECT_NE(text.out.find("Error model: sd: each point weighted by 1/SD²"), std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("Chi-square: "), std::string::npos);
+  EXPECT_NE(text.out.find("Intervals: linear"), std::string::npos);
+}
+
 TEST_F(BarrierCurves, TextReportIsATableWithHeldVariablesMarked) {
   // --hold of the other six frees what --free named above.
   const auto result = run_cli(std::string(kThreeCurves) +
@@ -176,6 +227,13 @@ TEST_F(BarrierCurves, Refusals) {
       {"--block external", 2, "--block applies to the Woodhull fit only"},
       {"--iterations 0", 2, "--iterations"},
       {"--starts 0", 2, "--starts"},
+      {"--starts 1000000000", 2, "--starts takes a whole number from 1 to 10000: 1000000000"},
+      {"--iterations 20000", 2, "--iterations takes a whole number from 1 to 10000"},
+      {"--limit barrier_ga1=5,1", 2,
+       "--limit barrier_ga1: the low limit 5 is above the high limit 1"},
+      {"--weight sd", 1, "sd weights need a standard deviation above 0 at every point; point 1 "
+                         "of c1.iv (-100 mV) has none"},
+      {"--weight often", 2, "--weight"},
   };
   for (const Case& c : cases) {
     const std::string model = c.args.find("--model") == std::string::npos ? "--model barrier " : "";

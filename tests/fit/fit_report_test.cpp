@@ -57,7 +57,7 @@ FitReport sample_report() {
 TEST(FitReport, OutcomeNamesStartsLimitsAndUndeterminedParameters) {
   auto report = sample_report();
   EXPECT_EQ(outcome_summary(report),
-            "Converged. 5 of 8 starts reached the best sum of squares. barrier_dd3 ended on its "
+            "Converged. 5 of 8 starts reached the best point. barrier_dd3 ended on its "
             "upper limit. The data cannot determine barrier_gb1.");
   report.starts = report.starts_finished = report.starts_at_best = 1;
   report.end = FitEnd::StoppedByUser;
@@ -92,7 +92,9 @@ TEST(FitReport, RowsCarryTheRemarksAndFlags) {
 
 TEST(FitReport, StatisticsLinesNameStrongCorrelations) {
   const auto lines = statistics_lines(sample_report());
-  const std::vector<std::string> expected = {"Points: 63",
+  const std::vector<std::string> expected = {"Error model: none: equal errors at every point",
+                                             "Intervals: linear (from the Jacobian at the optimum)",
+                                             "Points: 63",
                                              "Free parameters: 4 (degrees of freedom: 59)",
                                              "Sum of squares: 12.5 pA²",
                                              "Residual SD: 0.460287 pA",

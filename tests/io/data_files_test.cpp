@@ -105,6 +105,37 @@ TEST_F(DataFileTest, TheHeaderChoosesTheColumns) {
   }
 }
 
+// SD columns follow the type's own when the header's second word is SD; without it they are
+// ignored as before, and a line without its SDs is a point without SD, counted in a warning.
+TEST_F(DataFileTest, SdColumnsTravelWithTheCurve) {
+  write_file("sd.iv",
+             "MULTWOOD SD\n-0.1, -20, -10, 0, 1e-4, 0.5, 0.25\n-0.05, -10, -5, 0, 1e-4, 0.4, 0.2\n"
+             "0, 0, 0, 0, 1e-4\n0.05, 10, 5, 0, 1e-4, 0.3, 0.15\n0.1, 20, 10, 0, 1e-4, 0.2, 0.1\n");
+  import("sd.iv");
+  ASSERT_EQ(state->num_data_points, 5);
+  EXPECT_EQ(state->RAWDATATYPE, RAW_MULTWOOD);
+  EXPECT_EQ(state->RAWDATASD, 1);
+  EXPECT_EQ(state->data_conc_external[0], 1e-4f);
+  EXPECT_EQ(state->data_current_sd[0], 0.5f);
+  EXPECT_EQ(state->data_blocked_current_sd[1], 0.2f);
+  EXPECT_EQ(state->data_current_sd[2], 0.0f);
+  EXPECT_NE(console.find("1 points have no standard deviation above 0"), std::string::npos);
+
+  ASSERT_TRUE(write_measured_curve(*state, "back.iv").is_written);
+  const std::string written = read_file("back.iv");
+  EXPECT_EQ(written.rfind("MULTWOOD SD\n-0.1, -20, -10, 0, 1e-04, 0.5, 0.25\n", 0), 0u) << written;
+  auto again = fresh_state();
+  import_into(*again, "back.iv");
+  EXPECT_EQ(again->data_blocked_current_sd[4], 0.1f);
+
+  // A plain header: the extra column is ignored, as readers of the plain format do.
+  write_file("plain.iv", "MVPA\n-0.1,1,9\n-0.05,2,9\n0,3,9\n0.05,4,9\n0.1,5,9\n");
+  import("plain.iv");
+  EXPECT_EQ(state->num_data_points, 5);
+  EXPECT_EQ(state->RAWDATASD, 0);
+  EXPECT_EQ(state->data_current[4], 5.0f);
+}
+
 TEST_F(DataFileTest, AnUnknownHeaderOrMissingFileChangesNothing) {
   write_file("good.iv", ramp_file("MVPA", 8, 1));
   import("good.iv");

@@ -241,6 +241,81 @@ TEST(BarrierFit, OneCurveCannotSeparateOuterBarrierAndWell) {
   EXPECT_EQ(global_poor, 0);
 }
 
+// One curve leaves a long valley between the outer barrier and the well: whatever point of it the
+// starts reach, every interval stays inside the limits, and fits with 8 and with 32 starts report
+// intervals that overlap.
+TEST(BarrierFit, OneCurveIntervalsStayInsideTheLimitsWhateverTheStarts) {
+  auto truth = channel_state();
+  truth->barrier_ga2 = -1;
+  for (unsigned seed : {2u, 5u}) {
+    SCOPED_TRACE(seed);
+    std::mt19937 generator(seed);
+    const auto one = synthetic_pairs(*truth, 1, 0.01, &generator);
+    const auto few = fit_barrier(*truth, one, free_only({ga1, ga2, dd3}, 8), nullptr).report;
+    const auto many = fit_barrier(*truth, one, free_only({ga1, ga2, dd3}, 32), nullptr).report;
+    for (Variable v : {ga1, ga2, dd3}) {
+      for (const FitReport* r : {&few, &many}) {
+        const auto& p = r->parameters[v];
+        ASSERT_TRUE(p.ci95) << p.name;
+        EXPECT_GE((*p.ci95)[0], p.low_limit) << p.name;
+        EXPECT_LE((*p.ci95)[1], p.high_limit) << p.name;
+        EXPECT_LE((*p.ci95)[0], p.value);
+        EXPECT_GE((*p.ci95)[1], p.value);
+      }
+      const auto& a = *few.parameters[v].ci95;
+      const auto& b = *many.parameters[v].ci95;
+      EXPECT_TRUE(a[0] <= b[1] && b[0] <= a[1]) << barrier_fit_variables()[v].name;
+    }
+  }
+}
+
+// Noise whose SD grows with the current (0.5 % of the largest current plus 5 % of each), the SDs
+// given with the curves: over 50 draws sd weights hold each true value in 85 to 99 % of draws,
+// and chi-square is below its 99.9 % point in all but a few.
+TEST(BarrierFit, SdWeightsGiveHonestIntervalsUnderCurrentDependentNoise) {
+  const auto truth = channel_state();
+  constexpr int kDraws = 50;
+  const Variable free[] = {ga1, ga2, dd3};
+  const double true_value[] = {8.0, -3.0, 0.5};
+  int covered[3] = {0, 0, 0}, rejected = 0;
+  for (int draw = 0; draw < kDraws; ++draw) {
+    std::mt19937 generator(3000 + static_cast<unsigned>(draw));
+    auto pairs = synthetic_pairs(*truth, 3, 0.0, nullptr);
+    double largest = 0.0;
+    for (const auto& pair : pairs)
+      for (double i : pair.curve.current_pA) largest = std::max(largest, std::abs(i));
+    std::normal_distribution<double> gauss(0.0, 1.0);
+    for (auto& pair : pairs) {
+      for (double& i : pair.curve.current_pA) {
+        const double sd = 0.005 * largest + 0.05 * std::abs(i);
+        pair.curve.current_sd_pA.push_back(sd);
+        i += sd * gauss(generator);
+      }
+    }
+    auto settings = free_only({ga1, ga2, dd3}, 2);
+    settings.threads = 1;
+    settings.weighting = FitWeighting::Sd;
+    const auto run = fit_barrier(*truth, pairs, settings, nullptr);
+    ASSERT_EQ(run.report.end, FitEnd::Converged) << draw;
+    ASSERT_TRUE(run.report.statistics.chi_square_p_value);
+    rejected += *run.report.statistics.chi_square_p_value < 0.001;
+    for (int k = 0; k < 3; ++k) {
+      const auto& p = run.report.parameters[free[k]];
+      ASSERT_TRUE(p.ci95) << draw;
+      covered[k] += (*p.ci95)[0] <= true_value[k] && true_value[k] <= (*p.ci95)[1];
+    }
+  }
+  for (int k = 0; k < 3; ++k) {
+    const std::string name(barrier_fit_variables()[static_cast<std::size_t>(free[k])].name);
+    SCOPED_TRACE(name);
+    RecordProperty("covered_" + name, covered[k]);
+    EXPECT_GE(covered[k], 43);
+    EXPECT_LE(covered[k], 49);
+  }
+  RecordProperty("chi_square_rejected", rejected);
+  EXPECT_LE(rejected, 2);
+}
+
 // Ion 2 is in no bath: its energies change nothing and are reported as undetermined. A low
 // outer barrier (0 kT) is not rate-limiting, yet it still tilts with the field, so its position
 // is poorly determined but keeps a number.
@@ -255,7 +330,8 @@ TEST(BarrierFit, WhatTheCurvesCannotDetermine) {
   for (Variable v : {gb1, gb2}) {
     EXPECT_FALSE(r.parameters[v].is_determined);
     EXPECT_FALSE(r.parameters[v].standard_error);
-    EXPECT_EQ(report_rows(r)[v].remark, "undetermined");
+    // The profile finds the whole range consistent with the data.
+    EXPECT_EQ(report_rows(r)[v].remark, "undetermined; interval cut at both limits");
   }
   EXPECT_TRUE(r.parameters[dd2].is_determined);
   EXPECT_TRUE(r.parameters[dd2].is_poorly_determined);

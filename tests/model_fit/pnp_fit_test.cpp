@@ -134,7 +134,7 @@ class PnpFitTest : public ::testing::Test {
     }
     std::vector<FitPair> pairs;
     for (int list : lists) {
-      FitPair pair{{"list " + std::to_string(list), voltage_mV, truth[list - 1]}, list};
+      FitPair pair{{"list " + std::to_string(list), voltage_mV, truth[list - 1], {}}, list};
       if (noise) {
         for (double& i : pair.curve.current_pA) i += 0.01 * largest_pA * (*noise)();
       }
@@ -148,6 +148,9 @@ class PnpFitTest : public ::testing::Test {
     settings.free.assign(8, false);
     for (int i : free) settings.free[i] = true;
     settings.starts = 1;
+    // The linear intervals, whose standard errors the scatter tests compare; the profile
+    // intervals are tested on the barrier fit, whose model is cheaper.
+    settings.intervals = IntervalMethod::Linear;
     return settings;
   }
 
@@ -252,6 +255,43 @@ TEST_F(PnpFitTest, IntervalsCoverTheTruthAndErrorsMatchTheScatter) {
     double variance = 0.0;
     for (double v : fitted[j]) variance += (v - mean) * (v - mean) / (kDraws - 1);
     EXPECT_TRUE(testing::near_rel(mean_error, std::sqrt(variance), 0.25));
+  }
+}
+
+// Noise whose SD grows with the current, the SDs given with the curves: sd weights give
+// intervals that hold the truth in 85 to 99 % of 50 draws.
+TEST_F(PnpFitTest, SdWeightsGiveHonestIntervalsUnderCurrentDependentNoise) {
+  constexpr int kDraws = 50;
+  const std::array<int, 2> free{kBaseline, kRadius};
+  const std::array<double, 2> true_value{kTrueBaseline, kTrueRadius};
+  std::array<int, 2> covered{};
+  for (int draw = 0; draw < kDraws; ++draw) {
+    Noise noise(4000u + static_cast<std::uint32_t>(draw));
+    auto pairs = curves({1, 2}, nullptr);
+    double largest = 0.0;
+    for (const auto& pair : pairs)
+      for (double i : pair.curve.current_pA) largest = std::max(largest, std::abs(i));
+    for (auto& pair : pairs) {
+      for (double& i : pair.curve.current_pA) {
+        const double sd = 0.003 * largest + 0.03 * std::abs(i);
+        pair.curve.current_sd_pA.push_back(sd);
+        i += sd * noise();
+      }
+    }
+    auto settings = free_only({kBaseline, kRadius});
+    settings.weighting = FitWeighting::Sd;
+    const ModelFitRun run = fit_pnp(*s, pairs, settings, nullptr);
+    ASSERT_EQ(run.report.end, FitEnd::Converged) << draw;
+    for (std::size_t j = 0; j < free.size(); ++j) {
+      const FitParameterReport& p = run.report.parameters[free[j]];
+      ASSERT_TRUE(p.ci95) << draw;
+      covered[j] += (*p.ci95)[0] <= true_value[j] && true_value[j] <= (*p.ci95)[1];
+    }
+  }
+  for (std::size_t j = 0; j < free.size(); ++j) {
+    RecordProperty("covered_" + std::to_string(free[j]), covered[j]);
+    EXPECT_GE(covered[j], 43) << free[j];
+    EXPECT_LE(covered[j], 49) << free[j];
   }
 }
 

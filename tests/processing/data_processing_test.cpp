@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "test_support.h"
@@ -120,6 +121,44 @@ TEST(ThinMeasuredPoints, KeepsEveryNthPoint) {
 TEST(OddSmoothingWidth, EvenBecomesNextOdd) {
   EXPECT_EQ(odd_smoothing_width(6), 7);
   EXPECT_EQ(odd_smoothing_width(7), 7);
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+// Replicates of a MULTWOOD curve: one voltage measured three times at one concentration and
+// twice at another, one voltage once, and voltages 0.03 mV apart counted as one.
+TEST(AverageReplicates, MeanAndSampleSdPerVoltageAndConcentration) {
+  auto s = testing::fresh_state();
+  s->RAWDATATYPE = RAW_MULTWOOD;
+  struct Point {
+    float v, i, c;
+  };
+  const Point points[] = {{-50, 10, 1e-4f}, {10, 7, 1e-4f},    {-50, 14, 1e-4f},
+                          {-50, 12, 1e-3f}, {-50.03f, 12, 1e-4f}, {-50, 16, 1e-3f}};
+  s->num_data_points = 6;
+  for (std::size_t k = 0; k < 6; ++k) {
+    s->data_voltage[k] = points[k].v;
+    s->data_current[k] = points[k].i;
+    s->data_blocked_current[k] = points[k].i / 2;
+    s->data_conc_external[k] = points[k].c;
+  }
+  const ReplicateAverage average = average_replicates(*s);
+  EXPECT_EQ(average.points_before, 6);
+  ASSERT_EQ(average.points_after, 3);
+  EXPECT_EQ(average.single_points, 1);
+  EXPECT_EQ(s->RAWDATASD, 1);
+  // Sorted by voltage; -50.03 comes first and starts the group at 1e-4 M.
+  EXPECT_FLOAT_EQ(s->data_current[0], 12.0f);  // 10, 14, 12
+  EXPECT_FLOAT_EQ(s->data_current_sd[0], 2.0f);
+  EXPECT_FLOAT_EQ(s->data_blocked_current_sd[0], 1.0f);
+  EXPECT_FLOAT_EQ(s->data_current[1], 14.0f);  // 12, 16 at 1e-3 M
+  EXPECT_FLOAT_EQ(s->data_current_sd[1], std::sqrt(8.0f));
+  EXPECT_FLOAT_EQ(s->data_current[2], 7.0f);
+  EXPECT_EQ(s->data_current_sd[2], 0.0f);
 }
 
 }  // namespace

@@ -1,0 +1,33 @@
+// What a least-squares fit's end says beyond the optimum: chi-square with sd weights, intervals
+// kept inside the limits, the distinct points where the starts ended, and patterns in the
+// residuals that chance would rarely give.
+#pragma once
+
+#include <vector>
+
+#include "fit/fit_report.h"
+#include "fit/least_squares.h"
+
+namespace kv {
+
+// With sd weights: chi-square (the weighted sum of squares) and its p-value.
+void add_goodness_of_fit(FitReport& report);
+
+// Clips every free parameter's interval (and its pieces) to its limits and marks where a limit
+// cuts it.
+void clip_intervals_to_limits(FitReport& report);
+
+// Groups the starts' end points: ends whose sums of squares lie within the profile threshold of
+// the best (the data cannot tell them apart) but whose values differ from the best point's, in
+// some determined parameter, by more than that parameter's interval half-width, are distinct
+// minima (one per group, its lowest end). Sets report.distinct_minima and report.starts_at_best
+// (starts that ended at the best point). `free` are the report's free parameters in order.
+void find_distinct_minima(FitReport& report, const LeastSquaresResult& solved);
+
+// Runs of one sign and lag-1 autocorrelation of the (weighted) residuals within each curve;
+// `curve_of_point` gives each residual's curve. Not judged for a fit that meets its data to
+// rounding.
+ResidualPattern residual_pattern(const std::vector<double>& residuals,
+                                 const std::vector<int>& curve_of_point, double data_scale);
+
+}  // namespace kv
