@@ -168,7 +168,18 @@ void PanelWindow::grow_to_content() {
   seen_hint_ = hint;
   if (!grew || (hint.width() <= width() && hint.height() <= height())) return;
   PlacementContext context;
-  if (placement_context(this, context)) fit_content_within(context.screen);
+  if (!placement_context(this, context)) return;
+  // A window still where it was placed (give or take the title bar the window manager adds)
+  // is placed again for its new size, so that it keeps hiding the least of the graph; one the
+  // user moved stays where the user put it.
+  constexpr int kWindowManagerShift = 40;  // px
+  const bool at_placed = (pos() - placed_at_).manhattanLength() <= kWindowManagerShift;
+  fit_content_within(context.screen);
+  if (at_placed) {
+    move(position_for(context, frameGeometry().size(), 0));
+    fit_content_within(context.screen);
+  }
+  placed_at_ = pos();
 }
 
 bool PanelWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -187,6 +198,7 @@ void PanelWindow::showEvent(QShowEvent* event) {
     if (!testAttribute(Qt::WA_Resized)) resize(sizeHint());
     seen_hint_ = sizeHint();
     place_beside_owner(this);
+    placed_at_ = pos();
   }
   QWidget::showEvent(event);
 }

@@ -47,7 +47,8 @@ class PanelWindow final : public QWidget {
   QWidget* footer_;
   bool placed_ = false;
   bool grow_pending_ = false;
-  QSize seen_hint_;  // the content's size when the window last followed it
+  QSize seen_hint_;   // the content's size when the window last followed it
+  QPoint placed_at_;  // where the window was placed last
 };
 
 // Creates the widget of a control, registers it with the panels and returns it.
