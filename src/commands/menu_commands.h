@@ -12,7 +12,7 @@
 
 namespace kv {
 
-inline constexpr std::string_view kAboutTitle = "About Kestrevane.exe";
+inline constexpr std::string_view kAboutTitle = "About Kestrevane";
 inline constexpr std::string_view kQuitQuestion = "Quit Kestrevane Program ?";
 
 // Reads a parameter file and shows its console lines; a file that was read shows the shared

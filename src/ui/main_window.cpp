@@ -41,6 +41,7 @@ QPushButton* button(QtPanels& panels, Ctl control, const QString& caption, QWidg
 }
 
 constexpr int kRecentFiles = 8;
+constexpr int kConsoleLineMilliseconds = 10000;  // a console line stays in the status bar
 constexpr const char* kRecentFilesKey = "recent_parameter_files";
 
 // Commits of these controls change no parameter a parameter file holds: selectors and
@@ -114,21 +115,38 @@ MainWindow::MainWindow(ModelState& state, Popups* popups, bool echo_console)
   setCentralWidget(build_main_panel());
   build_menus();
 
-  // The other panels, created once and shown and hidden from now on.
-  PanelWindow* progress = build_fit_progress_window(*panels_, this);
-  panels_->add_panel(PanelId::FitProgress, progress);
-  PanelWindow* result = build_fit_result_window(*panels_, this, fit_residuals_);
-  result->on_close = [this] { control_event(Ctl::FitClose, EVENT_COMMIT); };
-  panels_->add_panel(PanelId::FitResult, result);
-  PanelWindow* model_fit = build_model_fit_window(*panels_, this, model_fit_residuals_);
-  model_fit->on_close = [this] { control_event(Ctl::ModelFitClose, EVENT_COMMIT); };
-  panels_->add_panel(PanelId::ModelFit, model_fit);
-  PanelWindow* params = build_pnp_params_window(*panels_, this);
-  params->on_close = [this] { control_event(Ctl::ParamClose, EVENT_COMMIT); };
-  panels_->add_panel(PanelId::PnpParams, params);
-  PanelWindow* limits = build_fit_limits_window(*panels_, this);
-  limits->on_close = [this] { control_event(Ctl::LimClose, EVENT_COMMIT); };
-  panels_->add_panel(PanelId::FitLimits, limits);
+  // The other panels, made when first needed and shown and hidden from then on.
+  const auto lazy = [this](PanelId id, Ctl first, Ctl last, auto build) {
+    panels_->add_lazy_panel(id, first, last, [this, id, build] {
+      PanelWindow* panel = build();
+      panels_->add_panel(id, panel);
+      set_help_tooltips();
+    });
+  };
+  lazy(PanelId::FitProgress, Ctl::ProgressPrintSwitch, Ctl::ProgressStopAtConvergence,
+       [this] { return build_fit_progress_window(*panels_, this); });
+  lazy(PanelId::FitResult, Ctl::FitInternalConc, Ctl::FitResiduals, [this] {
+    fit_residuals_ = std::make_unique<QtGraph>();
+    PanelWindow* result = build_fit_result_window(*panels_, this, *fit_residuals_);
+    result->on_close = [this] { control_event(Ctl::FitClose, EVENT_COMMIT); };
+    return result;
+  });
+  lazy(PanelId::ModelFit, Ctl::ModelFitPairing, Ctl::ModelFitClose, [this] {
+    model_fit_residuals_ = std::make_unique<QtGraph>();
+    PanelWindow* model_fit = build_model_fit_window(*panels_, this, *model_fit_residuals_);
+    model_fit->on_close = [this] { control_event(Ctl::ModelFitClose, EVENT_COMMIT); };
+    return model_fit;
+  });
+  lazy(PanelId::PnpParams, Ctl::ParamListNumber, Ctl::ParamClose, [this] {
+    PanelWindow* params = build_pnp_params_window(*panels_, this);
+    params->on_close = [this] { control_event(Ctl::ParamClose, EVENT_COMMIT); };
+    return params;
+  });
+  lazy(PanelId::FitLimits, Ctl::LimKdZeroMin, Ctl::LimClose, [this] {
+    PanelWindow* limits = build_fit_limits_window(*panels_, this);
+    limits->on_close = [this] { control_event(Ctl::LimClose, EVENT_COMMIT); };
+    return limits;
+  });
 
   set_help_tooltips();
   QApplication::setPalette(legible_palette(QApplication::palette()));
@@ -137,12 +155,28 @@ MainWindow::MainWindow(ModelState& state, Popups* popups, bool echo_console)
   };
   main_graph_.on_cursor = cursor;
   profile_graph_.on_cursor = cursor;
+  main_graph_.widget()->setObjectName(QStringLiteral("main_graph"));
+  main_graph_.set_empty_hint(QStringLiteral("Choose a model and press F5 (Run)"));
   statusBar()->showMessage(QStringLiteral(
       "Wheel: zoom   Drag: pan   Shift+drag: zoom to rectangle   Double click: show all   "
       "Right click on a control: help"));
 
+  // Console lines show in the status bar; the Console button (F12) opens the whole log.
+  console_button_ = new QPushButton(QStringLiteral("Console"), statusBar());
+  console_button_->setFlat(true);
+  console_button_->setToolTip(QStringLiteral("Shows the messages of runs, fits and files (F12)."));
+  statusBar()->addPermanentWidget(console_button_);
+  connect(console_button_, &QPushButton::clicked, this, [this] { show_console(); });
+  connect(console_action_, &QAction::triggered, this, [this] { show_console(); });
+  console_->on_line = [this](const QString& line) {
+    statusBar()->showMessage(line, kConsoleLineMilliseconds);
+    QFont font = console_button_->font();
+    font.setBold(true);
+    console_button_->setFont(font);
+  };
+
   run_status_ = new RunStatus(this, statusBar(), *panels_, *tasks_,
-                              {run_, undo_, recent_menu_->menuAction()});
+                              {run_, undo_, recent_menu_->menuAction(), import_recording_});
   tasks_->on_busy = [this](bool busy) { run_status_->set_busy(busy); };
   tasks_->on_progress = [this](const std::string& title, const RunProgress& progress) {
     run_status_->show_progress(title, progress);
@@ -156,9 +190,9 @@ MainWindow::MainWindow(ModelState& state, Popups* popups, bool echo_console)
 void MainWindow::set_help_tooltips() {
   for (int i = 0; i < static_cast<int>(Ctl::Count); ++i) {
     const auto control = static_cast<Ctl>(i);
-    QWidget* w = panels_->widget(control);
+    QWidget* w = panels_->widget_if_built(control);
     const std::string_view text = kv::help_text(control);
-    if (w == nullptr || text.empty()) continue;
+    if (w == nullptr || text.empty() || !w->toolTip().isEmpty()) continue;
     w->setToolTip(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
   }
 }
@@ -176,12 +210,29 @@ void MainWindow::show_cursor(double x, double y, const QString& x_name, const QS
                                     axis(y_name, "y"), QString::number(y, 'g', 5)));
 }
 
+void MainWindow::show_console() {
+  console_->show_window();
+  QFont font = console_button_->font();
+  font.setBold(false);
+  console_button_->setFont(font);
+}
+
 // A run still going on is stopped and waited for while the solver runner it uses still exists.
 MainWindow::~MainWindow() { delete tasks_; }
 
 void MainWindow::start_up() {
   state_.proj_dir = QDir::currentPath().toStdString();
   kv::start_up(state_, *ui_);
+  set_unsaved(false);
+}
+
+// The title names the parameter file, marked while it has changes not yet saved.
+void MainWindow::set_unsaved(bool unsaved) {
+  unsaved_parameters_ = unsaved;
+  const QString file = QFileInfo(QString::fromStdString(state_.paramfilename.str())).fileName();
+  setWindowTitle(file.isEmpty() ? QStringLiteral("Kestrevane[*]")
+                                : QStringLiteral("%1[*] \u2014 Kestrevane").arg(file));
+  setWindowModified(unsaved);
 }
 
 void MainWindow::control_event(Ctl control, int event) {
@@ -193,7 +244,7 @@ void MainWindow::control_event(Ctl control, int event) {
     history_.drop_if_unchanged(state_);
     undo_->setEnabled(history_.can_undo());
   }
-  if (is_commit && changes_parameters(*panels_, control)) unsaved_parameters_ = true;
+  if (is_commit && changes_parameters(*panels_, control)) set_unsaved(true);
 }
 
 void MainWindow::undo_measured_step() {
@@ -217,16 +268,20 @@ void MainWindow::run_active_model() {
   }
 }
 
-// Asks whether to save parameters changed since they were last read or written; false when
-// the user wanted them saved and they were not (the save was cancelled or failed).
+// Asks whether to save parameters changed since they were last read or written, with Save,
+// Discard and Cancel; false when the user cancelled, or wanted them saved and they were not
+// (the save was cancelled or failed).
 bool MainWindow::offer_to_save(const char* before_what) {
   if (!unsaved_parameters_) return true;
   const std::string question =
       std::string("The parameters were changed since they were last saved.\nSave them before ") +
       before_what + "?";
-  if (!popups_->confirm("Unsaved parameters", question)) return true;
+  const std::optional<int> answer =
+      popups_->choose("Unsaved parameters", question, {"Save", "Discard"});
+  if (!answer) return false;
+  if (*answer != 0) return true;
   if (!kv::menu_save_parameters(state_, *ui_)) return false;
-  unsaved_parameters_ = false;
+  set_unsaved(false);
   remember_recent(QString::fromStdString(state_.paramfilename.str()));
   return true;
 }
@@ -234,7 +289,7 @@ bool MainWindow::offer_to_save(const char* before_what) {
 void MainWindow::run_menu_command(MenuItem item) {
   const auto saved = [this](bool done) {
     if (!done) return;
-    unsaved_parameters_ = false;
+    set_unsaved(false);
     remember_recent(QString::fromStdString(state_.paramfilename.str()));
   };
   switch (item) {
@@ -250,7 +305,8 @@ void MainWindow::run_menu_command(MenuItem item) {
       saved(kv::menu_save_parameters(state_, *ui_));
       return;
     case MenuItem::Quit:
-      if (!kv::menu_quit(*ui_) || !offer_to_save("quitting")) return;
+      // One question: Save / Discard / Cancel when parameters are unsaved, else whether to quit.
+      if (unsaved_parameters_ ? !offer_to_save("quitting") : !kv::menu_quit(*ui_)) return;
       quitting_ = true;
       state_.STOPFIT = 1;  // a fit running underneath this command ends at its next iteration
       QCoreApplication::exit(0);
@@ -263,7 +319,7 @@ void MainWindow::run_menu_command(MenuItem item) {
 void MainWindow::open_recent(const QString& path) {
   if (!offer_to_save("opening another parameter file")) return;
   if (kv::open_parameter_file(state_, *ui_, path.toStdString())) {
-    unsaved_parameters_ = false;
+    set_unsaved(false);
     remember_recent(path);
   }
 }
@@ -299,7 +355,7 @@ void MainWindow::rebuild_recent_menu() {
 void MainWindow::show_user_guide() {
   if (user_guide_window_ == nullptr) {
     auto* window = new PanelWindow(this, QStringLiteral("Kestrevane user guide"));
-    auto* layout = new QVBoxLayout(window);
+    auto* layout = new QVBoxLayout(window->body());
     layout->setContentsMargins(0, 0, 0, 0);
     auto* browser = new QTextBrowser(window);
     browser->setOpenExternalLinks(false);
@@ -476,7 +532,7 @@ void MainWindow::build_menus() {
   };
   QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
   add(file, MenuItem::OpenParameters, QStringLiteral("&Open parameters\u2026"), QKeySequence::Open);
-  recent_menu_ = file->addMenu(QStringLiteral("&Recent files"));
+  recent_menu_ = file->addMenu(QStringLiteral("Recen&t files"));
   rebuild_recent_menu();
   add(file, MenuItem::SaveParameters, QStringLiteral("&Save parameters"), QKeySequence::Save);
   add(file, MenuItem::WriteParameters, QStringLiteral("Save parameters &as\u2026"),
@@ -485,14 +541,14 @@ void MainWindow::build_menus() {
   file->addSeparator();
   add(file, MenuItem::ImportIv, QStringLiteral("&Import I-V curve\u2026"),
       QKeySequence(Qt::CTRL | Qt::Key_I));
-  connect(file->addAction(QStringLiteral("Import &recording\u2026")), &QAction::triggered, this,
-          [this] {
-            // A recording's curve replaces the measured curve: Undo brings the old one back.
-            history_.remember(state_);
-            open_recording_import(state_, *ui_, this);
-            history_.drop_if_unchanged(state_);
-            undo_->setEnabled(history_.can_undo());
-          });
+  import_recording_ = file->addAction(QStringLiteral("Import &recording\u2026"));
+  connect(import_recording_, &QAction::triggered, this, [this] {
+    // A recording's curve replaces the measured curve: Undo brings the old one back.
+    history_.remember(state_);
+    open_recording_import(state_, *ui_, this);
+    history_.drop_if_unchanged(state_);
+    undo_->setEnabled(history_.can_undo());
+  });
   file->addSeparator();
   add(file, MenuItem::ExportIvCurve, QStringLiteral("&Export I-V curve\u2026"),
       QKeySequence(Qt::CTRL | Qt::Key_E));
@@ -535,10 +591,18 @@ void MainWindow::build_menus() {
   add(fit, MenuItem::BarrierSimplex, QStringLiteral("&Barrier fit"));
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+  console_action_ = help->addAction(QStringLiteral("&Console"));
+  console_action_->setShortcut(QKeySequence(Qt::Key_F12));
   user_guide_ = help->addAction(QStringLiteral("&User guide"));
   user_guide_->setShortcut(QKeySequence::HelpContents);
   connect(user_guide_, &QAction::triggered, this, [this] { show_user_guide(); });
   add(help, MenuItem::About, QStringLiteral("&About Kestrevane"));
+
+  // Shortcuts work from every window of the program (a panel window, the console), not only
+  // from the main window; a modal question still holds them back.
+  for (QAction* action : findChildren<QAction*>()) {
+    if (!action->shortcuts().isEmpty()) action->setShortcutContext(Qt::ApplicationShortcut);
+  }
 }
 
 }  // namespace kv::qt

@@ -19,6 +19,7 @@
 
 class QAction;
 class QMenu;
+class QPushButton;
 class QStackedWidget;
 
 namespace kv::qt {
@@ -58,6 +59,7 @@ class MainWindow final : public QMainWindow {
   // Model > Run: presses the run button of the active model.
   QAction* run_action() const { return run_; }
   QAction* user_guide_action() const { return user_guide_; }
+  QAction* import_recording_action() const { return import_recording_; }
   QMenu* recent_files_menu() const { return recent_menu_; }
   // The user guide window (created when first shown).
   QWidget* user_guide_window() const { return user_guide_window_; }
@@ -88,14 +90,16 @@ class MainWindow final : public QMainWindow {
   void open_recent(const QString& path);
   void remember_recent(const QString& path);
   void rebuild_recent_menu();
+  void set_unsaved(bool unsaved);
+  void show_console();
   void show_cursor(double x, double y, const QString& x_name, const QString& y_name);
 
   ModelState& state_;
   QtPanels* panels_;
   QtGraph main_graph_;
   QtGraph profile_graph_;
-  QtGraph fit_residuals_;        // residual plot of the Woodhull fit panel
-  QtGraph model_fit_residuals_;  // residual plot of the barrier and PNP fit panel
+  std::unique_ptr<QtGraph> fit_residuals_;        // residual plot of the Woodhull fit panel
+  std::unique_ptr<QtGraph> model_fit_residuals_;  // residual plot of the barrier and PNP fit
   std::unique_ptr<QtConsole> console_;
   std::unique_ptr<QtPopups> own_popups_;
   Popups* popups_;
@@ -110,6 +114,9 @@ class MainWindow final : public QMainWindow {
   QAction* undo_ = nullptr;
   QAction* run_ = nullptr;
   QAction* user_guide_ = nullptr;
+  QAction* import_recording_ = nullptr;
+  QAction* console_action_ = nullptr;
+  QPushButton* console_button_ = nullptr;  // bold while it holds lines not yet seen
   QMenu* recent_menu_ = nullptr;
   QWidget* user_guide_window_ = nullptr;
   MeasuredHistory history_;

@@ -10,9 +10,13 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -34,6 +38,20 @@ constexpr Field num(Ctl c) { return {c, ControlKind::Number}; }
 constexpr Field shown(Ctl c) { return {c, ControlKind::Display}; }
 constexpr Field whole(Ctl c) { return {c, ControlKind::Integer}; }
 constexpr Field text(Ctl c) { return {c, ControlKind::Text}; }
+
+// Labels without markup are laid out as plain text: no rich-text document behind each.
+QLabel* plain_label(const QString& text, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setText(text);
+  return label;
+}
+
+// The font of small notes under the fields: one step below the label font.
+QFont small_font(QFont font) {
+  font.setPointSizeF(font.pointSizeF() * 0.85);
+  return font;
+}
 
 QGroupBox* group(const QString& title, QWidget* parent) {
   auto* box = new QGroupBox(title, parent);
@@ -78,25 +96,109 @@ QPushButton* close_button(QtPanels& panels, Ctl control, QWidget* parent) {
   return button;
 }
 
-// Adds the close button at the bottom right of a window's layout.
-void add_button_row(QVBoxLayout* layout, std::initializer_list<QPushButton*> buttons) {
-  auto* row = new QHBoxLayout;
-  row->addStretch(1);
-  for (QPushButton* b : buttons) row->addWidget(b);
-  layout->addLayout(row);
+// Adds the buttons at the bottom right of a window, under its content.
+void add_button_row(PanelWindow* window, std::initializer_list<QPushButton*> buttons) {
+  for (QPushButton* b : buttons) window->add_buttons({b});
 }
 
 }  // namespace
 
-PanelWindow::PanelWindow(QWidget* parent, const QString& title) : QWidget(parent, Qt::Window) {
+PanelWindow::PanelWindow(QWidget* parent, const QString& title)
+    : QWidget(parent, Qt::Dialog),
+      scroll_(new QScrollArea(this)),
+      body_(new QWidget),
+      footer_(new QWidget(this)) {
   setWindowTitle(title);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setWidget(body_);
+  outer->addWidget(scroll_, 1);
+  auto* row = new QHBoxLayout(footer_);
+  row->setContentsMargins(9, 0, 9, 9);
+  row->addStretch(1);
+  footer_->hide();
+  outer->addWidget(footer_);
+  body_->installEventFilter(this);
+}
+
+void PanelWindow::add_buttons(std::initializer_list<QWidget*> buttons) {
+  auto* row = static_cast<QHBoxLayout*>(footer_->layout());
+  for (QWidget* b : buttons) {
+    b->setParent(footer_);
+    row->addWidget(b);
+  }
+  footer_->show();
+}
+
+QSize PanelWindow::sizeHint() const {
+  const QSize content = body_->sizeHint().expandedTo(body_->minimumSizeHint());
+  const QSize footer = footer_->isHidden() ? QSize(0, 0) : footer_->sizeHint();
+  return {std::max(content.width(), footer.width()), content.height() + footer.height()};
+}
+
+void PanelWindow::fit_content_within(const QRect& available) {
+  // What the window manager adds around the window (nothing known before it is shown).
+  const QSize extra = (frameGeometry().size() - geometry().size()).expandedTo(QSize(0, 0));
+  QSize wanted = size().expandedTo(sizeHint());
+  // Where the content is cut, the scroll bar across the other side takes room of its own.
+  const QSize room = available.size() - extra;
+  const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  if (wanted.height() > room.height()) wanted.rwidth() += bar;
+  if (wanted.width() > room.width()) wanted.rheight() += bar;
+  const QSize bounded = size_within(wanted + extra, available) - extra;
+  if (bounded != size()) resize(bounded);
+  const QRect frame = frameGeometry();
+  const int x = std::clamp(frame.x(), available.left(),
+                           std::max(available.left(), available.right() + 1 - frame.width()));
+  const int y = std::clamp(frame.y(), available.top(),
+                           std::max(available.top(), available.bottom() + 1 - frame.height()));
+  if (QPoint(x, y) != frame.topLeft()) move(x, y);
+}
+
+// Only content that grew since it was last seen makes the window grow: a window the user or
+// the screen made smaller than its content keeps its size and scrolls.
+void PanelWindow::grow_to_content() {
+  grow_pending_ = false;
+  if (!isVisible()) return;
+  const QSize hint = sizeHint();
+  const bool grew = hint.width() > seen_hint_.width() || hint.height() > seen_hint_.height();
+  seen_hint_ = hint;
+  if (!grew || (hint.width() <= width() && hint.height() <= height())) return;
+  PlacementContext context;
+  if (!placement_context(this, context)) return;
+  // A window still where it was placed (give or take the title bar the window manager adds)
+  // is placed again for its new size, so that it keeps hiding the least of the graph; one the
+  // user moved stays where the user put it.
+  constexpr int kWindowManagerShift = 40;  // px
+  const bool at_placed = (pos() - placed_at_).manhattanLength() <= kWindowManagerShift;
+  fit_content_within(context.screen);
+  if (at_placed) {
+    move(position_for(context, frameGeometry().size(), 0));
+    fit_content_within(context.screen);
+  }
+  placed_at_ = pos();
+}
+
+bool PanelWindow::eventFilter(QObject* watched, QEvent* event) {
+  // The content grew (a fit's results filled its table): the window follows on the next turn
+  // of the event loop, once the layout has settled.
+  if (watched == body_ && event->type() == QEvent::LayoutRequest && !grow_pending_) {
+    grow_pending_ = true;
+    QTimer::singleShot(0, this, [this] { grow_to_content(); });
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void PanelWindow::showEvent(QShowEvent* event) {
   if (!placed_) {
     placed_ = true;
-    if (!testAttribute(Qt::WA_Resized)) adjustSize();
+    if (!testAttribute(Qt::WA_Resized)) resize(sizeHint());
+    seen_hint_ = sizeHint();
     place_beside_owner(this);
+    placed_at_ = pos();
   }
   QWidget::showEvent(event);
 }
@@ -197,7 +299,10 @@ QWidget* FormGrid::add(Field field, QLabel* label, int column, int column_span) 
 }
 
 void FormGrid::section(const QString& title) {
-  auto* label = new QLabel(QStringLiteral("<b>%1</b>").arg(title), owner_);
+  auto* label = plain_label(title, owner_);
+  QFont bold = label->font();
+  bold.setBold(true);
+  label->setFont(bold);
   grid_->addWidget(label, row_, 0, 1, 4);
   if (row_ > 0) grid_->setRowMinimumHeight(row_, 22);
   ++row_;
@@ -232,7 +337,8 @@ void FormGrid::pairs(const QString& label1, Field field1, const QString& label2,
 }
 
 QLabel* FormGrid::remark(const QString& text) {
-  auto* label = new QLabel(QStringLiteral("<small>%1</small>").arg(text.toHtmlEscaped()), owner_);
+  auto* label = plain_label(text, owner_);
+  label->setFont(small_font(label->font()));
   label->setWordWrap(true);
   grid_->addWidget(label, row_, 0, 1, 4);
   ++row_;
@@ -248,7 +354,8 @@ void FormGrid::pair(const QString& label, Field field) {
 
 void FormGrid::note(const QStringList& texts) {
   for (int i = 0; i < texts.size(); ++i) {
-    auto* label = new QLabel(QStringLiteral("<small>%1</small>").arg(texts[i]), owner_);
+    auto* label = plain_label(texts[i], owner_);
+    label->setFont(small_font(label->font()));
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setEnabled(false);
     grid_->addWidget(label, row_, i + 1);
@@ -360,7 +467,7 @@ QWidget* build_ghk_panel(QtPanels& panels, QWidget* parent) {
 
 PanelWindow* build_pnp_params_window(QtPanels& panels, QWidget* main_window) {
   auto* window = new PanelWindow(main_window, QStringLiteral("Additional PNP parameters"));
-  auto* layout = new QVBoxLayout(window);
+  auto* layout = new QVBoxLayout(window->body());
   auto* body = new QWidget(window);
   layout->addWidget(body);
   FormGrid form(panels, body, compact_grid(body));
@@ -420,13 +527,13 @@ PanelWindow* build_pnp_params_window(QtPanels& panels, QWidget* main_window) {
   }
   static_cast<QGridLayout*>(body->layout())->addWidget(uses, form.next_row(), 0, 1, 4);
 
-  add_button_row(layout, {close_button(panels, Ctl::ParamClose, window)});
+  add_button_row(window, {close_button(panels, Ctl::ParamClose, window)});
   return window;
 }
 
 PanelWindow* build_fit_limits_window(QtPanels& panels, QWidget* main_window) {
   auto* window = new PanelWindow(main_window, QStringLiteral("Fit limits"));
-  auto* layout = new QVBoxLayout(window);
+  auto* layout = new QVBoxLayout(window->body());
   auto* groups = new QHBoxLayout;
   layout->addLayout(groups);
 
@@ -490,7 +597,7 @@ PanelWindow* build_fit_limits_window(QtPanels& panels, QWidget* main_window) {
                {0.0, 1.0},
                {0.0, 1.0}});
 
-  add_button_row(layout, {close_button(panels, Ctl::LimClose, window)});
+  add_button_row(window, {close_button(panels, Ctl::LimClose, window)});
   return window;
 }
 
@@ -527,7 +634,7 @@ QPushButton* push_button(QtPanels& panels, Ctl control, const QString& text, QWi
 
 PanelWindow* build_fit_result_window(QtPanels& panels, QWidget* main_window, QtGraph& residuals) {
   auto* window = new PanelWindow(main_window, QStringLiteral("Woodhull fit: seeds and results"));
-  auto* layout = new QVBoxLayout(window);
+  auto* layout = new QVBoxLayout(window->body());
   auto* columns = new QHBoxLayout;
   layout->addLayout(columns, 1);
   auto* body = new QWidget(window);
@@ -563,7 +670,7 @@ PanelWindow* build_fit_result_window(QtPanels& panels, QWidget* main_window, QtG
                                     Ctl::FitResiduals, residuals),
                      1);
 
-  add_button_row(layout,
+  add_button_row(window,
                  {push_button(panels, Ctl::FitRun, QStringLiteral("Run fit"), window),
                   push_button(panels, Ctl::FitStop, QStringLiteral("Stop"), window),
                   push_button(panels, Ctl::FitCopy, QStringLiteral("Copy to model"), window),
@@ -573,7 +680,7 @@ PanelWindow* build_fit_result_window(QtPanels& panels, QWidget* main_window, QtG
 
 PanelWindow* build_model_fit_window(QtPanels& panels, QWidget* main_window, QtGraph& residuals) {
   auto* window = new PanelWindow(main_window, QStringLiteral("Barrier and PNP fits"));
-  auto* layout = new QVBoxLayout(window);
+  auto* layout = new QVBoxLayout(window->body());
   auto* pairing =
       static_cast<QLabel*>(make_control(panels, Ctl::ModelFitPairing, ControlKind::Label, window));
   pairing->setWordWrap(true);
@@ -610,7 +717,7 @@ PanelWindow* build_model_fit_window(QtPanels& panels, QWidget* main_window, QtGr
   lower->addWidget(residuals.widget(), 3);
   layout->addLayout(lower, 1);
 
-  add_button_row(layout,
+  add_button_row(window,
                  {push_button(panels, Ctl::ModelFitRun, QStringLiteral("Run fit"), window),
                   push_button(panels, Ctl::ModelFitStop, QStringLiteral("Stop"), window),
                   push_button(panels, Ctl::ModelFitCopy, QStringLiteral("Copy to model"), window),
@@ -620,7 +727,7 @@ PanelWindow* build_model_fit_window(QtPanels& panels, QWidget* main_window, QtGr
 
 PanelWindow* build_fit_progress_window(QtPanels& panels, QWidget* main_window) {
   auto* window = new PanelWindow(main_window, QStringLiteral("Fit progress"));
-  auto* layout = new QVBoxLayout(window);
+  auto* layout = new QVBoxLayout(window->body());
   auto* print = static_cast<QCheckBox*>(
       make_control(panels, Ctl::ProgressPrintSwitch, ControlKind::Switch, window));
   print->setText(QStringLiteral("Print the main window when a fit ends"));

@@ -11,23 +11,44 @@
 
 class QGridLayout;
 class QLabel;
+class QScrollArea;
 
 namespace kv::qt {
 
-// A window of its own, owned by the main window (it stays above it), that opens beside the
-// main window the first time it is shown. Its title-bar close runs the panel's own close
-// command, so that closing it there stores what its close button stores.
+// A window of its own, owned by the main window and transient for it (it stays above it),
+// that opens where it hides the least of the main graph the first time it is shown. Its
+// content lies in body(), scrolled when the screen is too small for it, above a row of
+// buttons that stays in view; the window grows with its content up to the screen's available
+// area. Its title-bar close runs the panel's own close command, so that closing it there
+// stores what its close button stores.
 class PanelWindow final : public QWidget {
  public:
   PanelWindow(QWidget* parent, const QString& title);
   std::function<void()> on_close;
 
+  QWidget* body() const { return body_; }
+  // Adds buttons at the bottom right, under the scrolled content.
+  void add_buttons(std::initializer_list<QWidget*> buttons);
+
+  QSize sizeHint() const override;
+  // Grows the window to show all of its content, within `available` (the screen's available
+  // area, frame included) and inside it.
+  void fit_content_within(const QRect& available);
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void grow_to_content();
+  QScrollArea* scroll_;
+  QWidget* body_;
+  QWidget* footer_;
   bool placed_ = false;
+  bool grow_pending_ = false;
+  QSize seen_hint_;   // the content's size when the window last followed it
+  QPoint placed_at_;  // where the window was placed last
 };
 
 // Creates the widget of a control, registers it with the panels and returns it.

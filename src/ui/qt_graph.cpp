@@ -4,12 +4,19 @@
 #include <qcustomplot.h>
 
 #include <QBuffer>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPdfWriter>
 #include <QSvgGenerator>
 #include <QTimer>
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -61,7 +68,8 @@ PlotStyle style_of(const QCPScatterStyle& scatter) {
 
 // The range an axis takes for data spanning [low, high]: a small margin on both sides,
 // and a unit-wide window around a single value.
-QCPRange padded(QCPRange data) {
+QCPRange padded(QCPRange data, bool is_log = false) {
+  if (is_log) return QCPRange(data.lower / 1.2, data.upper * 1.2);
   const double span = data.upper - data.lower;
   if (span <= 0.0) {
     const double half = data.lower == 0.0 ? 1.0 : std::abs(data.lower) * 0.1;
@@ -69,6 +77,24 @@ QCPRange padded(QCPRange data) {
   }
   return QCPRange(data.lower - kMargin * span, data.upper + kMargin * span);
 }
+
+// Calls back when the mouse pointer leaves the widget it watches.
+class LeaveWatcher final : public QObject {
+ public:
+  LeaveWatcher(QObject* watched, std::function<void()> on_leave)
+      : QObject(watched), on_leave_(std::move(on_leave)) {
+    watched->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Leave) on_leave_();
+    return false;
+  }
+
+ private:
+  std::function<void()> on_leave_;
+};
 
 }  // namespace
 
@@ -97,6 +123,37 @@ QtGraph::QtGraph(QWidget* parent) : plot_(new QCustomPlot(parent)) {
                    [this](QMouseEvent* event) { mouse_moved(event); });
   QObject::connect(plot_, &QCustomPlot::mouseDoubleClick, plot_,
                    [this](QMouseEvent*) { show_all(); });
+  QObject::connect(plot_, &QCustomPlot::axisClick, plot_,
+                   [this](QCPAxis* axis, QCPAxis::SelectablePart, QMouseEvent* event) {
+                     if (event->button() != Qt::RightButton) return;
+                     if (axis != plot_->xAxis && axis != plot_->yAxis) return;
+                     axis_menu(axis == plot_->xAxis ? Axis::X : Axis::Y,
+                               event->globalPosition().toPoint());
+                   });
+  // The cursor readout ends where the pointer leaves the graph.
+  new LeaveWatcher(plot_, [this] {
+    if (on_cursor) on_cursor(0.0, 0.0, QString(), QString());
+  });
+}
+
+void QtGraph::set_empty_hint(const QString& text) {
+  if (empty_hint_ == nullptr) {
+    empty_hint_ = new QCPItemText(plot_);
+    empty_hint_->position->setType(QCPItemPosition::ptAxisRectRatio);
+    empty_hint_->position->setCoords(0.5, 0.45);
+    empty_hint_->setPositionAlignment(Qt::AlignCenter);
+    empty_hint_->setFont(QFont(plot_->font().family(), 12));
+    empty_hint_->setColor(QColor(90, 90, 90));
+    empty_hint_->setClipToAxisRect(true);
+  }
+  empty_hint_->setText(text);
+  empty_hint_->setVisible(plot_->plottableCount() == 0 && !text.isEmpty());
+  schedule_redraw();
+}
+
+QString QtGraph::shown_hint() const {
+  const bool shown = empty_hint_ != nullptr && plot_->plottableCount() == 0;
+  return shown ? empty_hint_->text() : QString();
 }
 
 // A press with Shift held starts a zoom rectangle; any other press drags the view.
@@ -228,6 +285,9 @@ void QtGraph::schedule_redraw() {
 
 void QtGraph::redraw_now() {
   redraw_pending_ = false;
+  if (empty_hint_ != nullptr) {
+    empty_hint_->setVisible(plot_->plottableCount() == 0 && !empty_hint_->text().isEmpty());
+  }
   if (needs_fit_) fit_axes();
   if (plot_->legend->visible()) place_legend();
   plot_->replot();
@@ -265,17 +325,19 @@ void QtGraph::fit_axes() {
   needs_fit_ = false;
   bool found_x = false, found_y = false;
   QCPRange x_range, y_range;
+  // A logarithmic axis takes only the positive values.
+  const bool x_log = is_log_scale(Axis::X), y_log = is_log_scale(Axis::Y);
   for (int i = 0; i < plot_->plottableCount(); ++i) {
     QCPAbstractPlottable* p = plot_->plottable(i);
     bool ok = false;
-    const QCPRange kx = p->getKeyRange(ok);
+    const QCPRange kx = p->getKeyRange(ok, x_log ? QCP::sdPositive : QCP::sdBoth);
     if (ok) {
       x_range = found_x
                     ? QCPRange(std::min(x_range.lower, kx.lower), std::max(x_range.upper, kx.upper))
                     : kx;
       found_x = true;
     }
-    const QCPRange vy = p->getValueRange(ok);
+    const QCPRange vy = p->getValueRange(ok, y_log ? QCP::sdPositive : QCP::sdBoth);
     if (ok) {
       y_range = found_y
                     ? QCPRange(std::min(y_range.lower, vy.lower), std::max(y_range.upper, vy.upper))
@@ -283,8 +345,84 @@ void QtGraph::fit_axes() {
       found_y = true;
     }
   }
-  if (found_x && !x_locked_) plot_->xAxis->setRange(padded(x_range));
-  if (found_y && !y_locked_) plot_->yAxis->setRange(padded(y_range));
+  if (found_x && !x_locked_) plot_->xAxis->setRange(padded(x_range, x_log));
+  if (found_y && !y_locked_) plot_->yAxis->setRange(padded(y_range, y_log));
+}
+
+bool QtGraph::is_log_scale(Axis axis) const {
+  const QCPAxis* a = axis == Axis::X ? plot_->xAxis : plot_->yAxis;
+  return a->scaleType() == QCPAxis::stLogarithmic;
+}
+
+void QtGraph::set_log_scale(Axis axis, bool is_log) {
+  QCPAxis* a = axis == Axis::X ? plot_->xAxis : plot_->yAxis;
+  a->setScaleType(is_log ? QCPAxis::stLogarithmic : QCPAxis::stLinear);
+  if (is_log) {
+    a->setTicker(QSharedPointer<QCPAxisTickerLog>::create());
+  } else {
+    a->setTicker(QSharedPointer<QCPAxisTicker>::create());
+  }
+  fit_axes();
+  plot_->replot();
+}
+
+bool QtGraph::set_axis_range(Axis axis, double low, double high) {
+  if (!std::isfinite(low) || !std::isfinite(high) || !(low < high)) return false;
+  if (is_log_scale(axis) && low <= 0.0) return false;
+  (axis == Axis::X ? plot_->xAxis : plot_->yAxis)->setRange(low, high);
+  plot_->replot();
+  return true;
+}
+
+// The menu of a right click on an axis: its range typed in, a logarithmic scale, all data.
+void QtGraph::axis_menu(Axis axis, const QPoint& at) {
+  QMenu menu(plot_);
+  QAction* range = menu.addAction(QStringLiteral("Set range\u2026"));
+  QAction* log = menu.addAction(QStringLiteral("Logarithmic scale"));
+  log->setCheckable(true);
+  log->setChecked(is_log_scale(axis));
+  QAction* all = menu.addAction(QStringLiteral("Show all"));
+  QAction* chosen = menu.exec(at);
+  if (chosen == log) {
+    set_log_scale(axis, log->isChecked());
+  } else if (chosen == all) {
+    show_all();
+  } else if (chosen == range) {
+    ask_axis_range(axis);
+  }
+}
+
+void QtGraph::ask_axis_range(Axis axis) {
+  const QCPAxis* a = axis == Axis::X ? plot_->xAxis : plot_->yAxis;
+  const QString name = a->label().trimmed().isEmpty()
+                           ? QString::fromLatin1(axis == Axis::X ? "x axis" : "y axis")
+                           : a->label().trimmed();
+  QDialog dialog(plot_->window());
+  dialog.setWindowTitle(QStringLiteral("Axis range"));
+  auto* form = new QFormLayout(&dialog);
+  form->addRow(new QLabel(name, &dialog));
+  auto* low = new QLineEdit(QString::number(a->range().lower, 'g', 6), &dialog);
+  auto* high = new QLineEdit(QString::number(a->range().upper, 'g', 6), &dialog);
+  form->addRow(QStringLiteral("From"), low);
+  form->addRow(QStringLiteral("To"), high);
+  auto* problem = new QLabel(&dialog);
+  form->addRow(problem);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  form->addRow(buttons);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+    bool ok_low = false, ok_high = false;
+    const double from = QLocale::c().toDouble(low->text().trimmed(), &ok_low);
+    const double to = QLocale::c().toDouble(high->text().trimmed(), &ok_high);
+    if (ok_low && ok_high && set_axis_range(axis, from, to)) {
+      dialog.accept();
+    } else {
+      problem->setText(is_log_scale(axis)
+                           ? QStringLiteral("Give two numbers above 0, the first the smaller.")
+                           : QStringLiteral("Give two numbers, the first the smaller."));
+    }
+  });
+  dialog.exec();
 }
 
 std::optional<QString> QtGraph::save_figure(const QString& path, FigureFormat format) {

@@ -16,6 +16,8 @@
 
 class QCustomPlot;
 class QMouseEvent;
+class QPoint;
+class QCPItemText;
 class QCPTextElement;
 class QWidget;
 
@@ -60,6 +62,17 @@ class QtGraph final : public Graph {
   // Shows all the data again after zooming or panning (the double click).
   void show_all();
 
+  // Axis scale and range, as the menu of a right click on an axis sets them. A range is
+  // refused (false) unless low < high, both finite and, on a logarithmic axis, above 0.
+  bool is_log_scale(Axis axis) const;
+  void set_log_scale(Axis axis, bool is_log);
+  bool set_axis_range(Axis axis, double low, double high);
+
+  // A line shown in the middle of the graph while it holds no plot (empty: none).
+  void set_empty_hint(const QString& text);
+  // The hint as it shows now; empty while plots hide it.
+  QString shown_hint() const;
+
   // The names in the legend, in order (tests).
   QStringList legend_names() const;
 
@@ -86,10 +99,13 @@ class QtGraph final : public Graph {
   void fit_axes();
   void place_legend();
   void mouse_pressed(QMouseEvent* event);
+  void axis_menu(Axis axis, const QPoint& at);
+  void ask_axis_range(Axis axis);
   void mouse_moved(QMouseEvent* event);
 
   QCustomPlot* plot_;
   QCPTextElement* title_;
+  QCPItemText* empty_hint_ = nullptr;
   bool x_locked_ = false;
   bool y_locked_ = false;
   bool needs_fit_ = false;

@@ -54,7 +54,7 @@ std::optional<Ctl> control_of(const QObject* object) {
 QtPanels::QtPanels(QObject* parent) : QObject(parent) {}
 
 void QtPanels::add(Ctl control, QWidget* widget, ControlKind kind, QLabel* label) {
-  Entry& e = entry(control);
+  Entry& e = slot(control);
   e.widget = widget;
   e.kind = kind;
   e.label = label;
@@ -71,7 +71,53 @@ void QtPanels::add_panel(PanelId panel, QWidget* widget) {
 
 void QtPanels::add_graph(Ctl control, QtGraph& graph) {
   add(control, graph.widget(), ControlKind::Plot);
-  entry(control).graph = &graph;
+  slot(control).graph = &graph;
+}
+
+void QtPanels::add_lazy_panel(PanelId panel, Ctl first, Ctl last, std::function<void()> build) {
+  lazy_panels_.push_back({panel, first, last, std::move(build)});
+}
+
+void QtPanels::build_lazy(PanelId panel) const {
+  for (auto it = lazy_panels_.begin(); it != lazy_panels_.end(); ++it) {
+    if (it->panel != panel) continue;
+    const std::function<void()> build = std::move(it->build);
+    lazy_panels_.erase(it);
+    // Setting up the new widgets (ranges, first values) is not a user's commit.
+    const bool was_building = building_;
+    building_ = true;
+    build();
+    building_ = was_building;
+    return;
+  }
+}
+
+// A control of a panel still to be made makes that panel; a control of the panel windows that
+// none claims (added later to one of them) makes them all.
+void QtPanels::build_lazy(Ctl control) const {
+  if (lazy_panels_.empty() || controls_[static_cast<std::size_t>(control)].widget) return;
+  for (const LazyPanel& lazy : lazy_panels_) {
+    if (control >= lazy.first && control <= lazy.last) {
+      build_lazy(lazy.panel);
+      return;
+    }
+  }
+  if (control < Ctl::ParamListNumber) return;
+  while (!lazy_panels_.empty()) build_lazy(lazy_panels_.front().panel);
+}
+
+const QtPanels::Entry& QtPanels::entry(Ctl control) const {
+  build_lazy(control);
+  return controls_[static_cast<std::size_t>(control)];
+}
+
+QtPanels::Entry& QtPanels::entry(Ctl control) {
+  build_lazy(control);
+  return controls_[static_cast<std::size_t>(control)];
+}
+
+QWidget* QtPanels::widget_if_built(Ctl control) const {
+  return controls_[static_cast<std::size_t>(control)].widget;
 }
 
 void QtPanels::add_menu_item(MenuItem item, QAction* action) {
@@ -80,7 +126,10 @@ void QtPanels::add_menu_item(MenuItem item, QAction* action) {
 
 QWidget* QtPanels::widget(Ctl control) const { return entry(control).widget; }
 ControlKind QtPanels::kind(Ctl control) const { return entry(control).kind; }
-QWidget* QtPanels::panel(PanelId panel) const { return panels_[static_cast<std::size_t>(panel)]; }
+QWidget* QtPanels::panel(PanelId panel) const {
+  build_lazy(panel);
+  return panels_[static_cast<std::size_t>(panel)];
+}
 QAction* QtPanels::menu_item(MenuItem item) const {
   return menu_items_[static_cast<std::size_t>(item)];
 }
@@ -89,7 +138,7 @@ QWidget* QtPanels::front_model_panel() const {
 }
 
 void QtPanels::report(Ctl control, int event) {
-  if (on_event) on_event(control, event);
+  if (on_event && !building_) on_event(control, event);
 }
 
 // One hookup per kind of widget: only user actions commit, because every programmatic
@@ -442,7 +491,7 @@ void QtPanels::show_panel(PanelId id) {
 
 // Model panels stay loaded behind the one in front; hiding one has nothing to hide.
 void QtPanels::hide_panel(PanelId id) {
-  QWidget* w = panel(id);
+  QWidget* w = panels_[static_cast<std::size_t>(id)];  // a panel not yet made is hidden
   if (!w || is_model_panel(id)) return;
   w->hide();
 }

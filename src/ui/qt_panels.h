@@ -6,6 +6,7 @@
 #include <QObject>
 #include <array>
 #include <functional>
+#include <vector>
 
 #include "ui_port/ui_port.h"
 
@@ -43,6 +44,9 @@ class QtPanels final : public QObject, public Panels {
   // Registration, done once while the window is built.
   void add(Ctl control, QWidget* widget, ControlKind kind, QLabel* label = nullptr);
   void add_panel(PanelId panel, QWidget* widget);
+  // A panel window made when first needed: when it is shown, or when one of its controls
+  // (first..last) is read or written. `build` makes it and registers it and its controls.
+  void add_lazy_panel(PanelId panel, Ctl first, Ctl last, std::function<void()> build);
   // A plot control: the graph's widget is registered as the control, the graph answers graph().
   void add_graph(Ctl control, QtGraph& graph);
   void set_model_area(QStackedWidget* area) { model_area_ = area; }
@@ -52,6 +56,8 @@ class QtPanels final : public QObject, public Panels {
   std::function<void(Ctl, int)> on_event;
 
   QWidget* widget(Ctl control) const;
+  // The control's widget if its panel has been made, without making it.
+  QWidget* widget_if_built(Ctl control) const;
   ControlKind kind(Ctl control) const;
   QWidget* panel(PanelId panel) const;
   QAction* menu_item(MenuItem item) const;
@@ -93,8 +99,18 @@ class QtPanels final : public QObject, public Panels {
   static constexpr std::size_t kPanels = static_cast<std::size_t>(PanelId::ModelFit) + 1;
   static constexpr std::size_t kMenuItems = static_cast<std::size_t>(MenuItem::SaveParameters) + 1;
 
-  const Entry& entry(Ctl control) const { return controls_[static_cast<std::size_t>(control)]; }
-  Entry& entry(Ctl control) { return controls_[static_cast<std::size_t>(control)]; }
+  struct LazyPanel {
+    PanelId panel;
+    Ctl first, last;
+    std::function<void()> build;
+  };
+  // The entry of a control, its panel made first if it is still to be made.
+  const Entry& entry(Ctl control) const;
+  Entry& entry(Ctl control);
+  Entry& slot(Ctl control) { return controls_[static_cast<std::size_t>(control)]; }
+  // Making a panel changes no value the panels hold, so readers may make it.
+  void build_lazy(Ctl control) const;
+  void build_lazy(PanelId panel) const;
   void connect_commit(Ctl control, QWidget* widget, ControlKind kind);
   void watch_right_clicks(QWidget* widget);
   void report(Ctl control, int event);
@@ -104,6 +120,8 @@ class QtPanels final : public QObject, public Panels {
   std::array<QWidget*, kPanels> panels_{};
   std::array<QAction*, kMenuItems> menu_items_{};
   QStackedWidget* model_area_ = nullptr;
+  mutable std::vector<LazyPanel> lazy_panels_;
+  mutable bool building_ = false;
 };
 
 }  // namespace kv::qt

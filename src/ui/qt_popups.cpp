@@ -5,6 +5,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "ui/qt_text.h"
 
@@ -57,14 +58,50 @@ QWidget* QtPopups::owner() const {
   return parent_;
 }
 
+PopupTitle popup_title(std::string_view title) {
+  QString text = to_qstring(title).trimmed();
+  int icon = QMessageBox::NoIcon;
+  if (text.startsWith('!')) {
+    icon = QMessageBox::Warning;
+  } else if (text.startsWith('?')) {
+    icon = QMessageBox::Information;
+  }
+  if (icon != QMessageBox::NoIcon) {
+    const bool is_error = icon == QMessageBox::Warning;
+    text = text.mid(1).trimmed();
+    if (text.isEmpty()) text = is_error ? QStringLiteral("Error") : QStringLiteral("Help");
+  }
+  if (text.isEmpty()) text = QStringLiteral("Kestrevane");
+  return {text, icon};
+}
+
 void QtPopups::message(std::string_view title, std::string_view text) {
-  QMessageBox box(QMessageBox::NoIcon, to_qstring(title), to_qstring(text), QMessageBox::Ok,
-                  owner());
+  const PopupTitle shown = popup_title(title);
+  QMessageBox box(static_cast<QMessageBox::Icon>(shown.icon), shown.title, to_qstring(text),
+                  QMessageBox::Ok, owner());
   box.exec();
 }
 
+std::optional<int> QtPopups::choose(std::string_view title, std::string_view text,
+                                    const std::vector<std::string>& answers) {
+  const PopupTitle shown = popup_title(title);
+  QMessageBox box(QMessageBox::Question, shown.title, to_qstring(text), QMessageBox::NoButton,
+                  owner());
+  std::vector<QAbstractButton*> buttons;
+  for (const std::string& answer : answers) {
+    buttons.push_back(box.addButton(to_qstring(answer), QMessageBox::AcceptRole));
+  }
+  box.addButton(QMessageBox::Cancel);
+  if (!buttons.empty()) box.setDefaultButton(static_cast<QPushButton*>(buttons.front()));
+  box.exec();
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    if (box.clickedButton() == buttons[i]) return static_cast<int>(i);
+  }
+  return std::nullopt;
+}
+
 bool QtPopups::confirm(std::string_view title, std::string_view text) {
-  QMessageBox box(QMessageBox::Question, to_qstring(title), to_qstring(text),
+  QMessageBox box(QMessageBox::Question, popup_title(title).title, to_qstring(text),
                   QMessageBox::Yes | QMessageBox::No, owner());
   box.setDefaultButton(QMessageBox::No);
   return box.exec() == QMessageBox::Yes;
@@ -96,7 +133,7 @@ std::optional<std::string> QtPopups::select_file(const FileDialogRequest& reques
 std::optional<std::string> QtPopups::prompt(std::string_view title, std::string_view message,
                                             int max_length) {
   QInputDialog dialog(owner());
-  dialog.setWindowTitle(to_qstring(title));
+  dialog.setWindowTitle(popup_title(title).title);
   dialog.setLabelText(to_qstring(message));
   dialog.setInputMode(QInputDialog::TextInput);
   if (auto* edit = dialog.findChild<QLineEdit*>()) edit->setMaxLength(std::max(0, max_length));

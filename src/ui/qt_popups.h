@@ -19,11 +19,21 @@ class QtPopups final : public Popups {
   std::optional<std::string> select_file(const FileDialogRequest& request) override;
   std::optional<std::string> prompt(std::string_view title, std::string_view message,
                                     int max_length) override;
+  std::optional<int> choose(std::string_view title, std::string_view text,
+                            const std::vector<std::string>& answers) override;
 
  private:
   QWidget* owner() const;
   QWidget* parent_;
 };
+
+// The window title of a popup and its icon: the core marks errors "! Error" and help "? Help";
+// the window says "Error" with a warning icon and "Help" with an information icon.
+struct PopupTitle {
+  QString title;
+  int icon;  // a QMessageBox::Icon
+};
+PopupTitle popup_title(std::string_view title);
 
 // The name filters of a file dialog for a pattern list such as "*.def;*.par;param*.*": one
 // filter per pattern, then one for every file.

@@ -10,7 +10,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -22,6 +24,7 @@
 #include "recording/recording_file.h"
 #include "recording/units.h"
 #include "ui/trace_plot.h"
+#include "ui/window_placement.h"
 
 namespace kv::qt {
 namespace {
@@ -59,7 +62,16 @@ RecordingImportWindow::RecordingImportWindow(ModelState& state, Ui& ui, QWidget*
     : QDialog(parent), state_(state), ui_(ui) {
   setWindowTitle(QStringLiteral("Import recording"));
   auto* layout = new QHBoxLayout(this);
-  layout->addWidget(build_settings());
+  // The settings scroll on a screen too low for them; the plots take what is left.
+  auto* settings = new QScrollArea(this);
+  settings->setWidget(build_settings());
+  settings->setWidgetResizable(true);
+  settings->setFrameShape(QFrame::NoFrame);
+  settings->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  settings->setMaximumWidth(settings->widget()->maximumWidth() +
+                            settings->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+  settings->setMinimumWidth(settings->widget()->sizeHint().width());
+  layout->addWidget(settings);
 
   auto* plots = new QVBoxLayout;
   current_plot_ = new TracePlot(this);
@@ -80,6 +92,14 @@ RecordingImportWindow::RecordingImportWindow(ModelState& state, Ui& ui, QWidget*
   plots->addWidget(curve_plot_, 3);
   layout->addLayout(plots, 1);
   resize(1100, 760);
+}
+
+void RecordingImportWindow::showEvent(QShowEvent* event) {
+  if (!placed_) {
+    placed_ = true;
+    place_beside_owner(this);
+  }
+  QDialog::showEvent(event);
 }
 
 QWidget* RecordingImportWindow::build_settings() {
@@ -367,7 +387,7 @@ void open_recording_import(ModelState& state, Ui& ui, QWidget* parent) {
   if (!path) return;
   RecordingImportWindow window(state, ui, parent);
   if (!window.open_recording(*path)) {
-    ui.popups.message("! Error", window.status_text().toStdString());
+    ui.popups.message("Error", window.status_text().toStdString());
     return;
   }
   window.exec();

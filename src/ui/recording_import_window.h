@@ -52,6 +52,10 @@ class RecordingImportWindow final : public QDialog {
   // Puts the previewed curve into the measured store and redraws it on the main graph.
   void accept() override;
 
+ protected:
+  // Opens within the screen's available area, where it hides the least of the main graph.
+  void showEvent(QShowEvent* event) override;
+
  private:
   QWidget* build_settings();
   void show_recording();
@@ -65,6 +69,7 @@ class RecordingImportWindow final : public QDialog {
   std::unique_ptr<rec::Recording> recording_;
   std::optional<rec::IvCurve> preview_;
   bool is_updating_ = false;
+  bool placed_ = false;
 
   QLabel* file_label_ = nullptr;
   QLabel* protocol_label_ = nullptr;

@@ -70,7 +70,7 @@ void RunStatus::set_busy(bool busy) {
     dimmed_widgets_.clear();
     dimmed_actions_.clear();
     for (Ctl control : kConflictingControls) {
-      if (QWidget* w = panels_.widget(control)) {
+      if (QWidget* w = panels_.widget_if_built(control)) {
         dimmed_widgets_.emplace_back(w, w->isEnabled());
         w->setEnabled(false);
       }

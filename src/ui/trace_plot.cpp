@@ -3,17 +3,39 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
 namespace kv::qt {
 namespace {
 
-constexpr int kEnvelopeColumns = 1500;  // more columns than any screen shows
 constexpr double kGrabPixels = 6.0;
 constexpr int kMarginLeft = 64, kMarginRight = 12, kMarginTop = 10, kMarginBottom = 36;
 
-QString number(double v) { return QString::number(v, 'g', 4); }
+constexpr double kTickPixels = 70.0;  // px wanted between ticks
+constexpr double kWheelZoom = 0.8;    // view span per wheel notch
+
+QString number(double v) { return QString::number(v, 'g', 5); }
+
+// Ticks at 1, 2 or 5 times a power of ten, about `wanted` of them across [low, high].
+std::vector<double> nice_ticks(double low, double high, double wanted) {
+  std::vector<double> ticks;
+  const double span = high - low;
+  if (!(span > 0.0) || !std::isfinite(span)) return ticks;
+  const double raw = span / std::max(1.0, wanted);
+  const double power = std::pow(10.0, std::floor(std::log10(raw)));
+  double step = power;
+  for (const double factor : {1.0, 2.0, 5.0, 10.0}) {
+    step = factor * power;
+    if (step >= raw) break;
+  }
+  for (double k = std::ceil(low / step); k * step <= high + 1e-9 * span; k += 1.0) {
+    const double tick = k * step;
+    ticks.push_back(std::abs(tick) < 1e-12 * span ? 0.0 : tick);
+  }
+  return ticks;
+}
 
 }  // namespace
 
@@ -41,32 +63,52 @@ void TracePlot::clear_traces() {
 void TracePlot::add_trace(const std::vector<float>& y, double x0, double dx, const QColor& color) {
   Series s;
   s.color = color;
-  const std::size_t n = y.size();
-  if (n <= 2 * kEnvelopeColumns) {
-    for (std::size_t i = 0; i < n; ++i)
-      s.points.emplace_back(x0 + dx * static_cast<double>(i), y[i]);
-  } else {
-    // The minimum and maximum of each column: every spike stays visible.
-    const std::size_t per = (n + kEnvelopeColumns - 1) / kEnvelopeColumns;
-    for (std::size_t start = 0; start < n; start += per) {
-      const std::size_t end = std::min(n, start + per);
-      const auto [lo, hi] = std::minmax_element(y.begin() + static_cast<long>(start),
-                                                y.begin() + static_cast<long>(end));
-      const double x = x0 + dx * static_cast<double>(start);
-      const bool low_first = lo < hi;
-      s.points.emplace_back(x, low_first ? *lo : *hi);
-      s.points.emplace_back(x, low_first ? *hi : *lo);
-    }
-  }
+  s.samples = y;
+  s.x0 = x0;
+  s.dx = dx > 0.0 ? dx : 1.0;
   series_.push_back(std::move(s));
   update_bounds();
   update();
 }
 
+// The points of a series inside the x range in view; a long trace gives the minimum and the
+// maximum of each pixel column, so that every spike stays visible.
+std::vector<QPointF> TracePlot::visible_points(const Series& s, double columns) const {
+  if (s.samples.empty()) return s.points;
+  const auto n = static_cast<long>(s.samples.size());
+  const long first =
+      std::clamp(static_cast<long>(std::floor((x_min_ - s.x0) / s.dx)) - 1, 0L, n - 1);
+  const long last = std::clamp(static_cast<long>(std::ceil((x_max_ - s.x0) / s.dx)) + 1, 0L, n - 1);
+  std::vector<QPointF> points;
+  const long count = last - first + 1;
+  const auto cols = std::max(1L, static_cast<long>(columns));
+  if (count <= 2 * cols) {
+    for (long i = first; i <= last; ++i) {
+      points.emplace_back(s.x0 + s.dx * static_cast<double>(i),
+                          s.samples[static_cast<std::size_t>(i)]);
+    }
+    return points;
+  }
+  const long per = (count + cols - 1) / cols;
+  for (long start = first; start <= last; start += per) {
+    const long end = std::min(last + 1, start + per);
+    const auto [lo, hi] = std::minmax_element(s.samples.begin() + start, s.samples.begin() + end);
+    const double x = s.x0 + s.dx * static_cast<double>(start);
+    const bool low_first = lo < hi;
+    points.emplace_back(x, low_first ? *lo : *hi);
+    points.emplace_back(x, low_first ? *hi : *lo);
+  }
+  return points;
+}
+
 void TracePlot::add_points(const std::vector<QPointF>& points, const QColor& color, bool is_scatter,
                            const std::vector<double>& errors) {
-  series_.push_back(
-      {points, color, is_scatter, errors.size() == points.size() ? errors : std::vector<double>{}});
+  Series s;
+  s.points = points;
+  s.color = color;
+  s.is_scatter = is_scatter;
+  if (errors.size() == points.size()) s.errors = errors;
+  series_.push_back(std::move(s));
   update_bounds();
   update();
 }
@@ -95,6 +137,21 @@ void TracePlot::set_marker_visible(int index, bool visible) {
 void TracePlot::update_bounds() {
   bool any = false;
   for (const Series& s : series_) {
+    if (!s.samples.empty()) {
+      const auto [lo, hi] = std::minmax_element(s.samples.begin(), s.samples.end());
+      const double last = s.x0 + s.dx * static_cast<double>(s.samples.size() - 1);
+      if (!any) {
+        x_min_ = s.x0;
+        x_max_ = last;
+        y_min_ = *lo;
+        y_max_ = *hi;
+        any = true;
+      }
+      x_min_ = std::min(x_min_, s.x0);
+      x_max_ = std::max(x_max_, last);
+      y_min_ = std::min(y_min_, static_cast<double>(*lo));
+      y_max_ = std::max(y_max_, static_cast<double>(*hi));
+    }
     for (std::size_t i = 0; i < s.points.size(); ++i) {
       const QPointF& p = s.points[i];
       if (!std::isfinite(p.x()) || !std::isfinite(p.y())) continue;
@@ -128,6 +185,26 @@ void TracePlot::update_bounds() {
     x_min_ -= x_pad;
     x_max_ += x_pad;
   }
+  data_x_min_ = x_min_;
+  data_x_max_ = x_max_;
+  data_y_min_ = y_min_;
+  data_y_max_ = y_max_;
+}
+
+void TracePlot::show_all() {
+  x_min_ = data_x_min_;
+  x_max_ = data_x_max_;
+  y_min_ = data_y_min_;
+  y_max_ = data_y_max_;
+  update();
+}
+
+std::vector<double> TracePlot::x_ticks() const {
+  return nice_ticks(x_min_, x_max_, plot_area().width() / kTickPixels);
+}
+
+std::vector<double> TracePlot::y_ticks() const {
+  return nice_ticks(y_min_, y_max_, plot_area().height() / (0.6 * kTickPixels));
 }
 
 QRectF TracePlot::plot_area() const {
@@ -152,12 +229,26 @@ void TracePlot::paintEvent(QPaintEvent*) {
   const auto to_y = [&](double y) {
     return a.bottom() - (y - y_min_) / (y_max_ - y_min_) * a.height();
   };
+  const QPen grid(QColor(225, 225, 225), 1, Qt::DotLine);
+  for (const double tick : x_ticks()) {
+    const double x = to_pixel_x(tick);
+    painter.setPen(grid);
+    painter.drawLine(QPointF(x, a.top()), QPointF(x, a.bottom()));
+    painter.setPen(Qt::black);
+    painter.drawLine(QPointF(x, a.bottom()), QPointF(x, a.bottom() + 4));
+    painter.drawText(QRectF(x - 40, a.bottom() + 3, 80, 16), Qt::AlignHCenter, number(tick));
+  }
+  for (const double tick : y_ticks()) {
+    const double y = to_y(tick);
+    painter.setPen(grid);
+    painter.drawLine(QPointF(a.left(), y), QPointF(a.right(), y));
+    painter.setPen(Qt::black);
+    painter.drawLine(QPointF(a.left() - 4, y), QPointF(a.left(), y));
+    painter.drawText(QRectF(16, y - 8, kMarginLeft - 22, 16), Qt::AlignRight | Qt::AlignVCenter,
+                     number(tick));
+  }
   painter.setPen(Qt::black);
   painter.drawRect(a);
-  painter.drawText(QRectF(0, a.top(), kMarginLeft - 4, 16), Qt::AlignRight, number(y_max_));
-  painter.drawText(QRectF(0, a.bottom() - 16, kMarginLeft - 4, 16), Qt::AlignRight, number(y_min_));
-  painter.drawText(QRectF(a.left(), a.bottom() + 2, 80, 16), Qt::AlignLeft, number(x_min_));
-  painter.drawText(QRectF(a.right() - 80, a.bottom() + 2, 80, 16), Qt::AlignRight, number(x_max_));
   painter.drawText(QRectF(a.left(), a.bottom() + 18, a.width(), 16), Qt::AlignHCenter, x_label_);
   painter.save();
   painter.translate(12, a.center().y());
@@ -183,9 +274,10 @@ void TracePlot::paintEvent(QPaintEvent*) {
       for (const QPointF& p : s.points) painter.drawPoint(QPointF(to_pixel_x(p.x()), to_y(p.y())));
       continue;
     }
+    const std::vector<QPointF> points = visible_points(s, a.width());
     QPainterPath path;
-    for (std::size_t i = 0; i < s.points.size(); ++i) {
-      const QPointF p(to_pixel_x(s.points[i].x()), to_y(s.points[i].y()));
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const QPointF p(to_pixel_x(points[i].x()), to_y(points[i].y()));
       if (i == 0)
         path.moveTo(p);
       else
@@ -212,9 +304,30 @@ void TracePlot::mousePressEvent(QMouseEvent* event) {
       dragging_ = static_cast<int>(k);
     }
   }
+  panning_ = dragging_ < 0 && event->button() == Qt::LeftButton;
+  if (panning_) {
+    pan_from_ = event->position();
+    pan_view_[0] = x_min_;
+    pan_view_[1] = x_max_;
+    pan_view_[2] = y_min_;
+    pan_view_[3] = y_max_;
+    setCursor(Qt::ClosedHandCursor);
+  }
 }
 
 void TracePlot::mouseMoveEvent(QMouseEvent* event) {
+  if (panning_) {
+    const QRectF a = plot_area();
+    const QPointF moved = event->position() - pan_from_;
+    const double dx = moved.x() / a.width() * (pan_view_[1] - pan_view_[0]);
+    const double dy = moved.y() / a.height() * (pan_view_[3] - pan_view_[2]);
+    x_min_ = pan_view_[0] - dx;
+    x_max_ = pan_view_[1] - dx;
+    y_min_ = pan_view_[2] + dy;
+    y_max_ = pan_view_[3] + dy;
+    update();
+    return;
+  }
   if (dragging_ < 0) {
     bool near = false;
     for (const Marker& m : markers_) {
@@ -224,12 +337,37 @@ void TracePlot::mouseMoveEvent(QMouseEvent* event) {
     setCursor(near ? Qt::SizeHorCursor : Qt::ArrowCursor);
     return;
   }
-  const double x = std::clamp(from_pixel_x(event->position().x()), x_min_, x_max_);
+  const double x = std::clamp(from_pixel_x(event->position().x()), data_x_min_, data_x_max_);
   markers_[static_cast<std::size_t>(dragging_)].x = x;
   update();
   if (moved_) moved_(dragging_, x);
 }
 
-void TracePlot::mouseReleaseEvent(QMouseEvent*) { dragging_ = -1; }
+void TracePlot::mouseReleaseEvent(QMouseEvent*) {
+  dragging_ = -1;
+  if (panning_) setCursor(Qt::ArrowCursor);
+  panning_ = false;
+}
+
+void TracePlot::mouseDoubleClickEvent(QMouseEvent*) { show_all(); }
+
+void TracePlot::wheelEvent(QWheelEvent* event) {
+  const double notches = event->angleDelta().y() / 120.0;
+  if (notches == 0.0) return;
+  const double factor = std::pow(kWheelZoom, notches);
+  const QRectF a = plot_area();
+  const QPointF at = event->position();
+  if (event->modifiers().testFlag(Qt::ShiftModifier)) {
+    const double y = y_min_ + (a.bottom() - at.y()) / a.height() * (y_max_ - y_min_);
+    y_min_ = y - (y - y_min_) * factor;
+    y_max_ = y + (y_max_ - y) * factor;
+  } else {
+    const double x = from_pixel_x(at.x());
+    x_min_ = x - (x - x_min_) * factor;
+    x_max_ = x + (x_max_ - x) * factor;
+  }
+  update();
+  event->accept();
+}
 
 }  // namespace kv::qt

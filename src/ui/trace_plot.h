@@ -1,5 +1,8 @@
 // A light plot for the recording import window: traces drawn as lines (long traces reduced to
-// their envelope per pixel column) and vertical marker lines the user drags along the x axis.
+// their envelope per pixel column of the part in view), ticks with labels on both axes, and
+// vertical marker lines the user drags along the x axis. The wheel zooms the time axis (with
+// Shift held, the other axis) around the pointer, dragging away from a marker pans and a
+// double click shows everything again.
 #pragma once
 
 #include <QColor>
@@ -7,6 +10,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace kv::qt {
@@ -35,15 +39,27 @@ class TracePlot final : public QWidget {
   double to_pixel_x(double x) const;
   double from_pixel_x(double pixel) const;
 
+  // The ranges in view and the tick values drawn on each axis.
+  std::pair<double, double> x_range() const { return {x_min_, x_max_}; }
+  std::pair<double, double> y_range() const { return {y_min_, y_max_}; }
+  std::vector<double> x_ticks() const;
+  std::vector<double> y_ticks() const;
+  // Shows all the data again.
+  void show_all();
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   struct Series {
-    std::vector<QPointF> points;
+    std::vector<float> samples;  // an evenly sampled trace: samples[i] at x0 + i * dx
+    double x0 = 0.0, dx = 0.0;
+    std::vector<QPointF> points;  // any other series
     QColor color;
     bool is_scatter = false;
     std::vector<double> errors;
@@ -55,12 +71,17 @@ class TracePlot final : public QWidget {
   };
   QRectF plot_area() const;
   void update_bounds();
+  std::vector<QPointF> visible_points(const Series& s, double columns) const;
 
+  double data_x_min_ = 0.0, data_x_max_ = 1.0, data_y_min_ = 0.0, data_y_max_ = 1.0;
   std::vector<Series> series_;
   std::vector<Marker> markers_;
   QString x_label_, y_label_;
   double x_min_ = 0.0, x_max_ = 1.0, y_min_ = 0.0, y_max_ = 1.0;
   int dragging_ = -1;
+  bool panning_ = false;
+  QPointF pan_from_;
+  double pan_view_[4] = {0.0, 1.0, 0.0, 1.0};
   std::function<void(int, double)> moved_;
 };
 

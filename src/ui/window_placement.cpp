@@ -11,49 +11,104 @@ namespace kv::qt {
 namespace {
 
 constexpr int kGap = 4;          // px between the main window and a window beside it
-constexpr int kSlotOffset = 28;  // px each further window starts lower
+constexpr int kSlotOffset = 28;  // px each further window beside it starts lower
 constexpr int kSlotCount = 5;    // offsets repeat after this many windows
 
 int open_slot = 0;
 
+long long area(const QRect& r) {
+  return r.isEmpty() ? 0 : static_cast<long long>(r.width()) * r.height();
+}
+
+const QWidget* owner_of(const QWidget* window) {
+  return window->parentWidget() ? window->parentWidget()->window() : nullptr;
+}
+
+// What the window manager adds around a window, judged from the owner's frame (a window not
+// yet shown has no frame of its own).
+QSize frame_extra(const QWidget* window, const QWidget* owner) {
+  const QSize none(0, 0);
+  const QSize own = (window->frameGeometry().size() - window->geometry().size()).expandedTo(none);
+  if (!own.isEmpty()) return own;
+  return owner ? (owner->frameGeometry().size() - owner->geometry().size()).expandedTo(none) : none;
+}
+
 }  // namespace
 
-QPoint position_beside(const QRect& main_frame, int menu_bottom, const QSize& size,
-                       const QRect& screen, int slot) {
-  const int offset = (slot % kSlotCount) * kSlotOffset;
-  int y = std::max(main_frame.top(), screen.top()) + offset;
-  int x = 0;
-  if (main_frame.right() + kGap + size.width() <= screen.right()) {
-    x = main_frame.right() + kGap;
-  } else if (main_frame.left() - kGap - size.width() >= screen.left()) {
-    x = main_frame.left() - kGap - size.width();
-  } else {
-    // No room beside it: over the right part of the main window, below its menu bar.
-    x = std::max(screen.left(), std::min(main_frame.right(), screen.right()) - size.width());
-    y = std::max(y, menu_bottom + kGap + offset);
+QSize size_within(const QSize& wanted, const QRect& screen) {
+  return wanted.boundedTo(screen.size());
+}
+
+QPoint position_for(const PlacementContext& context, const QSize& size, int slot) {
+  const QRect& screen = context.screen;
+  const QRect& main = context.main_frame;
+  const int lowest = std::max(screen.top(), screen.bottom() + 1 - size.height());
+  const int beside_y =
+      std::min(std::max(main.top(), screen.top()) + (slot % kSlotCount) * kSlotOffset, lowest);
+  if (main.right() + kGap + size.width() <= screen.right()) {
+    return {main.right() + kGap, beside_y};
   }
-  // Kept on the screen, but never moved up over the menu bar when it lies over the window.
-  const bool overlaps = x < main_frame.right() && x + size.width() > main_frame.left();
-  const int lowest = std::max(screen.top(), screen.bottom() - size.height());
-  y = std::min(y, lowest);
-  if (overlaps) y = std::max(y, menu_bottom + kGap);
-  return {x, y};
+  if (main.left() - kGap - size.width() >= screen.left()) {
+    return {main.left() - kGap - size.width(), beside_y};
+  }
+  // Over the main window: the corner below its menu bar that covers the least of the graph;
+  // on a tie the upper left, where the fields are.
+  const int top = std::min(std::max(screen.top(), context.menu_bottom + kGap), lowest);
+  const int left = screen.left();
+  const int right = std::max(screen.left(), screen.right() + 1 - size.width());
+  const QPoint corners[] = {{left, top}, {left, lowest}, {right, top}, {right, lowest}};
+  QPoint best = corners[0];
+  long long least = -1;
+  for (const QPoint& corner : corners) {
+    const long long hidden = area(QRect(corner, size) & context.graph);
+    if (least < 0 || hidden < least) {
+      least = hidden;
+      best = corner;
+    }
+  }
+  return best;
+}
+
+bool placement_context(const QWidget* window, PlacementContext& context) {
+  const QWidget* owner = owner_of(window);
+  if (owner == nullptr) return false;
+  const QScreen* screen = owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return false;
+  context.screen = screen->availableGeometry();
+  context.main_frame = owner->frameGeometry();
+  context.menu_bottom = owner->geometry().top();
+  if (const auto* main = qobject_cast<const QMainWindow*>(owner); main && main->menuBar()) {
+    const QWidget* bar = main->menuBar();
+    context.menu_bottom = bar->mapToGlobal(QPoint(0, bar->height())).y();
+  }
+  context.graph = QRect();
+  if (const auto* graph = owner->findChild<const QWidget*>(QStringLiteral("main_graph"))) {
+    context.graph = QRect(graph->mapToGlobal(QPoint(0, 0)), graph->size());
+  }
+  return true;
 }
 
 void place_beside_owner(QWidget* window) {
-  QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
-  if (owner == nullptr) return;
-  const QScreen* screen = owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
-  if (screen == nullptr) return;
-  int menu_bottom = owner->geometry().top();
-  if (auto* main = qobject_cast<QMainWindow*>(owner); main && main->menuBar()) {
-    const QWidget* bar = main->menuBar();
-    menu_bottom = bar->mapToGlobal(QPoint(0, bar->height())).y();
-  }
-  const QSize frame_extra = owner->frameGeometry().size() - owner->geometry().size();
-  const QSize size = window->size().expandedTo(window->sizeHint()) + frame_extra;
-  window->move(position_beside(owner->frameGeometry(), menu_bottom, size,
-                               screen->availableGeometry(), open_slot++));
+  PlacementContext context;
+  if (!placement_context(window, context)) return;
+  const QSize extra = frame_extra(window, owner_of(window));
+  const QSize wanted = window->size().expandedTo(window->sizeHint()) + extra;
+  const QSize frame = size_within(wanted, context.screen);
+  window->resize(frame - extra);
+  window->move(position_for(context, frame, open_slot++));
+}
+
+void keep_on_screen(QWidget* window) {
+  PlacementContext context;
+  if (!placement_context(window, context)) return;
+  const QSize extra = frame_extra(window, owner_of(window));
+  const QSize frame = size_within(window->size() + extra, context.screen);
+  if (frame - extra != window->size()) window->resize(frame - extra);
+  const QRect& s = context.screen;
+  const QPoint at = window->frameGeometry().topLeft();
+  const int x = std::clamp(at.x(), s.left(), std::max(s.left(), s.right() + 1 - frame.width()));
+  const int y = std::clamp(at.y(), s.top(), std::max(s.top(), s.bottom() + 1 - frame.height()));
+  if (QPoint(x, y) != at) window->move(x, y);
 }
 
 }  // namespace kv::qt

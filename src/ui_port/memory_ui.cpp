@@ -91,6 +91,14 @@ std::optional<std::string> ScriptedPopups::select_file(const FileDialogRequest& 
   file_answers.pop_front();
   return answer;
 }
+std::optional<int> ScriptedPopups::choose(std::string_view title, std::string_view text,
+                                          const std::vector<std::string>&) {
+  choices_.push_back({std::string(title), std::string(text)});
+  if (choice_answers.empty()) return std::nullopt;
+  const std::optional<int> answer = choice_answers.front();
+  choice_answers.pop_front();
+  return answer;
+}
 std::optional<std::string> ScriptedPopups::prompt(std::string_view title, std::string_view message,
                                                   int max_length) {
   prompts_.push_back({std::string(title), std::string(message)});

@@ -263,7 +263,7 @@ TEST_F(Commands, PanelsPrintAndAbout) {
 
   menu(MenuItem::About);
   ASSERT_EQ(popups().messages().size(), 1u);
-  EXPECT_EQ(popups().messages()[0].title, "About Kestrevane.exe");
+  EXPECT_EQ(popups().messages()[0].title, "About Kestrevane");
   for (const char* origin :
        {"2-barrier 1-site", "Poisson-Nernst-Planck", "Goldman-Hodgkin-Katz", "Woodhull"}) {
     EXPECT_NE(popups().messages()[0].text.find(origin), std::string::npos) << origin;

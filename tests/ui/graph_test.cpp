@@ -17,6 +17,26 @@ struct StyleCase {
   bool filled;
 };
 
+TEST(QtGraph, LogarithmicAxesShowThePositiveDataAndTypedRangesAreChecked) {
+  QtGraph graph;
+  const std::vector<double> x{-5.0, 0.01, 1.0, 100.0}, y{1.0, 2.0, 3.0, 4.0};
+  graph.plot_xy(x, y, PlotStyle::ThinLine, colors::black);
+  graph.set_log_scale(Axis::X, true);
+  ASSERT_TRUE(graph.is_log_scale(Axis::X));
+  const auto [low, high] = graph.range(Axis::X);
+  EXPECT_GT(low, 0.0);
+  EXPECT_LT(low, 0.01);
+  EXPECT_GT(high, 100.0);
+
+  EXPECT_FALSE(graph.set_axis_range(Axis::X, -1.0, 10.0)) << "no 0 or below on a log axis";
+  EXPECT_FALSE(graph.set_axis_range(Axis::Y, 3.0, 2.0));
+  EXPECT_FALSE(graph.set_axis_range(Axis::Y, 0.0, std::numeric_limits<double>::infinity()));
+  EXPECT_TRUE(graph.set_axis_range(Axis::X, 0.1, 10.0));
+  EXPECT_EQ(graph.range(Axis::X), std::make_pair(0.1, 10.0));
+  graph.set_log_scale(Axis::X, false);
+  EXPECT_LT(graph.range(Axis::X).first, -5.0);
+}
+
 TEST(QtGraph, DrawsEveryStyleInItsExactColour) {
   const StyleCase cases[] = {
       {PlotStyle::ThinLine, colors::black, true, false},

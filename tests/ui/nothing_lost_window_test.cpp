@@ -74,13 +74,14 @@ TEST_F(NothingLost, QuitOffersToSaveChangedParametersAndSavesIntoTheirFile) {
   enter(Ctl::GhkNumChannels, "7");
   ASSERT_TRUE(window->has_unsaved_parameters());
 
-  popups.confirm_answers = {true, true};  // quit, and save first
+  popups.choice_answers = {0};  // Save, then quit
   // Quit ends the event loop it is chosen from.
   QTimer::singleShot(0, window.get(),
                      [this] { window->panels().menu_item(MenuItem::Quit)->trigger(); });
   EXPECT_EQ(QApplication::exec(), 0);
-  ASSERT_EQ(popups.confirmations().size(), 2u);
-  EXPECT_EQ(popups.confirmations()[1].title, "Unsaved parameters");
+  ASSERT_EQ(popups.choices().size(), 1u);
+  EXPECT_EQ(popups.choices()[0].title, "Unsaved parameters");
+  EXPECT_TRUE(popups.confirmations().empty());
   EXPECT_TRUE(popups.file_requests().empty());  // saved without asking for a name
   EXPECT_NE(read_file(dir.path() / "param.def"), before);
   EXPECT_FALSE(window->has_unsaved_parameters());
@@ -93,10 +94,10 @@ TEST_F(NothingLost, OpenOffersToSaveAndUnchangedParametersAskNothing) {
   EXPECT_TRUE(popups.confirmations().empty());
 
   enter(Ctl::GhkNumChannels, "7");
-  popups.confirm_answers = {false};  // do not save
+  popups.choice_answers = {1};  // Discard
   menu_with_file(MenuItem::OpenParameters, in_dir("param.def"));
-  ASSERT_EQ(popups.confirmations().size(), 1u);
-  EXPECT_EQ(popups.confirmations()[0].title, "Unsaved parameters");
+  ASSERT_EQ(popups.choices().size(), 1u);
+  EXPECT_EQ(popups.choices()[0].title, "Unsaved parameters");
   EXPECT_EQ(shown_param_file(), in_dir("param.def"));
   EXPECT_FALSE(window->has_unsaved_parameters());
 }

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <functional>
+#include <utility>
 
 #include "test_support.h"
 #include "ui/qt_popups.h"
@@ -53,8 +54,21 @@ TEST(QtPopups, MessageAndConfirmShowTitleAndTextAndReturnTheAnswer) {
     qobject_cast<QMessageBox*>(w)->accept();
   });
   popups.message("!", " No Data Loaded");
-  EXPECT_EQ(title, "!");
+  EXPECT_EQ(title, "Error");
   EXPECT_EQ(text, " No Data Loaded");
+}
+
+// The marks the core puts before a title become the dialog's icon, not part of its title.
+TEST(QtPopups, TitlesLoseTheirMarks) {
+  const std::pair<const char*, const char*> cases[] = {{"! Error", "Error"},
+                                                       {"? Help", "Help"},
+                                                       {"! Graph Error", "Graph Error"},
+                                                       {"?", "Help"},
+                                                       {"Unsaved parameters", "Unsaved parameters"},
+                                                       {"", "Kestrevane"}};
+  for (const auto& [core, shown] : cases) EXPECT_EQ(popup_title(core).title, shown) << core;
+  EXPECT_EQ(popup_title("! Error").icon, QMessageBox::Warning);
+  EXPECT_EQ(popup_title("? Help").icon, QMessageBox::Information);
 }
 
 TEST(QtPopups, FileDialogStartsWhereAskedWithTheDefaultPatternChosen) {

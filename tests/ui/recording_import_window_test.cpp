@@ -9,6 +9,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QWheelEvent>
+#include <cmath>
 
 #include "state/codes.h"
 #include "ui/trace_plot.h"
@@ -20,6 +22,53 @@ namespace {
 std::string recording(const char* name) { return std::string(KV_RECORDINGS_DIR) + "/" + name; }
 
 class ImportWindow : public StartedWindow {};
+
+// Ticks fall on 1, 2 or 5 times a power of ten, a few of them across the axis.
+void expect_nice_ticks(const std::vector<double>& ticks, std::pair<double, double> range) {
+  ASSERT_GE(ticks.size(), 3u);
+  EXPECT_LE(ticks.size(), 15u);
+  const double step = ticks[1] - ticks[0];
+  const double mantissa = step / std::pow(10.0, std::floor(std::log10(step)));
+  EXPECT_TRUE(std::abs(mantissa - 1.0) < 1e-9 || std::abs(mantissa - 2.0) < 1e-9 ||
+              std::abs(mantissa - 5.0) < 1e-9)
+      << step;
+  EXPECT_GE(ticks.front(), range.first);
+  EXPECT_LE(ticks.back(), range.second);
+}
+
+TEST(TracePlot, WheelZoomsAroundThePointerDragPansAndDoubleClickShowsAll) {
+  TracePlot plot;
+  plot.resize(640, 300);
+  plot.show();
+  std::vector<float> trace(20000);
+  for (std::size_t i = 0; i < trace.size(); ++i) trace[i] = std::sin(0.01f * static_cast<float>(i));
+  plot.add_trace(trace, 0.0, 0.05, Qt::black);  // 0 to 999.95 ms
+  const auto all = plot.x_range();
+  expect_nice_ticks(plot.x_ticks(), plot.x_range());
+  expect_nice_ticks(plot.y_ticks(), plot.y_range());
+
+  const QPointF at(plot.to_pixel_x(250.0), 150.0);
+  QWheelEvent notch(at, plot.mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(&plot, &notch);
+  const auto zoomed = plot.x_range();
+  EXPECT_NEAR(zoomed.second - zoomed.first, 0.8 * (all.second - all.first), 1e-6);
+  EXPECT_NEAR(plot.from_pixel_x(at.x()), 250.0, 1e-6) << "the time under the pointer stays";
+  expect_nice_ticks(plot.x_ticks(), zoomed);
+
+  const QPoint from(320, 150), to(420, 150);
+  QTest::mousePress(&plot, Qt::LeftButton, {}, from);
+  QMouseEvent move(QEvent::MouseMove, QPointF(to), plot.mapToGlobal(QPointF(to)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&plot, &move);
+  QTest::mouseRelease(&plot, Qt::LeftButton, {}, to);
+  const auto panned = plot.x_range();
+  EXPECT_LT(panned.first, zoomed.first) << "dragging to the right shows earlier times";
+  EXPECT_NEAR(panned.second - panned.first, zoomed.second - zoomed.first, 1e-6);
+
+  QTest::mouseDClick(&plot, Qt::LeftButton, {}, from);
+  EXPECT_EQ(plot.x_range(), all);
+}
 
 TEST_F(ImportWindow, DraggingTheWindowLineChangesTheCurve) {
   start();

@@ -13,22 +13,48 @@
 namespace kv::qt {
 namespace {
 
-TEST(WindowPlacement, BesideTheMainWindowWhereThereIsRoomOtherwiseBelowItsMenuBar) {
+TEST(WindowPlacement, BesideTheMainWindowWhereThereIsRoomOtherwiseWhereItHidesLeastOfTheGraph) {
   struct Case {
-    QRect main, screen;
+    const char* what;
+    QRect main, graph, screen;
+    QSize size;
     QPoint expected;
   };
-  const QSize size(400, 300);
-  const int menu_bottom = 30;
+  // The main graph fills the upper right of a maximised main window; the fields are on the left.
+  const QRect graph_1366(440, 66, 926, 350), graph_1920(440, 66, 1480, 560);
   const Case cases[] = {
-      {{0, 0, 800, 600}, {0, 0, 1920, 1080}, {803, 0}},     // room on the right
-      {{1000, 0, 900, 600}, {0, 0, 1920, 1080}, {596, 0}},  // room on the left only
-      {{0, 0, 1366, 768}, {0, 0, 1366, 768}, {965, 34}},    // full screen: under the menu
+      {"room on the right", {0, 0, 800, 600}, {}, {0, 0, 1920, 1080}, {400, 300}, {803, 0}},
+      {"room on the left only", {1000, 0, 900, 600}, {}, {0, 0, 1920, 1080}, {400, 300}, {596, 0}},
+      {"small window over the fields",
+       {0, 0, 1366, 768},
+       graph_1366,
+       {0, 0, 1366, 768},
+       {400, 300},
+       {0, 34}},
+      {"wide window low, under the graph",
+       {0, 0, 1366, 768},
+       graph_1366,
+       {0, 0, 1366, 768},
+       {900, 400},
+       {0, 368}},
+      {"wide window at 1920 x 1080",
+       {0, 0, 1920, 1080},
+       graph_1920,
+       {0, 0, 1920, 1050},
+       {980, 600},
+       {0, 450}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(position_beside(c.main, menu_bottom, size, c.screen, 0), c.expected)
-        << c.main.x() << "," << c.main.width();
+    const PlacementContext context{c.main, 30, c.graph, c.screen};
+    const QPoint at = position_for(context, c.size, 0);
+    EXPECT_EQ(at, c.expected) << c.what;
+    EXPECT_TRUE(c.screen.contains(QRect(at, c.size))) << c.what;
   }
+}
+
+TEST(WindowPlacement, SizeIsBoundedByTheAvailableArea) {
+  EXPECT_EQ(size_within({934, 900}, {0, 0, 1366, 740}), QSize(934, 740));
+  EXPECT_EQ(size_within({2400, 500}, {0, 0, 1920, 1050}), QSize(1920, 500));
 }
 
 class WindowsBeside : public StartedWindow {
@@ -59,6 +85,8 @@ TEST_F(WindowsBeside, PanelWindowsAndTheConsoleKeepClearOfTheMenuBar) {
   window->panels().menu_item(MenuItem::WoodhullSimplex)->trigger();
   expect_beside(window->panels().panel(PanelId::FitResult), "fit");
   window->console().print("a line\n");
+  EXPECT_FALSE(window->console().window()->isVisible()) << "a line opens no window over the graph";
+  window->console().show_window();
   expect_beside(window->console().window(), "console");
 }
 

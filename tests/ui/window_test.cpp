@@ -235,7 +235,7 @@ TEST_F(WindowTest, MenusReachTheCoreAndQuitAsksFirst) {
   start();
   window_->panels().menu_item(MenuItem::About)->trigger();
   ASSERT_FALSE(popups_.messages().empty());
-  EXPECT_EQ(popups_.messages().back().title, "About Kestrevane.exe");
+  EXPECT_EQ(popups_.messages().back().title, "About Kestrevane");
 
   popups_.confirm_answers = {false};
   EXPECT_FALSE(window_->close());

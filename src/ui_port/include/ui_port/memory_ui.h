@@ -89,8 +89,11 @@ class ScriptedPopups final : public Popups {
   std::optional<std::string> select_file(const FileDialogRequest& request) override;
   std::optional<std::string> prompt(std::string_view title, std::string_view message,
                                     int max_length) override;
+  std::optional<int> choose(std::string_view title, std::string_view text,
+                            const std::vector<std::string>& answers) override;
 
   std::deque<bool> confirm_answers;
+  std::deque<std::optional<int>> choice_answers;  // empty: cancelled
   std::deque<std::optional<std::string>> file_answers;
   std::deque<std::optional<std::string>> prompt_answers;
 
@@ -98,9 +101,10 @@ class ScriptedPopups final : public Popups {
   const std::vector<PopupMessage>& confirmations() const { return confirmations_; }
   const std::vector<FileDialogRequest>& file_requests() const { return file_requests_; }
   const std::vector<PopupMessage>& prompts() const { return prompts_; }
+  const std::vector<PopupMessage>& choices() const { return choices_; }
 
  private:
-  std::vector<PopupMessage> messages_, confirmations_, prompts_;
+  std::vector<PopupMessage> messages_, confirmations_, prompts_, choices_;
   std::vector<FileDialogRequest> file_requests_;
 };
 

@@ -39,6 +39,13 @@ class Popups {
   // The answer, or nothing when the user cancelled.
   virtual std::optional<std::string> prompt(std::string_view title, std::string_view message,
                                             int max_length) = 0;
+  // A question answered by one of `answers` or by Cancel: the index of the answer chosen, or
+  // nothing when the user cancelled. Asked as a yes/no confirmation (yes: the first answer,
+  // no: the second) where a user interface offers nothing better.
+  virtual std::optional<int> choose(std::string_view title, std::string_view text,
+                                    const std::vector<std::string>& answers) {
+    return confirm(title, text) ? 0 : (answers.size() > 1 ? 1 : 0);
+  }
 };
 
 // What a table control shows: column titles and rows of text cells. A row may carry a check box
