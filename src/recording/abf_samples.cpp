@@ -135,26 +135,23 @@ void read_abf_samples(const ByteView& file, const AbfDataLayout& layout,
   rec.only_channel = is_one ? only_channel : -1;
   const std::uint64_t first = is_one ? static_cast<std::uint64_t>(only_channel) : 0;
   const std::uint64_t last = is_one ? first + 1 : channels;
-  // Every sample is written below, in order: no zero-filled store first.
-  rec.samples.clear();
-  rec.samples.reserve(static_cast<std::size_t>(sweeps * (last - first) * per_channel));
+  rec.samples.resize(static_cast<std::size_t>(sweeps * (last - first) * per_channel));
 
   // The file interleaves the channels sample by sample; the recording keeps each trace whole.
   const char* data = file.bytes().data() + layout.offset;
   const bool is_float = layout.bytes_per_sample == 4;
   const std::uint64_t stride = channels * width;
+  float* out = rec.samples.data();
   for (std::uint64_t sweep = 0; sweep < sweeps; ++sweep) {
-    for (std::uint64_t c = first; c < last; ++c) {
+    for (std::uint64_t c = first; c < last; ++c, out += per_channel) {
       const char* in = data + (sweep * per_channel * channels + c) * width;
       const double factor = scaling[c].factor;
       const double shift = scaling[c].shift;
       if (is_float) {
-        for (std::uint64_t i = 0; i < per_channel; ++i, in += stride) {
-          rec.samples.push_back(load_f32(in));
-        }
+        for (std::uint64_t i = 0; i < per_channel; ++i, in += stride) out[i] = load_f32(in);
       } else {
         for (std::uint64_t i = 0; i < per_channel; ++i, in += stride) {
-          rec.samples.push_back(static_cast<float>(load_i16(in) * factor + shift));
+          out[i] = static_cast<float>(load_i16(in) * factor + shift);
         }
       }
     }

@@ -268,20 +268,23 @@ std::vector<IvPoint> ramp_points(const Recording& rec, const IvOptions& o, IvCur
   if (is_repeated) {
     // The same ramp in every sweep: average the sweeps sample by sample, with the spread of
     // the sweeps about each mean.
+    // Sweep by sweep (in memory order): the means, then the squared deviations from them.
     const std::size_t n = points.size() / static_cast<std::size_t>(sweeps);
+    std::vector<double> mean(n, 0.0), squares(n, 0.0);
+    for (std::size_t k = 0; k < static_cast<std::size_t>(sweeps); ++k) {
+      for (std::size_t i = 0; i < n; ++i) mean[i] += points[k * n + i].current_pA;
+    }
+    for (double& m : mean) m /= sweeps;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(sweeps); ++k) {
+      for (std::size_t i = 0; i < n; ++i) {
+        const double d = points[k * n + i].current_pA - mean[i];
+        squares[i] += d * d;
+      }
+    }
     std::vector<IvPoint> averaged(n);
     for (std::size_t i = 0; i < n; ++i) {
-      double sum = 0.0;
-      for (int k = 0; k < sweeps; ++k)
-        sum += points[static_cast<std::size_t>(k) * n + i].current_pA;
-      const double mean_pA = sum / sweeps;
-      double squares = 0.0;
-      for (int k = 0; k < sweeps; ++k) {
-        const double d = points[static_cast<std::size_t>(k) * n + i].current_pA - mean_pA;
-        squares += d * d;
-      }
-      const double sd_pA = sweeps > 1 ? std::sqrt(squares / (sweeps - 1)) : 0.0;
-      averaged[i] = {points[i].voltage_mV, mean_pA, sd_pA, sweeps};
+      const double sd_pA = sweeps > 1 ? std::sqrt(squares[i] / (sweeps - 1)) : 0.0;
+      averaged[i] = {points[i].voltage_mV, mean[i], sd_pA, sweeps};
     }
     return averaged;
   }

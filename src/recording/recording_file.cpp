@@ -1,5 +1,10 @@
 #include "recording/recording_file.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 
@@ -15,18 +20,60 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+// A read-only mapping of a whole file, unmapped when it goes.
+class MappedFile {
+ public:
+  MappedFile(int fd, std::size_t length) : length_(length) {
+    void* at = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (at != MAP_FAILED) data_ = static_cast<const char*>(at);
+  }
+  ~MappedFile() {
+    if (data_ != nullptr) ::munmap(const_cast<char*>(data_), length_);
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  const char* data() const { return data_; }
+
+ private:
+  const char* data_ = nullptr;
+  std::size_t length_;
+};
+
+void check_size(const std::string& path, std::uint64_t size) {
+  if (size > kMaxRecordingBytes) {
+    fail(path, "the file of " + std::to_string(size) +
+                   " bytes is larger than the 1 GiB a recording may have here");
+  }
+}
+
 }  // namespace
 
 Recording read_recording(const std::string& path, ReadRequest request) {
+  // A regular file is mapped, not copied: the readers look at each byte once.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    struct stat status {};
+    const bool is_regular =
+        ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
+    if (is_regular) {
+      check_size(path, static_cast<std::uint64_t>(status.st_size));
+      const auto length = static_cast<std::size_t>(status.st_size);
+      const MappedFile mapped(fd, length);
+      ::close(fd);
+      if (mapped.data() != nullptr) {
+        return read_recording_bytes(std::string_view(mapped.data(), length), path, request);
+      }
+    } else {
+      ::close(fd);
+    }
+  }
+  // Anything else (a pipe, an empty file, a mapping refused) is read into a buffer.
   const std::unique_ptr<std::FILE, FileCloser> in(std::fopen(path.c_str(), "rb"));
   if (!in) fail(path, "cannot open the file for reading");
   if (std::fseek(in.get(), 0, SEEK_END) != 0) fail(path, "cannot read the file");
   const long size = std::ftell(in.get());
   if (size < 0 || std::fseek(in.get(), 0, SEEK_SET) != 0) fail(path, "cannot read the file");
-  if (static_cast<std::uint64_t>(size) > kMaxRecordingBytes) {
-    fail(path, "the file of " + std::to_string(size) +
-                   " bytes is larger than the 1 GiB a recording may have here");
-  }
+  check_size(path, static_cast<std::uint64_t>(size));
   // Read straight into an uninitialised buffer: the whole of it is overwritten.
   const auto length = static_cast<std::size_t>(size);
   const std::unique_ptr<char[]> bytes = std::make_unique_for_overwrite<char[]>(length);

@@ -110,7 +110,7 @@ TEST(IvCommand, RefusalsExitWithFailureOrUsage) {
 TEST(IvCommand, TextThatIsNotUtf8IsReportedAsUtf8) {
   testing::ScratchDir dir;
   std::string bytes = testing::read_file(recording("model_vc_step.abf"));
-  const std::size_t unit = bytes.find(std::string("IN 0\0pA\0", 9));
+  const std::size_t unit = bytes.find(std::string("IN 0\0pA\0", 8));
   ASSERT_NE(unit, std::string::npos);
   bytes[unit + 5] = '\xB5';  // "pA" becomes "\xB5A", microamperes
   const std::string name = "cell\xE9.abf";
