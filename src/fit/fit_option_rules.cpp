@@ -6,7 +6,7 @@
 namespace kv {
 namespace {
 
-std::string number(double x) {
+std::string limit_text(double x) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%.6g", x);
   return buffer;
@@ -23,11 +23,11 @@ std::optional<std::string> check_count_option(std::string_view option, long long
 
 std::optional<std::string> check_limits(std::string_view where, double low, double high) {
   if (!std::isfinite(low) || !std::isfinite(high))
-    return std::string(where) + ": the limits must be finite numbers (" + number(low) + ", " +
-           number(high) + ")";
+    return std::string(where) + ": the limits must be finite numbers (" + limit_text(low) + ", " +
+           limit_text(high) + ")";
   if (low > high)
-    return std::string(where) + ": the low limit " + number(low) + " is above the high limit " +
-           number(high);
+    return std::string(where) + ": the low limit " + limit_text(low) + " is above the high limit " +
+           limit_text(high);
   return std::nullopt;
 }
 

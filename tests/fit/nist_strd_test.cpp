@@ -20,11 +20,11 @@ namespace kv {
 namespace {
 
 using testing::near_rel;
-using Model = std::function<double(const std::vector<double>& b, double x)>;
+using CertifiedModel = std::function<double(const std::vector<double>& b, double x)>;
 
 struct NistProblem {
   std::string name;
-  Model model;
+  CertifiedModel model;
   std::vector<double> x, y;
   std::vector<double> lower, upper;  // wide limits around the certified values
   std::vector<std::vector<double>> starts;
