@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstddef>
+#include <cstdio>
 #include <limits>
 #include <optional>
 #include <string>
@@ -360,8 +360,7 @@ WoodhullFitRun fit_woodhull(ModelState& s, const WoodhullFitSettings& settings,
     weighted[i] = (r.model_pA - r.measured_pA) * weights[i];
     scale = std::max(scale, std::abs(r.measured_pA) * weights[i]);
   }
-  report.residual_pattern =
-      residual_pattern(weighted, std::vector<int>(weighted.size(), 0), scale);
+  report.residual_pattern = residual_pattern(weighted, std::vector<int>(weighted.size(), 0), scale);
   return fit;
 }
 
