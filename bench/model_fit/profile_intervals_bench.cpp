@@ -22,7 +22,8 @@ std::unique_ptr<ModelState> channel_state() {
   s->barrier_dd2 = 0.25, s->barrier_dd3 = 0.5, s->barrier_dd4 = 0.75;
   s->barrier_valence1 = 1, s->barrier_valence2 = 1;
   s->barrier_num_channels = 1;
-  for (int row = 1; row <= 6; ++row) s->fitlimits_barrier[static_cast<std::size_t>(row)] = {-15, 20};
+  for (int row = 1; row <= 6; ++row)
+    s->fitlimits_barrier[static_cast<std::size_t>(row)] = {-15, 20};
   for (int row = 7; row <= 9; ++row)
     s->fitlimits_barrier[static_cast<std::size_t>(row)] = {0.05, 0.95};
   const double external_M[] = {0.03, 0.1, 0.3};

@@ -37,10 +37,11 @@ std::function<int()> setup_data(CLI::App& sub) {
   sub.add_option("file", *file, "Measured curve to import")->required();
   // Each processing option may be given more than once; they run in the order given.
   sub.add_flag("--sort")->description("Sort the points by voltage");
-  sub.add_flag("--average")->description(
-      "Average the points measured at one voltage (within 0.05 mV; MULTWOOD: and one pair of "
-      "blocker concentrations) into their mean, with the standard deviation of the currents "
-      "written as SD columns (header word SD) for `fit --weight sd`");
+  sub.add_flag("--average")
+      ->description(
+          "Average the points measured at one voltage (within 0.05 mV; MULTWOOD: and one pair of "
+          "blocker concentrations) into their mean, with the standard deviation of the currents "
+          "written as SD columns (header word SD) for `fit --weight sd`");
   sub.add_option("--smooth", "Sort, then smooth the currents with this window width")
       ->type_name("W")
       ->expected(1)
@@ -81,8 +82,9 @@ std::function<int()> setup_data(CLI::App& sub) {
         }
         const ReplicateAverage average = average_replicates(state);
         if (average.points_after == average.points_before) {
-          warnings.push_back("--average found no voltage measured more than once: nothing "
-                             "averaged, no SD");
+          warnings.push_back(
+              "--average found no voltage measured more than once: nothing "
+              "averaged, no SD");
         } else if (average.single_points > 0) {
           warnings.push_back("--average: " + std::to_string(average.single_points) +
                              " voltages were measured once and have no SD (sd weights refuse "

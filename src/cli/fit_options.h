@@ -19,8 +19,8 @@ struct FitOptions {
   std::optional<std::uint32_t> rng_seed;
   std::optional<std::string> output_params;  // parameter file with the fitted values
   bool json = false;
-  std::string weight = "none";                  // none, relative, sd
-  std::optional<std::string> intervals;         // linear, profile
+  std::string weight = "none";           // none, relative, sd
+  std::optional<std::string> intervals;  // linear, profile
 
   // Woodhull fit only.
   std::optional<std::string> block;

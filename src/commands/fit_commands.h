@@ -28,16 +28,16 @@ bool main_woodhull_simplex(ModelState& state, Ui& ui, const BuildMainPanelFn& bu
 // Run: one complete fit from the seed fields with the generator's fixed default seed 1, so
 // that the same data give the same fit; ignored while a fit runs.
 void FxnRunSimplex(ModelState& state, Ui& ui);
-// The same with the minimiser's generator started from rng_seed (nothing: from the clock). Reads the Woodhull panel and limits and the seed fields, then fits a
-// copy of the state. With the window's background tasks the fit runs on a worker thread: the
-// evaluations field follows its progress, and Stop (the fit panel's or the status bar's) ends
-// it at the start of its next iteration. Without them it runs at once, processing pending events
-// twice an iteration and once an evaluation for each list marked for fitting, and Stop is seen
-// at the start of the next iteration. When it ends, shows the best vertex in the seed fields,
-// draws its curve with the measured one, and appends the outcome, the evaluation count and the
-// sum of squares to the panel. Returns the outcome of a fit that ended before the call
-// returned; nothing when a fit or another task was already running, or the fit goes on in the
-// background.
+// The same with the minimiser's generator started from rng_seed (nothing: from the clock). Reads
+// the Woodhull panel and limits and the seed fields, then fits a copy of the state. With the
+// window's background tasks the fit runs on a worker thread: the evaluations field follows its
+// progress, and Stop (the fit panel's or the status bar's) ends it at the start of its next
+// iteration. Without them it runs at once, processing pending events twice an iteration and once an
+// evaluation for each list marked for fitting, and Stop is seen at the start of the next iteration.
+// When it ends, shows the best vertex in the seed fields, draws its curve with the measured one,
+// and appends the outcome, the evaluation count and the sum of squares to the panel. Returns the
+// outcome of a fit that ended before the call returned; nothing when a fit or another task was
+// already running, or the fit goes on in the background.
 std::optional<FitResult> run_woodhull_fit(ModelState& state, Ui& ui,
                                           std::optional<std::uint32_t> rng_seed);
 

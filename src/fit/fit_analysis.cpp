@@ -70,8 +70,7 @@ void find_distinct_minima(FitReport& report, const LeastSquaresResult& solved) {
   const auto free = free_parameters(report);
   if (solved.start_ends.empty() || free.empty()) return;
   std::vector<std::optional<double>> scales;
-  for (const auto* p : free)
-    scales.push_back(half_width(*p, report.statistics.degrees_of_freedom));
+  for (const auto* p : free) scales.push_back(half_width(*p, report.statistics.degrees_of_freedom));
   const double threshold =
       profile_threshold(solved.sum_of_squares, report.statistics.degrees_of_freedom);
 

@@ -243,12 +243,11 @@ std::vector<std::string> statistics_lines(const FitReport& report) {
                   (s.residual_sd ? number(*s.residual_sd) + (is_weighted ? "" : " pA")
                                  : "none (no degrees of freedom)"));
   if (s.chi_square && s.chi_square_p_value)
-    lines.push_back("Chi-square: " + number(*s.chi_square) + " with " +
-                    std::to_string(s.degrees_of_freedom) + " degrees of freedom, p = " +
-                    number(*s.chi_square_p_value) +
-                    (*s.chi_square_p_value < 0.05
-                         ? " (the model or the SDs do not account for the scatter)"
-                         : ""));
+    lines.push_back(
+        "Chi-square: " + number(*s.chi_square) + " with " + std::to_string(s.degrees_of_freedom) +
+        " degrees of freedom, p = " + number(*s.chi_square_p_value) +
+        (*s.chi_square_p_value < 0.05 ? " (the model or the SDs do not account for the scatter)"
+                                      : ""));
   bool has_undetermined = false;
   for (const auto& p : report.parameters) has_undetermined |= p.is_free && !p.is_determined;
   if (has_undetermined)

@@ -35,7 +35,7 @@ struct FitParameterReport {
   bool is_free = true;        // false: held at its value
   bool is_on_limit = false;   // free and ended at (within 1e-6 of the range of) a limit
   bool is_determined = true;  // false: the data cannot determine it (rank-deficient Jacobian)
-  std::optional<double> standard_error;       // free and determined only
+  std::optional<double> standard_error;  // free and determined only
   // The 95 % interval within the limits: value -/+ t(0.975, dof) * standard error (linear), or
   // the hull of the profile region. Either is clipped to the limits.
   std::optional<std::array<double, 2>> ci95;
@@ -43,7 +43,7 @@ struct FitParameterReport {
   // ascending order; empty when the region is the interval ci95.
   std::vector<std::array<double, 2>> ci95_pieces;
   bool is_ci_cut_low = false, is_ci_cut_high = false;  // a limit cuts the interval there
-  bool is_poorly_determined = false;                    // relative standard error above 50 %
+  bool is_poorly_determined = false;                   // relative standard error above 50 %
 };
 
 // A point other than the best where starts ended with a sum of squares that the data cannot
@@ -75,7 +75,7 @@ struct FitResidual {
 struct FitStatistics {
   int points = 0;
   int free_parameters = 0;
-  int degrees_of_freedom = 0;         // points - free parameters
+  int degrees_of_freedom = 0;  // points - free parameters
   // pA^2 without weights; with weights the weighted sum sum((r_i / sigma_i)^2), a pure number
   double sum_of_squares = 0.0;
   std::optional<double> residual_sd;  // sqrt(SS / dof), pA or weighted; none without dof

@@ -386,18 +386,17 @@ LeastSquaresResult solve_least_squares(const LeastSquaresProblem& problem,
   result.starts = starts;
   const int p = static_cast<int>(problem.lower.size());
   const long long planned = static_cast<long long>(starts) *
-                            std::clamp(options.max_iterations, 1, kMaxFitIterations) * (2LL * p + 1);
-  SharedProgress progress(options.control,
-                          static_cast<int>(std::min<long long>(planned, INT_MAX)));
+                            std::clamp(options.max_iterations, 1, kMaxFitIterations) *
+                            (2LL * p + 1);
+  SharedProgress progress(options.control, static_cast<int>(std::min<long long>(planned, INT_MAX)));
 
   std::vector<StartOutcome> outcomes(static_cast<std::size_t>(starts));
   std::atomic<int> next_start{0};
   auto worker = [&] {
     for (int s = next_start++; s < starts; s = next_start++) {
       if (progress.stop_requested()) return;
-      outcomes[static_cast<std::size_t>(s)] =
-          run_start(problem, options, starting_point(problem, starts, s, options.rng_seed), s,
-                    progress);
+      outcomes[static_cast<std::size_t>(s)] = run_start(
+          problem, options, starting_point(problem, starts, s, options.rng_seed), s, progress);
     }
   };
   const int thread_count = std::clamp(options.threads, 1, starts);

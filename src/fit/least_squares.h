@@ -51,7 +51,7 @@ inline constexpr int kMaxFitStarts = 10000;
 inline constexpr int kMaxFitIterations = 10000;
 
 struct LeastSquaresOptions {
-  int starts = 8;  // 1 .. kMaxFitStarts
+  int starts = 8;              // 1 .. kMaxFitStarts
   std::uint32_t rng_seed = 1;  // spreads the starts; the same seed gives the same fit
   int threads = 2;
   int max_iterations = 100;             // per start, 1 .. kMaxFitIterations

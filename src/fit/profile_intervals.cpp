@@ -29,8 +29,7 @@ class HeldResiduals final : public ResidualFunction {
       : inner_(std::move(inner)), j_(j), value_(value) {}
   bool residuals(const std::vector<double>& x, std::vector<double>& out) override {
     full_.resize(x.size() + 1);
-    for (std::size_t k = 0, i = 0; k < full_.size(); ++k)
-      full_[k] = k == j_ ? value_ : x[i++];
+    for (std::size_t k = 0, i = 0; k < full_.size(); ++k) full_[k] = k == j_ ? value_ : x[i++];
     return inner_->residuals(full_, out);
   }
 
@@ -81,8 +80,8 @@ class Walker {
         const double limit = direction < 0 ? low : high;
         double piece_start = x0;
         bool cut = false;
-        complete = walk_direction(direction, limit, x0, origin_ss, pieces, piece_start, cut) &&
-                   complete;
+        complete =
+            walk_direction(direction, limit, x0, origin_ss, pieces, piece_start, cut) && complete;
         if (cut) (direction < 0 ? interval.is_cut_low : interval.is_cut_high) = true;
       }
     }
@@ -130,10 +129,9 @@ class Walker {
       const double at = ss.value_or(INFINITY);
       const bool now_inside = at <= threshold_;
       if (now_inside != inside) {
-        const double crossing = locate_crossing(inside ? previous : value,
-                                                inside ? previous_ss : at,
-                                                inside ? value : previous,
-                                                inside ? at : previous_ss);
+        const double crossing =
+            locate_crossing(inside ? previous : value, inside ? previous_ss : at,
+                            inside ? value : previous, inside ? at : previous_ss);
         if (stopped_) return false;
         if (inside)
           close(crossing);
@@ -257,7 +255,8 @@ ProfileResult profile_intervals(const ProfileRequest& request) {
   if (request.problem == nullptr || p == 0 || request.degrees_of_freedom < 1) return result;
   const double threshold =
       profile_threshold(request.best_sum_of_squares, request.degrees_of_freedom);
-  const long long budget = std::max<long long>(request.evaluation_budget / static_cast<long long>(p), 1);
+  const long long budget =
+      std::max<long long>(request.evaluation_budget / static_cast<long long>(p), 1);
   std::vector<long long> evaluations(p, 0);
   std::vector<std::optional<std::vector<double>>> better(p);
   std::vector<double> better_ss(p, 0.0);

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstddef>
+#include <cstdio>
 #include <limits>
 #include <optional>
 #include <string>
@@ -87,10 +87,10 @@ FitDataCheck check_woodhull_fit_data(const ModelState& s) {
     check.messages.popup("! Error", "The measured curve has " + std::to_string(s.num_data_points) +
                                         " points; a fit takes at most " +
                                         std::to_string(kMaxFitPoints) +
-                                        ".\nAverage the points measured at one voltage (Data > "
-                                        "Average replicates, or `kestrevane-cli data FILE "
-                                        "--average -o OUT`), or thin the curve (`--thin N` keeps "
-                                        "every N-th point), then choose the fit again.");
+                                        ".\nThin the curve (keep every N-th point), or average "
+                                        "the points measured at one voltage (`kestrevane-cli "
+                                        "data FILE --average -o OUT`), then choose the fit "
+                                        "again.");
     return check;
   }
   check.can_fit = true;
@@ -360,8 +360,7 @@ WoodhullFitRun fit_woodhull(ModelState& s, const WoodhullFitSettings& settings,
     weighted[i] = (r.model_pA - r.measured_pA) * weights[i];
     scale = std::max(scale, std::abs(r.measured_pA) * weights[i]);
   }
-  report.residual_pattern =
-      residual_pattern(weighted, std::vector<int>(weighted.size(), 0), scale);
+  report.residual_pattern = residual_pattern(weighted, std::vector<int>(weighted.size(), 0), scale);
   return fit;
 }
 

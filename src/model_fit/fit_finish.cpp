@@ -35,9 +35,8 @@ void apply_profiles(FitReport& report, const LeastSquaresProblem& problem,
   for (const DistinctMinimum& m : report.distinct_minima) request.other_minima.push_back(m.values);
   request.degrees_of_freedom = report.statistics.degrees_of_freedom;
   for (const auto* p : free) request.standard_errors.push_back(p->standard_error);
-  request.evaluation_budget =
-      static_cast<long long>(std::max(settings.profile_cost_factor, 1)) *
-      std::max(solved.evaluations, 100);
+  request.evaluation_budget = static_cast<long long>(std::max(settings.profile_cost_factor, 1)) *
+                              std::max(solved.evaluations, 100);
   request.threads = settings.threads;
   request.control = control;
   const ProfileResult profiles = profile_intervals(request);
@@ -51,8 +50,8 @@ void apply_profiles(FitReport& report, const LeastSquaresProblem& problem,
       continue;
     }
     p.ci95 = std::array<double, 2>{interval.pieces.front()[0], interval.pieces.back()[1]};
-    p.ci95_pieces = interval.pieces.size() > 1 ? interval.pieces
-                                               : std::vector<std::array<double, 2>>{};
+    p.ci95_pieces =
+        interval.pieces.size() > 1 ? interval.pieces : std::vector<std::array<double, 2>>{};
     p.is_ci_cut_low = interval.is_cut_low;
     p.is_ci_cut_high = interval.is_cut_high;
   }
@@ -72,7 +71,8 @@ void apply_profiles(FitReport& report, const LeastSquaresProblem& problem,
       at += (k ? ", " : "") + free[k]->name + " " + number((*profiles.better_point)[k]);
     report.interval_notes.push_back(
         "Profiling met a lower sum of squares (" + number(profiles.better_sum_of_squares) +
-        ") at " + at + ": the fit had not reached the best point; fit again from there or with "
+        ") at " + at +
+        ": the fit had not reached the best point; fit again from there or with "
         "more starts.");
   }
 }

@@ -226,7 +226,8 @@ ModelFitRun fit_pnp(const ModelState& state, const std::vector<FitPair>& pairs,
     const MeasuredCurve& curve = pairs[c].curve;
     std::vector<double> model_pA;
     for (std::size_t k = 0; k < curve.voltage_mV.size(); ++k, ++point) {
-      const double modelled = curve.current_pA[k] + result.residuals[point] / weights.weights[point];
+      const double modelled =
+          curve.current_pA[k] + result.residuals[point] / weights.weights[point];
       model_pA.push_back(modelled);
       report.residuals.push_back(
           {static_cast<int>(c), curve.voltage_mV[k], curve.current_pA[k], modelled});

@@ -27,10 +27,11 @@ void shell_sort_rows(const std::array<float*, K>& columns, int n) {
 }
 
 std::array<float*, 10> measured_columns(ModelState& s) {
-  return {s.data_voltage.data(),       s.data_current.data(),      s.data_blocked_current.data(),
-          s.data_flux1.data(),         s.data_flux2.data(),        s.data_flux3.data(),
-          s.data_conc_internal.data(), s.data_conc_external.data(), s.data_current_sd.data(),
-          s.data_blocked_current_sd.data()};
+  return {s.data_voltage.data(),         s.data_current.data(),
+          s.data_blocked_current.data(), s.data_flux1.data(),
+          s.data_flux2.data(),           s.data_flux3.data(),
+          s.data_conc_internal.data(),   s.data_conc_external.data(),
+          s.data_current_sd.data(),      s.data_blocked_current_sd.data()};
 }
 
 int measured_count(const ModelState& s) { return std::clamp(s.num_data_points, 0, kMaxDataPoints); }

@@ -138,7 +138,8 @@ TEST(CliFit, Refusals) {
 TEST(CliFit, TheDefaultSeedIsFixed) {
   testing::ScratchDir dir;
   write_external_block("block.iv");
-  const std::string fit = std::string("fit -d block.iv --starts 3 --kd 3e-4 ") + kLimits + " --json";
+  const std::string fit =
+      std::string("fit -d block.iv --starts 3 --kd 3e-4 ") + kLimits + " --json";
   const auto first = run_cli(fit);
   const auto second = run_cli(fit);
   ASSERT_EQ(first.status, 0) << first.err;

@@ -231,8 +231,9 @@ TEST_F(BarrierCurves, Refusals) {
       {"--iterations 20000", 2, "--iterations takes a whole number from 1 to 10000"},
       {"--limit barrier_ga1=5,1", 2,
        "--limit barrier_ga1: the low limit 5 is above the high limit 1"},
-      {"--weight sd", 1, "sd weights need a standard deviation above 0 at every point; point 1 "
-                         "of c1.iv (-100 mV) has none"},
+      {"--weight sd", 1,
+       "sd weights need a standard deviation above 0 at every point; point 1 "
+       "of c1.iv (-100 mV) has none"},
       {"--weight often", 2, "--weight"},
   };
   for (const Case& c : cases) {

@@ -137,8 +137,8 @@ TEST(FitAnalysis, ChiSquareTailsAndTheProfileThreshold) {
     EXPECT_TRUE(testing::near_rel(chi_square_upper_tail(c.chi2, c.dof), c.p, 1e-5)) << c.chi2;
   }
   // t(0.975, 10) = 2.228139: SS_min (1 + t^2 / 10).
-  EXPECT_TRUE(testing::near_rel(profile_threshold(2.0, 10), 2.0 * (1 + 2.228139 * 2.228139 / 10),
-                                1e-6));
+  EXPECT_TRUE(
+      testing::near_rel(profile_threshold(2.0, 10), 2.0 * (1 + 2.228139 * 2.228139 / 10), 1e-6));
 }
 
 // Starts 1..8 of nine take one stratum each of every parameter's range; start 0 is the initial

@@ -54,7 +54,8 @@ const std::vector<NistProblem>& problems() {
       {"Thurber",
        [](const std::vector<double>& b, double x) {
          const double x2 = x * x, x3 = x2 * x;
-         return (b[0] + b[1] * x + b[2] * x2 + b[3] * x3) / (1.0 + b[4] * x + b[5] * x2 + b[6] * x3);
+         return (b[0] + b[1] * x + b[2] * x2 + b[3] * x3) /
+                (1.0 + b[4] * x + b[5] * x2 + b[6] * x3);
        },
        {-3.067, -2.981, -2.921, -2.912, -2.840, -2.797, -2.702, -2.699, -2.633, -2.481,
         -2.363, -2.322, -1.501, -1.460, -1.274, -1.212, -1.100, -1.046, -0.915, -0.714,
@@ -68,10 +69,10 @@ const std::vector<NistProblem>& problems() {
        {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0},
        {5000.0, 5000.0, 2000.0, 500.0, 5.0, 2.0, 0.5},
        {{1000, 1000, 400, 40, 0.7, 0.3, 0.03}, {1300, 1500, 500, 75, 1, 0.4, 0.05}},
-       {1.2881396800E+03, 1.4910792535E+03, 5.8323836877E+02, 7.5416644291E+01,
-        9.6629502864E-01, 3.9797285797E-01, 4.9727297349E-02},
-       {4.6647963344E+00, 3.9571156086E+01, 2.8698696102E+01, 5.5675370270E+00,
-        3.1333340687E-02, 1.4984928198E-02, 6.5842344623E-03},
+       {1.2881396800E+03, 1.4910792535E+03, 5.8323836877E+02, 7.5416644291E+01, 9.6629502864E-01,
+        3.9797285797E-01, 4.9727297349E-02},
+       {4.6647963344E+00, 3.9571156086E+01, 2.8698696102E+01, 5.5675370270E+00, 3.1333340687E-02,
+        1.4984928198E-02, 6.5842344623E-03},
        5.6427082397E+03},
       {"MGH09",
        [](const std::vector<double>& b, double x) {
@@ -132,7 +133,8 @@ TEST(NistStrd, CertifiedValuesAndStandardErrorsFromBothStarts) {
           problem, {.starts = 1, .threads = 1, .max_iterations = 1000, .tolerance = 1e-15});
       ASSERT_EQ(result.best.size(), p.certified.size());
       EXPECT_TRUE(near_rel(result.sum_of_squares, p.certified_ss, 1e-6));
-      const auto statistics = compute_fit_statistics(result.residuals, result.jacobian, result.best);
+      const auto statistics =
+          compute_fit_statistics(result.residuals, result.jacobian, result.best);
       for (std::size_t j = 0; j < p.certified.size(); ++j) {
         EXPECT_TRUE(near_rel(result.best[j], p.certified[j], 1e-6)) << "b" << j + 1;
         ASSERT_TRUE(statistics.parameters[j].standard_error.has_value());
@@ -226,8 +228,10 @@ TEST(NistStrd, ProfileIntervalsMatchAnIndependentComputation) {
       double far_low = fit.best[j], far_high = fit.best[j];
       while (by_parameter[j](far_low) <= threshold && far_low > p.lower[j]) far_low -= se;
       while (by_parameter[j](far_high) <= threshold && far_high < p.upper[j]) far_high += se;
-      const double expected_low = bisect(by_parameter[j], fit.best[j], std::max(far_low, p.lower[j]), threshold);
-      const double expected_high = bisect(by_parameter[j], fit.best[j], std::min(far_high, p.upper[j]), threshold);
+      const double expected_low =
+          bisect(by_parameter[j], fit.best[j], std::max(far_low, p.lower[j]), threshold);
+      const double expected_high =
+          bisect(by_parameter[j], fit.best[j], std::min(far_high, p.upper[j]), threshold);
       EXPECT_NEAR(low, expected_low, 1e-4 * se) << "b" << j + 1;
       EXPECT_NEAR(high, expected_high, 1e-4 * se) << "b" << j + 1;
       // A profile interval of a curved problem is not symmetric about the value.

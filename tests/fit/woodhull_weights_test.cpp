@@ -117,8 +117,8 @@ TEST(WoodhullWeights, ReportNamesTheErrorModelAndSdWeightsNeedSds) {
     const double v = s->data_voltage[at], c = s->data_conc_external[at];
     const double blocked =
         testing::unblocked_pA(v) * testing::one_side_fraction(kKd_M, kZdelta, 1.0, c, v);
-    s->data_blocked_current_sd[at] = static_cast<float>(
-        std::max(kRelativeNoise * std::abs(blocked), 1e-3));
+    s->data_blocked_current_sd[at] =
+        static_cast<float>(std::max(kRelativeNoise * std::abs(blocked), 1e-3));
   }
   const WoodhullFitRun weighted = fit_woodhull(*s, settings, nullptr);
   ASSERT_FALSE(weighted.refusal);

@@ -137,7 +137,7 @@ TEST(AverageReplicates, MeanAndSampleSdPerVoltageAndConcentration) {
   struct Point {
     float v, i, c;
   };
-  const Point points[] = {{-50, 10, 1e-4f}, {10, 7, 1e-4f},    {-50, 14, 1e-4f},
+  const Point points[] = {{-50, 10, 1e-4f}, {10, 7, 1e-4f},       {-50, 14, 1e-4f},
                           {-50, 12, 1e-3f}, {-50.03f, 12, 1e-4f}, {-50, 16, 1e-3f}};
   s->num_data_points = 6;
   for (std::size_t k = 0; k < 6; ++k) {
