@@ -27,11 +27,9 @@ struct IonTerms {
   double flux_sign = 0.0;
 };
 
-IonTerms ion_terms(const IonProfile& ion, const FieldPositions& d, double u, double external_M,
-                   double internal_M) {
+IonTerms ion_terms(const IonProfile& ion, const FieldPositions& d, double u, double log_nu,
+                   double external_M, double internal_M) {
   const double z = ion.valence;
-  // Eyring frequency factor nu = kB T / h.
-  const double log_nu = std::log(kBoltzmann * kTemperature / kPlanck);
   const double log_external = std::log(external_M);  // minus infinity for an empty bath
   const double log_internal = std::log(internal_M);
   // Eyring rates k = nu exp(-(G_top - G_start)) over each barrier, every energy tilted by the
@@ -78,12 +76,15 @@ double current_pA(double valence, double flux) { return valence * kElementaryCha
 SteadyState solve_steady_state(const BarrierModel& model, double voltage_mV,
                                const Solutions& solutions) {
   // Reduced membrane potential u = F V / (R T) = e V / (kB T), V in volts.
-  const double u = kElementaryCharge * (voltage_mV / 1000.0) / (kBoltzmann * kTemperature);
+  const double kT_J = kBoltzmann * model.temperature_K;
+  const double u = kElementaryCharge * (voltage_mV / 1000.0) / kT_J;
+  // Eyring frequency factor nu = kB T / h.
+  const double log_nu = std::log(kT_J / kPlanck);
   const IonTerms ion1 =
-      ion_terms(model.ion1, model.positions, u, solutions.ion1_external_mM / 1000.0,
+      ion_terms(model.ion1, model.positions, u, log_nu, solutions.ion1_external_mM / 1000.0,
                 solutions.ion1_internal_mM / 1000.0);
   const IonTerms ion2 =
-      ion_terms(model.ion2, model.positions, u, solutions.ion2_external_mM / 1000.0,
+      ion_terms(model.ion2, model.positions, u, log_nu, solutions.ion2_external_mM / 1000.0,
                 solutions.ion2_internal_mM / 1000.0);
   // Single occupancy: P_empty = 1 / (1 + a + b), P_occupied = (a + b) / (1 + a + b).
   const double log_occupied_ratio = log_sum_exp(ion1.log_occupancy_ratio, ion2.log_occupancy_ratio);
