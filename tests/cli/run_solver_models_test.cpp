@@ -165,6 +165,20 @@ pid_t start_cli(const std::vector<std::string>& args, const std::string& out_fil
   return pid;
 }
 
+// Waits (up to 20 s) until the process catches the signal: its handlers are in place.
+void wait_until_caught(pid_t pid, int signal_number) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::string status = testing::read_file("/proc/" + std::to_string(pid) + "/status");
+    const auto at = status.find("SigCgt:");
+    if (at != std::string::npos) {
+      const unsigned long long caught = std::stoull(status.substr(at + 7), nullptr, 16);
+      if (caught & (1ULL << (signal_number - 1))) return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 int exit_status(pid_t pid) {
   int raw = 0;
   waitpid(pid, &raw, 0);
@@ -181,7 +195,8 @@ TEST_F(CliRuns, ASignalStopsALongRunWithoutWritingAnything) {
     const pid_t pid =
         start_cli({"run", "pnp", "-p", "long.def", "-l", "1,2,3,4,5,6,7,8,9", "-e", "out.iv"},
                   "/dev/null");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    wait_until_caught(pid, signal_number);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const auto asked = std::chrono::steady_clock::now();
     ::kill(pid, signal_number);
     EXPECT_EQ(exit_status(pid), status);
