@@ -1,27 +1,22 @@
-// The PNP solver program over the model library: reading its inputs, reporting on stderr what
-// the run could not do, and writing the result files under temporary names, renamed at the end.
+// The PNP solver program over the model library: reading its inputs, mapping them as a run of
+// the program does, reporting on stderr what the run could not do, and writing the result files
+// with the program's atomic writer.
 #include "pnp_run.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
+
+#include "io/text_file.h"
+#include "runs/pnp_run.h"
+#include "runs/run_request.h"
 
 namespace kv::pnp {
 namespace {
-
-std::string format_line(std::initializer_list<double> values) {
-  std::string line;
-  char field[32];
-  for (double v : values) {
-    std::snprintf(field, sizeof field, "%e", v);
-    if (!line.empty()) line += ' ';
-    line += field;
-  }
-  return line + '\n';
-}
 
 std::string mV_text(double voltage_mV) {
   char text[32];
@@ -29,69 +24,44 @@ std::string mV_text(double voltage_mV) {
   return text;
 }
 
-bool write_text(const std::string& name, const std::string& text) {
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  return static_cast<bool>(out);
-}
-
 void remove_quietly(const std::string& name) {
   std::error_code ignored;
   std::filesystem::remove(name, ignored);
 }
 
+// The run file's values as the parameter list they were written from.
+ParamList list_of(const RunFile& run) {
+  ParamList l;
+  const auto whole = [](long value) {
+    return static_cast<std::int32_t>(std::clamp<long>(value, INT32_MIN, INT32_MAX));
+  };
+  l.pnp_int1 = whole(run.pnp_int1);
+  l.pore_radius = run.pore_radius;
+  l.pore_length = run.pore_length;
+  l.pnp_real1 = run.pnp_real1;
+  l.pnp_real2 = run.pnp_real2;
+  l.pnp_real3 = run.pnp_real3;
+  l.pnp_real4 = run.pnp_real4;
+  l.ion1_internal_conc = run.ion1_internal_conc;
+  l.ion2_internal_conc = run.ion2_internal_conc;
+  l.ion1_external_conc = run.ion1_external_conc;
+  l.ion2_external_conc = run.ion2_external_conc;
+  l.initial_voltage = run.initial_voltage;
+  l.final_voltage = run.final_voltage;
+  l.voltage_step = run.voltage_step;
+  l.pnp_real5 = run.pnp_real5;
+  l.pnp_int2 = whole(run.pnp_int2);
+  return l;
+}
+
 }  // namespace
 
 PnpInputs pnp_inputs(const RunFile& run, const std::vector<ChargePoint>& profile) {
-  PnpInputs in;
-  in.grid_intervals = run.pnp_int1;
-  in.pore_radius_A = run.pore_radius;
-  in.pore_length_A = run.pore_length;
-  in.cation_diffusion_cm2_s = run.pnp_real1;
-  in.anion_diffusion_cm2_s = run.pnp_real2;
-  in.relative_permittivity = run.pnp_real3;
-  in.temperature_K = run.pnp_real4;
-  in.cation_internal_M = run.ion1_internal_conc;
-  in.anion_internal_M = run.ion2_internal_conc;
-  in.cation_external_M = run.ion1_external_conc;
-  in.anion_external_M = run.ion2_external_conc;
-  in.initial_voltage_V = run.initial_voltage;
-  in.final_voltage_V = run.final_voltage;
-  in.voltage_step_V = run.voltage_step;
-  in.tolerance = run.pnp_real5;
-  in.max_iterations = run.pnp_int2;
-  in.wall_charge = profile;
-  return in;
+  return kv::pnp_inputs(list_of(run), profile);
 }
 
 PoreModel make_pore_model(const RunFile& run, const std::vector<ChargePoint>& profile) {
   return make_pore_model(pnp_inputs(run, profile));
-}
-
-std::string iv_file_text(const PnpResult& result) {
-  std::string text;
-  for (const PnpIvPoint& p : result.iv) {
-    if (!std::isfinite(p.conductance_pS)) continue;
-    text += format_line(
-        {p.voltage_mV, p.current_pA, p.conductance_pS, p.cation_flux_per_s, p.anion_flux_per_s});
-  }
-  return text;
-}
-
-std::string potential_file_text(const PnpResult& result) {
-  std::string text;
-  for (const PnpProfilePoint& p : result.profile)
-    text += format_line({p.position_A, p.potential_mV});
-  return text;
-}
-
-std::string concentration_file_text(const PnpResult& result) {
-  std::string text;
-  for (const PnpProfilePoint& p : result.profile) {
-    text += format_line({p.position_A, p.cation_M, p.anion_M});
-  }
-  return text;
 }
 
 int run_dopnp(const std::vector<std::string>& arguments, std::ostream& err) {
@@ -153,25 +123,17 @@ int run_dopnp(const std::vector<std::string>& arguments, std::ostream& err) {
     err << "dopnp: no solution at the initial voltage; no profiles written\n";
   }
 
-  bool written = true;
-  for (const auto& [name, text] : results) written = written && write_text(name + ".tmp", text);
+  // Each result replaces its file atomically; an old file of a name this run has no result for
+  // is removed, so that it cannot pass for this run's.
   for (const auto& name : {run.iv_file, run.px_file, run.cx_file}) {
     const bool has_result =
         std::any_of(results.begin(), results.end(), [&](const auto& r) { return r.first == name; });
-    if (!written || !has_result) remove_quietly(name);
+    if (!has_result) remove_quietly(name);
   }
   for (const auto& [name, text] : results) {
-    std::error_code error;
-    if (written) std::filesystem::rename(name + ".tmp", name, error);
-    if (!written || error) {
-      remove_quietly(name + ".tmp");
-      written = false;
-    }
-  }
-  if (!written) {
-    err << "dopnp: cannot write the result files " << run.iv_file << ", " << run.px_file << ", "
-        << run.cx_file << "\n";
-    for (const auto& [name, text] : results) remove_quietly(name);
+    std::string reason;
+    if (textio::write_file(name, text, &reason)) continue;
+    err << "dopnp: " << textio::write_failure("result file", name, reason) << "\n";
     return 1;
   }
   return status;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "io/text_file.h"
 #include "s3noftv2/number_fields.h"
 
 namespace kv::barrier {
@@ -313,25 +314,17 @@ std::string format_result_line(const CurvePoint& point) {
 
 std::string write_results(const std::filesystem::path& directory, const Curve& curve) {
   const std::filesystem::path final_path = directory / kResultFile;
-  const std::filesystem::path temporary_path = directory / (std::string(kResultFile) + ".tmp");
-  std::FILE* stream = std::fopen(temporary_path.c_str(), "w");
-  if (!stream) return "cannot create " + temporary_path.string() + ": " + std::strerror(errno);
-  std::fprintf(stream, "two-ion 2-barrier 1-site model, T = %.2f K, %zu voltages\n", kTemperature,
-               curve.points.size());
-  std::fprintf(stream, "%-13s %-13s %-13s %-13s %s\n", " V (mV)", " occupancy", " I net (pA)",
-               " I ion1 (pA)", " I ion2 (pA)");
-  for (const CurvePoint& point : curve.points) {
-    std::fputs(format_result_line(point).c_str(), stream);
-  }
-  const bool written = std::ferror(stream) == 0;
-  const bool closed = std::fclose(stream) == 0;
-  std::error_code error;
-  if (written && closed) {
-    std::filesystem::rename(temporary_path, final_path, error);
-    if (!error) return {};
-  }
-  std::filesystem::remove(temporary_path, error);
-  return "cannot write " + final_path.string();
+  char header[128];
+  std::snprintf(header, sizeof header, "two-ion 2-barrier 1-site model, T = %.2f K, %zu voltages\n",
+                kTemperature, curve.points.size());
+  std::string text = header;
+  std::snprintf(header, sizeof header, "%-13s %-13s %-13s %-13s %s\n", " V (mV)", " occupancy",
+                " I net (pA)", " I ion1 (pA)", " I ion2 (pA)");
+  text += header;
+  for (const CurvePoint& point : curve.points) text += format_result_line(point);
+  std::string reason;
+  if (textio::write_file(final_path.string(), text, &reason)) return {};
+  return textio::write_failure("result file", final_path.string(), reason);
 }
 
 int run_s3noftv2(const std::filesystem::path& directory, std::ostream& err) {

@@ -16,7 +16,7 @@ SteadyState solve_steady_state(const BarrierModel& model, double voltage_mV,
   const SteadyStateOf<double> state = steady_state<double>(
       ion(model.ion1), ion(model.ion2),
       {model.positions.outer_barrier, model.positions.well, model.positions.inner_barrier},
-      voltage_mV, solutions);
+      voltage_mV, solutions, model.temperature_K);
   return {state.occupancy,       state.ion1_flux,       state.ion2_flux,
           state.ion1_current_pA, state.ion2_current_pA, state.net_current_pA};
 }

@@ -12,7 +12,8 @@ namespace kv::barrier {
 inline constexpr double kElementaryCharge = physics::kElementaryCharge_C;
 inline constexpr double kBoltzmann = physics::kBoltzmann_J_per_K;
 inline constexpr double kPlanck = physics::kPlanck_J_s;
-inline constexpr double kTemperature = 296.15;  // K (23 degrees C), the model's temperature
+// The temperature of the solver program s3noftv2 run on its own files (23 degrees C).
+inline constexpr double kTemperature = 296.15;  // K
 
 // Free energies of one ion along the pore, in kT, relative to the extracellular bulk at 0 mV.
 struct IonProfile {
@@ -34,6 +35,7 @@ struct BarrierModel {
   IonProfile ion1;
   IonProfile ion2;
   FieldPositions positions;
+  double temperature_K = kTemperature;
 };
 
 // Bath concentrations at one voltage, mM as the input files carry them.

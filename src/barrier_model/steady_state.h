@@ -64,10 +64,10 @@ struct IonTerms {
 
 template <typename T>
 IonTerms<T> ion_terms(const IonEnergies<T>& ion, const PositionsOf<T>& d, double u,
-                      double external_M, double internal_M) {
+                      double external_M, double internal_M, double temperature_K) {
   const double z = ion.valence;
   // Eyring frequency factor nu = kB T / h.
-  const double log_nu = std::log(kBoltzmann * kTemperature / kPlanck);
+  const double log_nu = std::log(kBoltzmann * temperature_K / kPlanck);
   const double log_external = std::log(external_M);  // minus infinity for an empty bath
   const double log_internal = std::log(internal_M);
   // Eyring rates k = nu exp(-(G_top - G_start)) over each barrier, every energy tilted by the
@@ -114,16 +114,17 @@ T flux_from_terms(const IonTerms<T>& terms, const T& log_empty) {
 template <typename T>
 SteadyStateOf<T> steady_state(const IonEnergies<T>& ion1_energies,
                               const IonEnergies<T>& ion2_energies, const PositionsOf<T>& positions,
-                              double voltage_mV, const Solutions& solutions) {
+                              double voltage_mV, const Solutions& solutions,
+                              double temperature_K = kTemperature) {
   using namespace detail;
   // Reduced membrane potential u = F V / (R T) = e V / (kB T), V in volts.
-  const double u = kElementaryCharge * (voltage_mV / 1000.0) / (kBoltzmann * kTemperature);
+  const double u = kElementaryCharge * (voltage_mV / 1000.0) / (kBoltzmann * temperature_K);
   const IonTerms<T> ion1 =
       ion_terms(ion1_energies, positions, u, solutions.ion1_external_mM / 1000.0,
-                solutions.ion1_internal_mM / 1000.0);
+                solutions.ion1_internal_mM / 1000.0, temperature_K);
   const IonTerms<T> ion2 =
       ion_terms(ion2_energies, positions, u, solutions.ion2_external_mM / 1000.0,
-                solutions.ion2_internal_mM / 1000.0);
+                solutions.ion2_internal_mM / 1000.0, temperature_K);
   // Single occupancy: P_empty = 1 / (1 + a + b), P_occupied = (a + b) / (1 + a + b).
   const T log_occupied_ratio = log_sum_exp(ion1.log_occupancy_ratio, ion2.log_occupancy_ratio);
   const T log_empty = -log_sum_exp(T(0.0), log_occupied_ratio);

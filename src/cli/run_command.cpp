@@ -6,9 +6,13 @@
 
 #include "cli/json_output.h"
 #include "cli/run_views.h"
+#include "cli/stop_signals.h"
 #include "io/data_files.h"
 #include "models/ghk.h"
 #include "models/reversal.h"
+#include "runs/ghk_run.h"
+#include "runs/output_files.h"
+#include "runs/run_rules.h"
 
 namespace kv::cli {
 namespace {
@@ -19,10 +23,12 @@ std::map<std::string, RunModel>& run_models() {
 }
 
 int run_ghk(ModelState& state, MainFigure& figure, const RunOptions& options, nlohmann::json&,
-            std::optional<double>& vrev) {
+            std::optional<double>& vrev, const RunControl& control) {
   // Switch to the model as the model selector does, so the views carry its axis names.
   switch_model(state, GHK_MODEL, true, figure, options.json);
-  const ghk::Run run = ghk::run(state);
+  if (!values_fit_for_run(state, GHK_MODEL)) return kExitFailure;
+  const ghk::Run run = run_ghk(ghk_request(state), control);
+  if (control.stop_requested()) return kExitFailure;
   show_ghk(state, figure, run, options.json);
   if (!run.curve) return kExitFailure;
   vrev = zero_crossing(state.x.data(), state.current.data(), state.GHK_num_iv_pts);
@@ -31,6 +37,14 @@ int run_ghk(ModelState& state, MainFigure& figure, const RunOptions& options, nl
 }
 
 const bool ghk_registered = register_run_model("ghk", run_ghk);
+
+// The files this command writes besides a model's own: they must not be files it reads.
+std::vector<RoleFile> option_outputs(const RunOptions& options) {
+  std::vector<RoleFile> outputs;
+  if (options.export_file) outputs.push_back({*options.export_file, "the export file of -e"});
+  if (options.plot_file) outputs.push_back({*options.plot_file, "the figure of --plot"});
+  return outputs;
+}
 
 std::vector<int> parse_lists(const std::string& text) {
   std::vector<int> lists;
@@ -101,10 +115,30 @@ std::function<int()> setup_run(CLI::App& sub) {
     ModelState& state = *state_owner;
     if (!load_parameters(state, options->param_file, options->json)) return kExitFailure;
     if (options->temperature_K) state.temperature = *options->temperature_K;
+    // The lists given with -l take part instead of those of the parameter file, the first of
+    // them shown.
+    if (!options->lists.empty()) {
+      state.use_paramlist.fill(0);
+      for (int k : options->lists) state.use_paramlist[static_cast<std::size_t>(k)] = 1;
+      state.current_parameter = first_used_fitlist(state);
+    }
+    std::vector<RoleFile> outputs = option_outputs(*options);
+    if (*model == "pnp") {
+      const auto results = pnp_output_files(pnp_request(state, !options->profile));
+      outputs.insert(outputs.begin(), results.begin(), results.end());
+    }
+    if (const auto conflict = overwrite_conflict(outputs, files_read(state))) {
+      print_error(*conflict);
+      return kExitFailure;
+    }
     MainFigure figure;
     nlohmann::json report;
     std::optional<double> vrev;
-    const int status = run_models().at(*model)(state, figure, *options, report, vrev);
+    RunControl control;
+    const StopOnSignals signals(control);
+    const int status = run_models().at(*model)(state, figure, *options, report, vrev, control);
+    // A stopped run writes nothing more: the files it had not written stay as they were.
+    if (signals.received() != 0) return signals.exit_status();
     if (status != kExitOk) return status;
     if (options->export_file) {
       const FileWriteOutcome written =
@@ -141,6 +175,13 @@ const bool run_registered =
     register_subcommand("run", "Run a model as its run button does", setup_run);
 
 }  // namespace
+
+bool values_fit_for_run(const ModelState& state, int model, bool pnp_iv_mode) {
+  const std::vector<OutOfRange> problems = check_run_values(state, model, pnp_iv_mode);
+  if (problems.empty()) return true;
+  print_error(describe_out_of_range(problems));
+  return false;
+}
 
 bool register_run_model(std::string name, RunModel run) {
   run_models()[std::move(name)] = std::move(run);

@@ -9,6 +9,7 @@
 #include "cli/cli_session.h"
 #include "cli/figure_option.h"
 #include "state/model_state.h"
+#include "state/run_control.h"
 
 namespace kv::cli {
 
@@ -23,12 +24,18 @@ struct RunOptions {
   bool json = false;
 };
 
-// Runs a model on the loaded state, drawing its main graph on `figure`. Fills `report` with the
-// fields particular to the model (the common ones — model, points, datatype, vrev_mV — are
-// added by the run command) and returns the exit status. `vrev_mV` is set by the model into
-// `vrev`. With --json console lines go to standard error.
+// Runs a model on the loaded state (the lists of -l already marked for use), drawing its main
+// graph on `figure`. Fills `report` with the fields particular to the model (the common ones —
+// model, points, datatype, vrev_mV — are added by the run command) and returns the exit status.
+// `vrev_mV` is set by the model into `vrev`. With --json console lines go to standard error.
+// The run polls `control`, which a signal asks to stop.
 using RunModel = std::function<int(ModelState& state, MainFigure& figure, const RunOptions& options,
-                                   nlohmann::json& report, std::optional<double>& vrev)>;
+                                   nlohmann::json& report, std::optional<double>& vrev,
+                                   const RunControl& control)>;
+
+// Refuses (message on standard error, false) a run whose values lie outside the ranges the
+// desktop program accepts, with the desktop's message.
+bool values_fit_for_run(const ModelState& state, int model, bool pnp_iv_mode = true);
 
 // Makes a model available to `run`; call from a namespace-scope initialiser in the model's file.
 bool register_run_model(std::string name, RunModel run);

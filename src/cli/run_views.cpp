@@ -1,25 +1,28 @@
 #include "cli/run_views.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <utility>
+#include <vector>
 
 #include "cli/cli_session.h"
 #include "graph/views.h"
 #include "io/barrier_files.h"
-#include "io/charge_file.h"
 #include "models/charge_profile.h"
 #include "models/ghk.h"
 #include "models/reversal.h"
+#include "runs/run_request.h"
 #include "state/curve_rules.h"
 
 namespace kv::cli {
 namespace {
 
-// The charge profile recomputed from the step description and written for the solver.
+// The charge profile recomputed from the step description.
 void refresh_pore_profile(ModelState& state) {
   redistribute_charge_x(state);
   compute_charge_profile(state);
-  save_charge_file(state, kPoreProfileFile);
 }
+
 
 }  // namespace
 
@@ -71,18 +74,20 @@ void show_ghk_flux(ModelState& state, MainFigure& figure) {
   draw_ghk_flux(state, figure.graph);
 }
 
-void show_barrier(ModelState& state, MainFigure& figure, const BarrierRun& run,
+void show_barrier(ModelState& state, MainFigure& figure, BarrierRunResult& run,
                   bool console_to_stderr) {
   print_messages(run.messages, console_to_stderr);
-  if (!run.net_current) return;
-  const CurveRead& read = *run.net_current;
+  if (run.lists.empty()) return;
+  state.last_run = {RunModel::Barrier, true, std::move(run.lists)};
   figure.set_texts(kBarrierIvTexts);
-  print_messages(read.messages, console_to_stderr);
-  if (read.points) {
+  begin_main_view(state, figure.graph, MainView::Current);
+  const bool several = state.last_run.lists.size() > 1;
+  for (const ListRunCurves& list : state.last_run.lists) {
     // Macroscopic current: one channel's current times the number of channels.
     state.barrier_num_iv_pts =
-        store_current_results(state, *read.points, state.barrier_num_channels, CURVE_CURRENT);
-    draw_barrier_iv(state, figure.graph);
+        store_current_results(state, result_points(list.voltage_mV, list.current_pA),
+                              state.barrier_num_channels, CURVE_CURRENT);
+    draw_barrier_iv_list(state, figure.graph, list.list, several);
     draw_measured(state, figure, console_to_stderr);
     mark_reversal(state, figure, state.barrier_num_iv_pts);
   }
@@ -91,15 +96,27 @@ void show_barrier(ModelState& state, MainFigure& figure, const BarrierRun& run,
 
 void show_barrier_flux(ModelState& state, MainFigure& figure, bool console_to_stderr) {
   figure.set_texts(kBarrierFluxTexts);
-  const CurveRead read = read_barrier_fluxes(state.barrier_valence1, state.barrier_valence2);
-  print_messages(read.messages, console_to_stderr);
-  if (!read.points) return;
-  // Fluxes of one channel: the number of channels is not applied.
-  state.barrier_num_iv_pts = store_flux_results(state, *read.points);
-  draw_barrier_flux(state, figure.graph);
+  begin_main_view(state, figure.graph, MainView::Flux);
+  const bool several = state.last_run.lists.size() > 1;
+  for (const ListRunCurves& list : state.last_run.lists) {
+    // Fluxes of one channel: the number of channels is not applied.
+    state.barrier_num_iv_pts = store_flux_results(
+        state, result_points(list.voltage_mV, list.flux1_1e6_per_s, &list.flux2_1e6_per_s));
+    draw_barrier_flux_list(state, figure.graph, list.list, several);
+  }
+  Messages notes;
+  for (const auto& [ion, valence] :
+       {std::pair{1, state.barrier_valence1}, {2, state.barrier_valence2}}) {
+    if (whole_valence(valence) == 0.0) {
+      notes.console("Ion " + std::to_string(ion) +
+                    " has valence 0: its flux cannot be derived from its current and is shown "
+                    "as 0.\n");
+    }
+  }
+  print_messages(notes, console_to_stderr);
 }
 
-void show_woodhull(ModelState& state, MainFigure& figure, const WoodhullRun& run,
+void show_woodhull(ModelState& state, MainFigure& figure, const WoodhullRunResult& run,
                    bool console_to_stderr) {
   figure.set_texts(kWoodhullIvTexts);
   figure.graph.delete_plots(true);
@@ -107,54 +124,54 @@ void show_woodhull(ModelState& state, MainFigure& figure, const WoodhullRun& run
   print_messages(run.messages, console_to_stderr);
   if (!run.curves) return;
   const WoodhullCurves& c = *run.curves;
-  const int n = state.woodhull_num_iv_pts =
-      store_current_results(state, c.unblocked, state.woodhull_num_channels, CURVE_WOODHULL);
-  figure.graph.delete_plots(true);
-  // A curve without a crossing leaves woodhull_vrev as it was.
-  if (const auto vrev = mark_reversal(state, figure, n)) state.woodhull_vrev = *vrev;
+  const int n = state.woodhull_num_iv_pts = store_current_results(
+      state, result_points(c.voltage_mV, c.unblocked_pA), state.woodhull_num_channels,
+      CURVE_WOODHULL);
   for (int i = 0; i < n; ++i) {
     const auto j = static_cast<std::size_t>(i);
     state.blocked_current[j] = c.blocked_current_pA[j];
     if (c.has_binding_energy) state.woodhull_G[j] = c.binding_energy_kcal[j];  // kcal/mol
   }
+  figure.graph.delete_plots(true);
+  // A curve without a crossing leaves woodhull_vrev as it was.
+  if (const auto vrev = mark_reversal(state, figure, n)) state.woodhull_vrev = *vrev;
   figure.set_texts(kWoodhullIvTexts);
   draw_woodhull_iv(state, figure.graph);
   draw_measured(state, figure, console_to_stderr);
 }
 
-void show_pnp(ModelState& state, MainFigure& figure, const PnpRun& run, bool iv_mode,
+void show_pnp(ModelState& state, MainFigure& figure, const PnpRunResult& run, bool iv_mode,
               double initial_voltage_V, bool console_to_stderr) {
-  print_messages(run.messages, console_to_stderr);
-  if (run.is_abandoned) return;
+  state.last_run = {RunModel::Pnp, iv_mode, pnp_run_curves(run)};
   state.current_parameter = first_used_fitlist(state);
-  const ListCurvesRead& read = run.results;
   if (iv_mode) {
     figure.set_texts(kPnpIvTexts);
     begin_main_view(state, figure.graph, MainView::Current);
-    for (const ListPoints& list : read.lists) {
+    for (const ListRunCurves& list : state.last_run.lists) {
       // Single-channel current: the PNP pore is one channel.
-      state.pnp_num_iv_pts = store_current_results(state, list.points, 1.0, CURVE_CURRENT);
+      state.pnp_num_iv_pts = store_current_results(
+          state, result_points(list.voltage_mV, list.current_pA), 1.0, CURVE_CURRENT);
       draw_pnp_iv_list(state, figure.graph, list.list);
       draw_measured(state, figure, console_to_stderr);
       mark_reversal(state, figure, state.pnp_num_iv_pts);
     }
   } else {
     begin_pnp_px_view(state, figure.graph, initial_voltage_V);
-    for (const ListPoints& list : read.lists)
-      draw_pnp_px_list(figure.graph, list.points, list.list);
+    for (const ListRunCurves& list : state.last_run.lists) {
+      draw_pnp_px_list(figure.graph, result_points(list.position_A, list.potential_mV),
+                       list.list);
+    }
   }
-  print_messages(read.messages, console_to_stderr);
 }
 
-void show_pnp_flux(ModelState& state, MainFigure& figure, bool console_to_stderr) {
+void show_pnp_flux(ModelState& state, MainFigure& figure) {
   figure.set_texts(kPnpFluxTexts);
   begin_main_view(state, figure.graph, MainView::Flux);
-  const ListCurvesRead read = read_pnp_flux_lists(state);
-  for (const ListPoints& list : read.lists) {
-    state.pnp_num_iv_pts = store_flux_results(state, list.points);
+  for (const ListRunCurves& list : state.last_run.lists) {
+    state.pnp_num_iv_pts = store_flux_results(
+        state, result_points(list.voltage_mV, list.flux1_1e6_per_s, &list.flux2_1e6_per_s));
     draw_pnp_flux_list(state, figure.graph, list.list);
   }
-  print_messages(read.messages, console_to_stderr);
 }
 
 }  // namespace kv::cli

@@ -24,8 +24,7 @@
 #include "io/number_text.h"
 #include "io/param_file.h"
 #include "io/text_file.h"
-#include "solvers/solver_runner.h"
-#include "solvers/woodhull_run.h"
+#include "runs/woodhull_run.h"
 #include "state/run_control.h"
 
 namespace kv::cli {
@@ -95,16 +94,12 @@ void override_seeds(const FitOptions& o, WoodhullFitValues& seeds) {
 bool run_model_first(ModelState& state, const FitOptions& o) {
   state.MODEL = WOODHULL_MODEL;
   state.current_parameter = 1;
-  // A result file left by an earlier run must not pass for this run's.
-  std::error_code ignored;
-  std::filesystem::remove("othe1.dat", ignored);
-  ProcessSolverRunner solvers;
   const RunControl unwatched;
-  const WoodhullRun run = run_woodhull_model(state, solvers, unwatched);
+  const WoodhullRunResult run = run_woodhull(woodhull_request(state), unwatched);
   MainFigure figure;
   show_woodhull(state, figure, run, o.json);
-  if (!std::filesystem::exists("othe1.dat")) {
-    print_error("the Woodhull model run gave no unblocked curve (othe1.dat)");
+  if (!run.curves) {
+    print_error("the Woodhull model run gave no unblocked curve");
     return false;
   }
   return true;

@@ -11,10 +11,9 @@
 #include "commands/menu_commands.h"
 #include "commands/model_fit_commands.h"
 #include "commands/processing_commands.h"
-#include "commands/run_checks.h"
 #include "commands/run_ghk.h"
 #include "commands/show_views.h"
-#include "commands/solver_runs.h"
+#include "commands/model_runs.h"
 #include "panels/bindings.h"
 #include "panels/fit_limits.h"
 
@@ -86,10 +85,10 @@ const CommandRow kCommandRows[] = {
     {Ctl::ParamListNumber,   switch_list},
     {Ctl::MainTemperature,   [](C& c) { FxnTemp(c.state, c.ui); }},
     {Ctl::MainPoreVoltage,   [](C& c) { FxnBarrierPoreV(c.state, c.ui); }},
-    {Ctl::MainRunGhk,        [](C& c) { if (values_fit_for_run(c.state, c.ui, GHK_MODEL)) button_run_ghk(c.state, c.ui); }},
-    {Ctl::MainRunWoodhull,   [](C& c) { if (values_fit_for_run(c.state, c.ui, WOODHULL_MODEL)) button_barrier_woodhull_iv(c.state, c.ui, c.solvers); }},
-    {Ctl::MainRunBarrier,    [](C& c) { if (values_fit_for_run(c.state, c.ui, BARRIER_MODEL)) button_run_barrier(c.state, c.ui, c.solvers); }},
-    {Ctl::MainRunPnp,        [](C& c) { if (values_fit_for_run(c.state, c.ui, PNP_MODEL)) button_run_pnp(c.state, c.ui, c.solvers); }},
+    {Ctl::MainRunGhk,        [](C& c) { button_run_ghk(c.state, c.ui); }},
+    {Ctl::MainRunWoodhull,   [](C& c) { button_barrier_woodhull_iv(c.state, c.ui); }},
+    {Ctl::MainRunBarrier,    [](C& c) { button_run_barrier(c.state, c.ui); }},
+    {Ctl::MainRunPnp,        [](C& c) { button_run_pnp(c.state, c.ui); }},
     {Ctl::MainShowIv,        show_iv},
     {Ctl::MainShowFlux,      show_flux},
     {Ctl::MainShowDg,        [](C& c) { update_woodhull_dg(c.state, c.ui); }},

@@ -4,18 +4,16 @@
 
 #include <vector>
 
-#include "solvers/solver_runner.h"
 #include "state/model_state.h"
 #include "ui_port/ui_port.h"
 
 namespace kv {
 
-// What a handler works on: the state, the user interface, the solver programs and the
-// control that was committed (several controls share one handler).
+// What a handler works on: the state, the user interface and the control that was committed
+// (several controls share one handler).
 struct CommandContext {
   ModelState& state;
   Ui& ui;
-  SolverRunner& solvers;
   Ctl control;
 };
 

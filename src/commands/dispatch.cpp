@@ -14,7 +14,7 @@
 #include "commands/run_checks.h"
 #include "commands/run_ghk.h"
 #include "commands/show_views.h"
-#include "commands/solver_runs.h"
+#include "commands/model_runs.h"
 #include "io/param_file.h"
 #include "models/charge_profile.h"
 #include "panels/bindings.h"
@@ -79,7 +79,7 @@ void start_up(ModelState& state, Ui& ui) {
 
 namespace {
 
-int route_event(ModelState& state, Ui& ui, SolverRunner& solvers, Ctl control, int event) {
+int route_event(ModelState& state, Ui& ui, Ctl control, int event) {
   switch (control) {
     case Ctl::ParamIvMode:  // the mode settings are idempotent: apply them on every event
       fluxpore_switch(ui.panels);
@@ -96,7 +96,7 @@ int route_event(ModelState& state, Ui& ui, SolverRunner& solvers, Ctl control, i
     show_help(ui, control);
   } else if (event == EVENT_COMMIT) {
     if (const CommandHandler handler = commit_handler(control)) {
-      CommandContext context{state, ui, solvers, control};
+      CommandContext context{state, ui, control};
       handler(context);
     }
   }
@@ -106,12 +106,7 @@ int route_event(ModelState& state, Ui& ui, SolverRunner& solvers, Ctl control, i
 }  // namespace
 
 int control_event(ModelState& state, Ui& ui, Ctl control, int event) {
-  ProcessSolverRunner solvers;
-  return route_event(state, ui, solvers, control, event);
-}
-
-int control_event(ModelState& state, Ui& ui, SolverRunner& solvers, Ctl control, int event) {
-  return route_event(state, ui, solvers, control, event);
+  return route_event(state, ui, control, event);
 }
 
 MenuOutcome menu_command(ModelState& state, Ui& ui, MenuItem item) {

@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "commands/command_table.h"
-#include "solvers/solver_runner.h"
 #include "state/model_state.h"
 #include "ui_port/ui_port.h"
 
@@ -18,11 +17,8 @@ void start_up(ModelState& state, Ui& ui);
 
 // The callback of a control. EVENT_RIGHT_CLICK shows the control's "? Help" popup (when it
 // has a help text) and nothing else; EVENT_COMMIT performs its action; other events are
-// ignored except where a control acts on every event. Returns 0. The run buttons of the
-// barrier, Woodhull and PNP models start the outside solvers through `solvers`; the form
-// without it starts them as child processes (ProcessSolverRunner).
+// ignored except where a control acts on every event. Returns 0.
 int control_event(ModelState& state, Ui& ui, Ctl control, int event);
-int control_event(ModelState& state, Ui& ui, SolverRunner& solvers, Ctl control, int event);
 
 MenuOutcome menu_command(ModelState& state, Ui& ui, MenuItem item);
 

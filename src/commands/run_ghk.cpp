@@ -1,17 +1,21 @@
 #include "commands/run_ghk.h"
 
+#include "commands/run_checks.h"
 #include "commands/show_messages.h"
 #include "commands/show_views.h"
 #include "models/ghk.h"
 #include "panels/bindings.h"
 #include "panels/result_display.h"
+#include "runs/ghk_run.h"
 #include "state/curve_rules.h"
 
 namespace kv {
 
 void button_run_ghk(ModelState& state, Ui& ui) {
   GetGHKValues(state, ui.panels);
-  show_ghk_run(state, ui, ghk::run(state));
+  if (!values_fit_for_run(state, ui, GHK_MODEL)) return;
+  const RunControl unwatched;
+  show_ghk_run(state, ui, run_ghk(ghk_request(state), unwatched));
 }
 
 void show_ghk_run(ModelState& state, Ui& ui, const ghk::Run& run) {

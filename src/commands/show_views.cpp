@@ -1,10 +1,15 @@
-// The panel side of the views and the reading of result files for the views of solver results.
+// The panel side of the views, and the views of the last run's results held in the state.
 #include "commands/show_views.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
 
 #include "commands/show_messages.h"
 #include "io/barrier_files.h"
+#include "io/pnp_files.h"
+#include "runs/run_request.h"
 #include "models/reversal.h"
 #include "panels/bindings.h"
 
@@ -31,11 +36,16 @@ void show_reversal_fields(const ModelState& s, Panels& panels, int n) {
   }
 }
 
-template <typename Begin, typename Draw>
-void show_pore_view(Ui& ui, const ListCurvesRead& read, Begin begin, Draw draw) {
-  begin();
-  for (const ListPoints& list : read.lists) draw(ui.main_graph, list.points, list.list);
-  show_messages(ui, read.messages);
+constexpr const char* kNoBarrierResults =
+    "Error opening barrier results file; barrier model may not have been run.";
+
+
+// Whether the last run was the PNP model's; if not, the current-voltage and flux views say so
+// on the console and the pore views stay empty.
+bool has_pnp_results(const ModelState& s, Ui& ui, bool is_reported) {
+  if (s.last_run.model == RunModel::Pnp) return true;
+  if (is_reported) ui.console.print("No PNP results: run the PNP model first.\n");
+  return false;
 }
 
 }  // namespace
@@ -83,81 +93,109 @@ void update_woodhull_dg(ModelState& s, Ui& ui) {
   draw_woodhull_dg(s, ui.main_graph);
 }
 
-void show_barrier_net_current(ModelState& s, Ui& ui, const CurveRead& read) {
+void show_barrier_currents(ModelState& s, Ui& ui) {
   set_main_view_texts(ui, kBarrierIvTexts);
-  show_messages(ui, read.messages);
-  if (!read.points) return;
-  // Macroscopic current: one channel's current times the number of channels.
-  s.barrier_num_iv_pts =
-      store_current_results(s, *read.points, s.barrier_num_channels, CURVE_CURRENT);
-  draw_barrier_iv(s, ui.main_graph);
-  update_rawdata_graph(s, ui);
-  show_reversal_potentials(s, ui, s.barrier_num_iv_pts);
+  if (s.last_run.model != RunModel::Barrier) {
+    ui.popups.message("! Error", kNoBarrierResults);
+    return;
+  }
+  begin_main_view(s, ui.main_graph, MainView::Current);
+  const bool several = s.last_run.lists.size() > 1;
+  for (const ListRunCurves& list : s.last_run.lists) {
+    // Macroscopic current: one channel's current times the number of channels.
+    s.barrier_num_iv_pts = store_current_results(
+        s, result_points(list.voltage_mV, list.current_pA), s.barrier_num_channels, CURVE_CURRENT);
+    draw_barrier_iv_list(s, ui.main_graph, list.list, several);
+    update_rawdata_graph(s, ui);
+    show_reversal_potentials(s, ui, s.barrier_num_iv_pts);
+  }
 }
 
-void update_barrier_iv_graph(ModelState& s, Ui& ui) {
-  show_barrier_net_current(s, ui, read_barrier_net_current());
-}
+void update_barrier_iv_graph(ModelState& s, Ui& ui) { show_barrier_currents(s, ui); }
 
 void update_barrier_flux_graph(ModelState& s, Ui& ui) {
   set_main_view_texts(ui, kBarrierFluxTexts);
-  const CurveRead read = read_barrier_fluxes(s.barrier_valence1, s.barrier_valence2);
-  show_messages(ui, read.messages);
-  if (!read.points) return;
-  // Fluxes of one channel: the number of channels is not applied.
-  s.barrier_num_iv_pts = store_flux_results(s, *read.points);
-  draw_barrier_flux(s, ui.main_graph);
+  if (s.last_run.model != RunModel::Barrier) {
+    ui.popups.message("! Error", kNoBarrierResults);
+    return;
+  }
+  begin_main_view(s, ui.main_graph, MainView::Flux);
+  const bool several = s.last_run.lists.size() > 1;
+  for (const ListRunCurves& list : s.last_run.lists) {
+    // Fluxes of one channel: the number of channels is not applied.
+    s.barrier_num_iv_pts = store_flux_results(
+        s, result_points(list.voltage_mV, list.flux1_1e6_per_s, &list.flux2_1e6_per_s));
+    draw_barrier_flux_list(s, ui.main_graph, list.list, several);
+  }
+  for (const auto& [ion, valence] : {std::pair{1, s.barrier_valence1}, {2, s.barrier_valence2}}) {
+    if (whole_valence(valence) == 0.0 && !s.last_run.lists.empty()) {
+      ui.console.print("Ion " + std::to_string(ion) +
+                       " has valence 0: its flux cannot be derived from its current and is "
+                       "shown as 0.\n");
+    }
+  }
 }
 
-void show_pnp_currents(ModelState& s, Ui& ui, const ListCurvesRead& read) {
+void show_pnp_currents(ModelState& s, Ui& ui) {
   set_main_view_texts(ui, kPnpIvTexts);
   begin_main_view(s, ui.main_graph, MainView::Current);
-  for (const ListPoints& list : read.lists) {
+  if (!has_pnp_results(s, ui, true)) return;
+  for (const ListRunCurves& list : s.last_run.lists) {
     // Single-channel current: the PNP pore is one channel.
-    s.pnp_num_iv_pts = store_current_results(s, list.points, 1.0, CURVE_CURRENT);
+    s.pnp_num_iv_pts = store_current_results(s, result_points(list.voltage_mV, list.current_pA),
+                                             1.0, CURVE_CURRENT);
     draw_pnp_iv_list(s, ui.main_graph, list.list);
     update_rawdata_graph(s, ui);
     show_reversal_potentials(s, ui, s.pnp_num_iv_pts);
   }
-  show_messages(ui, read.messages);
 }
 
-void update_pnp_iv_graph(ModelState& s, Ui& ui) {
-  show_pnp_currents(s, ui, read_pnp_current_lists(s));
-}
+void update_pnp_iv_graph(ModelState& s, Ui& ui) { show_pnp_currents(s, ui); }
 
 void update_pnp_flux_graph(ModelState& s, Ui& ui) {
   set_main_view_texts(ui, kPnpFluxTexts);
   begin_main_view(s, ui.main_graph, MainView::Flux);
-  const ListCurvesRead read = read_pnp_flux_lists(s);
-  for (const ListPoints& list : read.lists) {
-    s.pnp_num_iv_pts = store_flux_results(s, list.points);
+  if (!has_pnp_results(s, ui, true)) return;
+  for (const ListRunCurves& list : s.last_run.lists) {
+    s.pnp_num_iv_pts = store_flux_results(
+        s, result_points(list.voltage_mV, list.flux1_1e6_per_s, &list.flux2_1e6_per_s));
     draw_pnp_flux_list(s, ui.main_graph, list.list);
   }
-  show_messages(ui, read.messages);
 }
 
 void update_pnp_cond_graph(ModelState& s, Ui& ui) {
-  show_pore_view(
-      ui, read_pnp_conductance_lists(s), [&] { begin_pnp_cond_view(s, ui.main_graph); },
-      draw_pnp_cond_list);
+  begin_pnp_cond_view(s, ui.main_graph);
+  if (!has_pnp_results(s, ui, false)) return;
+  for (const ListRunCurves& list : s.last_run.lists) {
+    // The voltages with a chord conductance, as many as the view holds.
+    std::vector<double> voltage_mV, conductance_pS;
+    for (std::size_t i = 0; i < list.conductance_pS.size(); ++i) {
+      if (!std::isfinite(list.conductance_pS[i])) continue;
+      if (voltage_mV.size() == static_cast<std::size_t>(kMaxConductancePoints)) break;
+      voltage_mV.push_back(list.voltage_mV[i]);
+      conductance_pS.push_back(list.conductance_pS[i]);
+    }
+    draw_pnp_cond_list(ui.main_graph, result_points(voltage_mV, conductance_pS), list.list);
+  }
 }
 
-void show_pnp_potentials(ModelState& s, Ui& ui, const ListCurvesRead& read) {
-  const double initial_voltage_V = ui.panels.get_number(Ctl::PnpInitialVoltage);
-  show_pore_view(
-      ui, read, [&] { begin_pnp_px_view(s, ui.main_graph, initial_voltage_V); }, draw_pnp_px_list);
+void show_pnp_potentials(ModelState& s, Ui& ui) {
+  begin_pnp_px_view(s, ui.main_graph, ui.panels.get_number(Ctl::PnpInitialVoltage));
+  if (!has_pnp_results(s, ui, false)) return;
+  for (const ListRunCurves& list : s.last_run.lists) {
+    draw_pnp_px_list(ui.main_graph, result_points(list.position_A, list.potential_mV), list.list);
+  }
 }
 
-void update_pnp_px_graph(ModelState& s, Ui& ui) {
-  show_pnp_potentials(s, ui, read_pnp_potential_lists(s));
-}
+void update_pnp_px_graph(ModelState& s, Ui& ui) { show_pnp_potentials(s, ui); }
 
 void update_pnp_cx_graph(ModelState& s, Ui& ui) {
-  const double initial_voltage_V = ui.panels.get_number(Ctl::PnpInitialVoltage);
-  show_pore_view(
-      ui, read_pnp_concentration_lists(s),
-      [&] { begin_pnp_cx_view(s, ui.main_graph, initial_voltage_V); }, draw_pnp_cx_list);
+  begin_pnp_cx_view(s, ui.main_graph, ui.panels.get_number(Ctl::PnpInitialVoltage));
+  if (!has_pnp_results(s, ui, false)) return;
+  for (const ListRunCurves& list : s.last_run.lists) {
+    draw_pnp_cx_list(ui.main_graph,
+                     result_points(list.position_A, list.cation_M, &list.anion_M), list.list);
+  }
 }
 
 void draw_previous_curve(ModelState& s, Ui& ui) { draw_previous_curve(s, ui.main_graph); }

@@ -1,6 +1,6 @@
 // The views as the commands show them: the panel side of each view (direction labels,
 // reversal-potential fields, the panel values a profile picture takes) around the drawing of
-// graph/views.h, and the result files a view of solver results reads through the core.
+// graph/views.h; the views of a run's results draw the curves the last run left in the state.
 #pragma once
 
 #include <optional>
@@ -8,7 +8,6 @@
 
 #include "graph/views.h"
 #include "panels/result_display.h"
-#include "solvers/solver_results.h"
 #include "state/model_state.h"
 #include "ui_port/ui_port.h"
 
@@ -20,8 +19,8 @@ void set_main_view_texts(Ui& ui, const MainViewTexts& texts);
 void set_main_view_texts(Ui& ui, ViewKind kind, std::string_view title, std::string_view y_name,
                          std::optional<std::string_view> x_name = std::nullopt);
 
-// Main graph: current and flux views. The barrier and PNP views read the solver's result
-// files again and store what they read (keeping the previous curve).
+// Main graph: current and flux views. The barrier and PNP views store the last run's curves
+// (keeping the previous curve) and draw them; without a run of that model they say so.
 void update_rawdata_graph(ModelState& state, Ui& ui);
 void update_GHK_iv_graph(ModelState& state, Ui& ui);
 void update_GHK_flux_graph(ModelState& state, Ui& ui);
@@ -32,10 +31,11 @@ void update_pnp_iv_graph(ModelState& state, Ui& ui);
 void update_pnp_flux_graph(ModelState& state, Ui& ui);
 void draw_previous_curve(ModelState& state, Ui& ui);  // the previous-curve button
 
-// The stored barrier current, or the PNP currents of the lists read, drawn as after a run.
-void show_barrier_net_current(ModelState& state, Ui& ui, const CurveRead& read);
-void show_pnp_currents(ModelState& state, Ui& ui, const ListCurvesRead& read);
-void show_pnp_potentials(ModelState& state, Ui& ui, const ListCurvesRead& read);
+// The last run's barrier currents, PNP currents or PNP potential profiles drawn, every list in
+// use over the ones before it.
+void show_barrier_currents(ModelState& state, Ui& ui);
+void show_pnp_currents(ModelState& state, Ui& ui);
+void show_pnp_potentials(ModelState& state, Ui& ui);
 
 // Removes every plot of the main graph and draws the measured curve alone, under its own
 // title and axis names (after an import, a smoothing, a thinning or an undo).

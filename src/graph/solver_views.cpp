@@ -52,6 +52,21 @@ void draw_barrier_flux(ModelState& s, Graph& graph) {
                        s.ion2_name.view());
 }
 
+void draw_barrier_iv_list(const ModelState& s, Graph& graph, int k, bool is_one_of_several) {
+  plot_simulated_curve(graph, s.x, s.current, s.barrier_num_iv_pts, colors::black,
+                       sparse_markers(s, colors::black),
+                       is_one_of_several ? "net current, list " + std::to_string(k) : "net current");
+}
+
+void draw_barrier_flux_list(const ModelState& s, Graph& graph, int k, bool is_one_of_several) {
+  const int n = s.barrier_num_iv_pts;
+  const std::string list = is_one_of_several ? ", list " + std::to_string(k) : "";
+  plot_simulated_curve(graph, s.x, s.flux1, n, colors::red, sparse_markers(s, colors::red),
+                       std::string(s.ion1_name.view()) + list);
+  plot_simulated_curve(graph, s.x, s.flux2, n, colors::dark_blue, sparse_markers(s, colors::blue),
+                       std::string(s.ion2_name.view()) + list);
+}
+
 void draw_pnp_iv_list(const ModelState& s, Graph& graph, int k) {
   plot_simulated_curve(graph, s.x, s.current, s.pnp_num_iv_pts, colors::black,
                        sparse_markers(s, colors::black), "list " + std::to_string(k));

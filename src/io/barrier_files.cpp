@@ -127,6 +127,19 @@ std::optional<ResultPoints> read_barrier_ion_currents() {
   return points;
 }
 
+ResultPoints result_points(const std::vector<double>& x, const std::vector<double>& value1,
+                           const std::vector<double>* value2) {
+  ResultPoints points;
+  const std::size_t n = std::min({x.size(), value1.size(), points.x.size()});
+  for (std::size_t i = 0; i < n; ++i) {
+    points.x[i] = x[i];
+    points.value1[i] = value1[i];
+    if (value2 != nullptr && i < value2->size()) points.value2[i] = (*value2)[i];
+  }
+  points.n = static_cast<int>(n);
+  return points;
+}
+
 int store_current_results(ModelState& s, const ResultPoints& results, double scale,
                           std::uint8_t type) {
   keep_previous_curve(s, KeepForm::Current);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "io/solver_file_text.h"
 #include "state/model_state.h"
@@ -29,6 +30,10 @@ struct ResultPoints {
   SimArray value2{};
   int n = 0;
 };
+
+// Up to a store's capacity of points of a run's columns (value2 may be left out).
+ResultPoints result_points(const std::vector<double>& x, const std::vector<double>& value1,
+                           const std::vector<double>* value2 = nullptr);
 
 // Replace the simulated curve with read results, keeping the previous curve first (current or
 // flux form): x with value1 times `scale` as the current of curve type `type`, or x with value1

@@ -146,16 +146,40 @@ std::string param_file_text(const ModelState& s) {
 // Where in the text each number was read: field address to offset of its token or line.
 using ReadPositions = std::unordered_map<const double*, std::size_t>;
 
+// What makes a file unusable beyond a value out of range: a number that is not finite or
+// overflows (nan, inf, 1e999), or an end of the text before the file is complete.
+struct ReadFaults {
+  std::optional<std::pair<std::size_t, std::string>> first_nonfinite;  // offset, the text
+  const double* nonfinite_field = nullptr;
+  std::optional<std::pair<std::size_t, std::string>> cut;  // offset, what the file lacks
+
+  void nonfinite(std::size_t offset, std::string_view text, const double* field) {
+    if (!first_nonfinite) {
+      first_nonfinite = {offset, std::string(text)};
+      nonfinite_field = field;
+    }
+  }
+  void ends_early(std::size_t offset, std::string what) {
+    if (!cut) cut = {offset, std::move(what)};
+  }
+};
+
 class FixedPartReader {
  public:
-  FixedPartReader(textio::Cursor& cursor, ReadPositions& positions)
-      : c_(cursor), positions_(positions) {}
+  FixedPartReader(textio::Cursor& cursor, ReadPositions& positions, ReadFaults& faults)
+      : c_(cursor), positions_(positions), faults_(faults) {}
 
   void number(double& value) {
     if (const auto token = next_token()) {
-      if (numtext::scan_double(*token, 0, value).in_range) {
-        positions_[&value] = static_cast<std::size_t>(token->data() - c_.text().data());
+      const auto offset = static_cast<std::size_t>(token->data() - c_.text().data());
+      const numtext::Scan scan = numtext::scan_double(*token, 0, value);
+      if (scan.in_range) {
+        positions_[&value] = offset;
+      } else if (scan.converted) {
+        faults_.nonfinite(offset, *token, &value);
       }
+    } else if (c_.at_end()) {
+      faults_.ends_early(c_.position(), "the end of its fixed part");
     }
   }
   void integer(std::int32_t& value) {
@@ -203,11 +227,13 @@ class FixedPartReader {
 
   textio::Cursor& c_;
   ReadPositions& positions_;
+  ReadFaults& faults_;
   bool at_header_ = false;
 };
 
-void read_fixed_part(ModelState& s, textio::Cursor& c, ReadPositions& positions) {
-  FixedPartReader r(c, positions);
+void read_fixed_part(ModelState& s, textio::Cursor& c, ReadPositions& positions,
+                     ReadFaults& faults) {
+  FixedPartReader r(c, positions, faults);
   for (int k = 1; k <= kPnpLimitRows; ++k) {
     for (double& v : s.fitlimits_pnp[static_cast<std::size_t>(k)]) r.number(v);
   }
@@ -272,19 +298,31 @@ void read_fixed_part(ModelState& s, textio::Cursor& c, ReadPositions& positions)
 
 // A list block: 22 lines, each holding its value at its start. A line missing at the end of
 // the file, or whose value does not parse, leaves its field as it was.
-void read_list_block(ModelState& s, textio::Cursor& c, int n, ReadPositions& positions) {
+void read_list_block(ModelState& s, textio::Cursor& c, int n, ReadPositions& positions,
+                     ReadFaults& faults) {
   ParamList& l = s.list(n);
   std::size_t line_start = 0;
-  const auto next_line = [&c, &line_start]() {
+  const auto next_line = [&c, &line_start, &faults, n]() {
     line_start = c.position();
-    return c.line();
+    auto line = c.line();
+    if (!line) faults.ends_early(line_start, "the end of the block of list " + std::to_string(n));
+    return line;
+  };
+  const auto note_nonfinite = [&](const numtext::Scan& scan, std::string_view line,
+                                  std::size_t from, const double* field) {
+    if (scan.converted && !scan.in_range) {
+      const std::size_t start = numtext::skip_space(line, from);
+      faults.nonfinite(line_start + start, line.substr(start, scan.end - start), field);
+    }
   };
   const auto read_int = [&](std::int32_t& field) {
     if (const auto line = next_line()) numtext::scan_int32(*line, 0, field);
   };
   const auto read_double = [&](double& field) {
     if (const auto line = next_line()) {
-      if (numtext::scan_double(*line, 0, field).in_range) positions[&field] = line_start;
+      const numtext::Scan scan = numtext::scan_double(*line, 0, field);
+      if (scan.in_range) positions[&field] = line_start;
+      note_nonfinite(scan, *line, 0, &field);
     }
   };
   const auto read_word = [&](NameText& field) {
@@ -308,6 +346,7 @@ void read_list_block(ModelState& s, textio::Cursor& c, int n, ReadPositions& pos
       const numtext::Scan scan = numtext::scan_double(*line, pos, *v);
       if (!scan.converted) break;
       if (scan.in_range) positions[v] = line_start;
+      note_nonfinite(scan, *line, pos, v);
       pos = scan.end;
     }
   }
@@ -408,6 +447,30 @@ std::optional<std::string> out_of_range_value(const ModelState& s, const ReadPos
          " lies outside " + numtext::le(r.low) + " .. " + numtext::le(r.high);
 }
 
+std::size_t line_of(std::string_view content, std::size_t offset) {
+  offset = std::min(offset, content.size());
+  return 1 + static_cast<std::size_t>(std::count(content.begin(), content.begin() + offset, '\n'));
+}
+
+// "line N: FIELD nan is not a finite number" or "line N: the file ends before ...".
+std::optional<std::string> read_fault(const ModelState& s, const ReadFaults& faults,
+                                      std::string_view content) {
+  if (faults.first_nonfinite) {
+    const auto& [offset, text] = *faults.first_nonfinite;
+    std::string field = "a number";
+    for (const ValueRange& r : value_ranges(s)) {
+      if (r.value == faults.nonfinite_field) field = r.field;
+    }
+    return "line " + std::to_string(line_of(content, offset)) + ": " + field + " " + text +
+           " is not a finite number";
+  }
+  if (faults.cut) {
+    return "line " + std::to_string(line_of(content, faults.cut->first)) +
+           ": the file ends before " + faults.cut->second + " (a truncated file)";
+  }
+  return std::nullopt;
+}
+
 bool has_tag(textio::Cursor& c) {
   const std::string_view word = c.word().substr(0, kTagWordLength);
   return word.substr(0, kTag.size()) == kTag;
@@ -448,17 +511,21 @@ ParamFileRead load_param_text(ModelState& state, std::string_view content,
   // Read into a copy, so that a refused file leaves the working state as it was.
   auto read = std::make_unique<ModelState>(state);
   ReadPositions positions;
-  read_fixed_part(*read, c, positions);
+  ReadFaults faults;
+  read_fixed_part(*read, c, positions, faults);
 
   int n = 1;
   c.skip_space();
+  if (c.at_end()) faults.ends_early(c.position(), "the block of list 1");
   while (!c.at_end()) {
-    read_list_block(*read, c, n, positions);
+    read_list_block(*read, c, n, positions, faults);
     ++n;
     if (n > kNumParamLists) break;
     c.skip_space();
   }
-  if (const std::optional<std::string> fault = out_of_range_value(*read, positions, content)) {
+  std::optional<std::string> fault = read_fault(*read, faults, content);
+  if (!fault) fault = out_of_range_value(*read, positions, content);
+  if (fault) {
     result.messages.console(path + " " + *fault + "; the file is not used\n");
     result.reason = *fault;
     return result;

@@ -25,6 +25,7 @@
 #include "fit/weighting.h"
 #include "model_fit/fit_finish.h"
 #include "model_fit/fit_variables.h"
+#include "runs/run_request.h"
 
 namespace kv {
 namespace {
@@ -34,25 +35,15 @@ constexpr int kFirstPosition = 6;  // barrier_dd2; dd3 and dd4 follow
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
-// The input-file writer prints valences with "%d": the solver sees them truncated.
-double truncated_valence(double valence) {
-  if (!std::isfinite(valence)) return 0.0;
-  return std::trunc(std::clamp(valence, -1e9, 1e9));
-}
-
 // The model with the nine variables in table order (ga1..3, gb1..3, dd2..4).
 barrier::BarrierModel model_of(const std::array<double, kVariables>& v, double valence1,
-                               double valence2) {
+                               double valence2, double temperature_K) {
   barrier::BarrierModel model;
   model.ion1 = {v[0], v[1], v[2], valence1};
   model.ion2 = {v[3], v[4], v[5], valence2};
   model.positions = {v[6], v[7], v[8]};
+  model.temperature_K = temperature_K;
   return model;
-}
-
-barrier::Solutions solutions_of(const ParamList& list) {
-  return {list.ion1_external_conc * 1000.0, list.ion2_external_conc * 1000.0,  // M to mM
-          list.ion1_internal_conc * 1000.0, list.ion2_internal_conc * 1000.0};
 }
 
 // Net current of all channels at each voltage; false where the model has no finite result.
@@ -96,6 +87,7 @@ struct BarrierFitSetup {
   std::array<double, kVariables> held{};  // the state's values; free ones are overwritten
   std::vector<int> free;                  // indices of the free variables
   double valence1 = 0.0, valence2 = 0.0, channels = 1.0;
+  double temperature_K = 296.0;
   std::vector<PairConditions> pairs;
   int points = 0;
 
@@ -139,7 +131,7 @@ class BarrierResiduals final : public ResidualFunction {
   bool residuals(const std::vector<double>& x, std::vector<double>& out) override {
     const auto v = setup_.values_at(x);
     if (!positions_ascend(v)) return false;
-    const auto model = model_of(v, setup_.valence1, setup_.valence2);
+    const auto model = model_of(v, setup_.valence1, setup_.valence2, setup_.temperature_K);
     std::size_t offset = 0;
     for (const auto& pair : setup_.pairs) {
       if (!model_current(model, pair.solutions, setup_.channels, pair.curve->voltage_mV, current_))
@@ -189,10 +181,10 @@ std::optional<std::vector<double>> barrier_model_current(const ModelState& state
   std::array<double, kVariables> v{};
   for (int i = 0; i < kVariables; ++i)
     v[at(i)] = fit_variable_value(state, FitModel::Barrier, i, list);
-  const auto model = model_of(v, truncated_valence(state.barrier_valence1),
-                              truncated_valence(state.barrier_valence2));
+  const auto model = model_of(v, whole_valence(state.barrier_valence1),
+                              whole_valence(state.barrier_valence2), state.temperature);
   std::vector<double> current;
-  if (!model_current(model, solutions_of(state.list(list)), state.barrier_num_channels, voltage_mV,
+  if (!model_current(model, barrier_solutions(state.list(list)), state.barrier_num_channels, voltage_mV,
                      current))
     return std::nullopt;
   return current;
@@ -219,8 +211,9 @@ ModelFitRun fit_barrier(const ModelState& state, const std::vector<FitPair>& pai
   BarrierFitSetup setup;
   for (int i = 0; i < kVariables; ++i)
     setup.held[at(i)] = fit_variable_value(state, FitModel::Barrier, i, 1);
-  setup.valence1 = truncated_valence(state.barrier_valence1);
-  setup.valence2 = truncated_valence(state.barrier_valence2);
+  setup.valence1 = whole_valence(state.barrier_valence1);
+  setup.temperature_K = state.temperature;
+  setup.valence2 = whole_valence(state.barrier_valence2);
   setup.channels = state.barrier_num_channels;
   for (const auto& pair : pairs) {
     if (pair.list < 1 || pair.list > kNumParamLists)
@@ -229,7 +222,7 @@ ModelFitRun fit_barrier(const ModelState& state, const std::vector<FitPair>& pai
     if (pair.curve.voltage_mV.empty() ||
         pair.curve.voltage_mV.size() != pair.curve.current_pA.size())
       return refused("The measured curve " + pair.curve.name + " holds no points to fit.");
-    setup.pairs.push_back({solutions_of(state.list(pair.list)), &pair.curve});
+    setup.pairs.push_back({barrier_solutions(state.list(pair.list)), &pair.curve});
     setup.points += static_cast<int>(pair.curve.voltage_mV.size());
   }
 
@@ -316,7 +309,7 @@ ModelFitRun fit_barrier(const ModelState& state, const std::vector<FitPair>& pai
     report.parameters.push_back(std::move(p));
   }
 
-  const auto model = model_of(values, setup.valence1, setup.valence2);
+  const auto model = model_of(values, setup.valence1, setup.valence2, setup.temperature_K);
   for (std::size_t c = 0; c < setup.pairs.size(); ++c) {
     const auto& pair = setup.pairs[c];
     std::vector<double> current;

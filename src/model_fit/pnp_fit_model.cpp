@@ -7,6 +7,7 @@
 
 #include "model_fit/fit_variables.h"
 #include "model_fit/pnp_fit.h"
+#include "runs/run_request.h"
 
 namespace kv {
 namespace {
@@ -98,27 +99,8 @@ std::optional<std::vector<double>> pnp_curve_current(const PnpCurveSetup& setup,
 }
 
 pnp::PnpInputs pnp_inputs_for_list(const ModelState& state, int list) {
-  const ParamList& l = state.list(list);
-  pnp::PnpInputs in;
-  in.grid_intervals = l.pnp_int1;
-  in.pore_radius_A = l.pore_radius;
-  in.pore_length_A = l.pore_length;
-  in.cation_diffusion_cm2_s = l.pnp_real1;
-  in.anion_diffusion_cm2_s = l.pnp_real2;
-  in.relative_permittivity = l.pnp_real3;
-  in.temperature_K = l.pnp_real4;
-  in.cation_internal_M = l.ion1_internal_conc;
-  in.anion_internal_M = l.ion2_internal_conc;
-  in.cation_external_M = l.ion1_external_conc;
-  in.anion_external_M = l.ion2_external_conc;
-  in.initial_voltage_V = l.initial_voltage;
-  in.final_voltage_V = l.final_voltage;
-  in.voltage_step_V = l.voltage_step;
-  in.tolerance = l.pnp_real5;
-  in.max_iterations = l.pnp_int2;
   const auto points = static_cast<std::size_t>(charge_point_count(state));
-  in.wall_charge.assign(state.chargepoints.begin(), state.chargepoints.begin() + points);
-  return in;
+  return pnp_inputs(state.list(list), {state.chargepoints.data(), points});
 }
 
 std::optional<std::vector<double>> pnp_model_current(const ModelState& state, int list,

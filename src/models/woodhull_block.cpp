@@ -36,7 +36,7 @@ struct OneSide {
   double sign, zd, blocker_M;
 };
 
-OneSide one_side(const ModelState& s) {
+OneSide one_side(const WoodhullParams& s) {
   if (s.woodhull_internal_external == INTERNAL_BLOCK) {
     return {-1.0, s.woodhull_z * (1.0 - s.woodhull_delta), s.woodhull_internal_conc};
   }
@@ -45,21 +45,29 @@ OneSide one_side(const ModelState& s) {
 
 }  // namespace
 
-double unblocked_fraction(const ModelState& s, double v_mV) {
+double unblocked_fraction(const WoodhullParams& s, double temperature_K, double v_mV) {
   if (s.woodhull_internal_external == PERMEANT_BLOCK) {
     return permeant_unblocked_fraction(s.kdzero, s.kdzero2, s.woodhull_z, s.woodhull_delta,
                                        s.woodhull_internal_conc, s.woodhull_external_conc, v_mV,
-                                       s.temperature);
+                                       temperature_K);
   }
   const OneSide side = one_side(s);
   return one_side_unblocked_fraction(s.kdzero, side.sign, side.zd, side.blocker_M, v_mV,
-                                     s.temperature);
+                                     temperature_K);
+}
+
+double binding_free_energy(const WoodhullParams& s, double temperature_K, double v_mV) {
+  const OneSide side = one_side(s);
+  const double rt_kcal_per_mol = kGasConstantKcal * temperature_K;
+  return rt_kcal_per_mol * std::log(one_side_kd(s.kdzero, side.sign, side.zd, v_mV, temperature_K));
+}
+
+double unblocked_fraction(const ModelState& s, double v_mV) {
+  return unblocked_fraction(s, s.temperature, v_mV);
 }
 
 double binding_free_energy(const ModelState& s, double v_mV) {
-  const OneSide side = one_side(s);
-  const double rt_kcal_per_mol = kGasConstantKcal * s.temperature;
-  return rt_kcal_per_mol * std::log(one_side_kd(s.kdzero, side.sign, side.zd, v_mV, s.temperature));
+  return binding_free_energy(s, s.temperature, v_mV);
 }
 
 }  // namespace kv::woodhull

@@ -32,9 +32,11 @@ double permeant_unblocked_fraction(double k1, double k2, double z, double delta,
                                    double v_mV, double temperature_K);
 
 // The unblocked fraction and the free energy for the block side and parameters in the state.
+double unblocked_fraction(const WoodhullParams& block, double temperature_K, double v_mV);
 double unblocked_fraction(const ModelState& state, double v_mV);
 // G(V) = RT ln Kd(V) kcal/mol at the main panel's temperature (0.588152 ln Kd at 296 K), block
 // from one side only (minus infinity for Kd = 0).
+double binding_free_energy(const WoodhullParams& block, double temperature_K, double v_mV);
 double binding_free_energy(const ModelState& state, double v_mV);
 
 }  // namespace kv::woodhull

@@ -6,6 +6,7 @@
 #include "state/curve_stores.h"
 #include "state/fit_state.h"
 #include "state/model_params.h"
+#include "state/run_results.h"
 #include "state/shell_state.h"
 
 namespace kv {
@@ -24,7 +25,8 @@ struct ModelState : SelectionState,
                     FitChoices,
                     MinimiserState,
                     WoodhullFitArrays,
-                    ShellState {};
+                    ShellState,
+                    RunResultsStore {};
 
 // The smallest list number in use, or 1 when no list is in use.
 int first_used_fitlist(const ModelState& state);

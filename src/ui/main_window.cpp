@@ -239,7 +239,7 @@ void MainWindow::control_event(Ctl control, int event) {
   const bool is_commit = event == EVENT_COMMIT;
   const bool curve_step = is_commit && changes_measured_curve(control);
   if (curve_step) history_.remember(state_);
-  kv::control_event(state_, *ui_, solvers_, control, event);
+  kv::control_event(state_, *ui_, control, event);
   if (curve_step) {
     history_.drop_if_unchanged(state_);
     undo_->setEnabled(history_.can_undo());

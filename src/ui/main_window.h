@@ -7,7 +7,6 @@
 #include <array>
 #include <memory>
 
-#include "solvers/solver_runner.h"
 #include "state/model_state.h"
 #include "ui/measured_history.h"
 #include "ui/qt_background_tasks.h"
@@ -104,7 +103,6 @@ class MainWindow final : public QMainWindow {
   std::unique_ptr<QtPopups> own_popups_;
   Popups* popups_;
   QtEventPump events_;
-  ProcessSolverRunner solvers_;
   QtBackgroundTasks* tasks_ = nullptr;
   RunStatus* run_status_ = nullptr;
   std::unique_ptr<Ui> ui_;

@@ -124,9 +124,8 @@ TEST_F(CliFailures, AMeasuredCurveCutAtTheCapacityOfTheStoreSaysSo) {
   EXPECT_EQ(report["warnings"].size(), 1u);
 }
 
-TEST_F(CliFailures, ASolverWarningReachesStandardErrorAndTheReport) {
-  if (!fs::exists(fs::path(KV_BIN_DIR) / "dopnp")) GTEST_SKIP() << "dopnp not built";
-  // List 1 with a ramp of 601 voltages on a coarse grid: the solver computes the first 500.
+TEST_F(CliFailures, ARunWarningReachesStandardErrorAndTheReport) {
+  // List 1 with a ramp of 601 voltages on a coarse grid: the run computes the first 500.
   std::string text = read_file("param.def");
   const std::size_t block = text.find("[ Parameters(1) ]");
   text.replace(text.find("\n400\n", block), 5, "\n20\n");
@@ -135,7 +134,7 @@ TEST_F(CliFailures, ASolverWarningReachesStandardErrorAndTheReport) {
   write_file("param.def", text);
   const auto result = run_cli("run pnp -l 1 --json");
   ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_NE(result.err.find("warning: dopnp: the voltage ramp is cut at 500 voltages"),
+  EXPECT_NE(result.err.find("warning: List 1: the voltage ramp is cut at 500 voltages."),
             std::string::npos)
       << result.err;
   const auto report = nlohmann::json::parse(result.out);

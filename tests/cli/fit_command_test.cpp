@@ -151,7 +151,6 @@ TEST(CliFit, TheDefaultSeedIsFixed) {
 }
 
 TEST(CliFit, AnEarlierWoodhullRunDoesNotChangeTheFit) {
-  if (!fs::exists(fs::path(KV_BIN_DIR) / "s3noftv2")) GTEST_SKIP() << "barrier solver not built";
   testing::ScratchDir dir;
   for (const char* name : {"param.def", "spermine_block.iv"}) {
     fs::copy_file(fs::path(KV_EXAMPLES_DIR) / name, name);
@@ -160,7 +159,7 @@ TEST(CliFit, AnEarlierWoodhullRunDoesNotChangeTheFit) {
   ASSERT_EQ(without.status, 0) << without.out;
   const auto with_model = run_cli("fit -d spermine_block.iv --rng-seed 1 --run-model --json");
   ASSERT_EQ(with_model.status, 0) << with_model.out;
-  EXPECT_TRUE(fs::exists("othe1.dat"));
+  EXPECT_FALSE(fs::exists("othe1.dat"));  // the model ran in process
   const auto report = nlohmann::json::parse(without.out);
   EXPECT_EQ(nlohmann::json::parse(with_model.out), report);
   // The measured unblocked current changes sign between 65 mV (-0.0497 pA) and 70 mV

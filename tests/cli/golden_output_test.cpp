@@ -1,13 +1,19 @@
 // The command line's whole output on the examples (exit status, standard output, standard
 // error and every file left in the working directory) against recorded outputs, so that a
-// change inside the program cannot change what a script sees. KV_UPDATE_GOLDEN=1 records them
-// anew from the built program.
+// change inside the program cannot change what a script sees. Text and whole numbers must
+// match exactly; a number printed with decimals may differ from the recorded one by 1e-9 of
+// its value or by one unit of its last printed digit (half a unit of rounding on either side),
+// so that the solvers' last digits of noise do not count. KV_UPDATE_GOLDEN=1 records them anew
+// from the built program.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli_runner.h"
@@ -105,6 +111,94 @@ std::string describe_run(const testing::CliResult& result, const fs::path& dir) 
   return text;
 }
 
+bool starts_number(std::string_view text, std::size_t at) {
+  if (at >= text.size()) return false;
+  const auto digit = [&](std::size_t i) {
+    return i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]));
+  };
+  if (digit(at)) return true;
+  if (text[at] == '-' || text[at] == '+') return digit(at + 1) || (text[at + 1] == '.' && digit(at + 2));
+  return text[at] == '.' && digit(at + 1);
+}
+
+// The length of the number at `at` and one unit of its last printed digit; 0 for a whole
+// number written without decimals or exponent (which must match exactly).
+std::size_t number_length(std::string_view text, std::size_t at, double& unit) {
+  std::size_t i = at;
+  if (text[i] == '-' || text[i] == '+') ++i;
+  while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+  int decimals = 0;
+  bool is_whole = true;
+  if (i < text.size() && text[i] == '.') {
+    is_whole = false;
+    ++i;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++decimals;
+  }
+  int exponent = 0;
+  if (i + 1 < text.size() && (text[i] == 'e' || text[i] == 'E') &&
+      (std::isdigit(static_cast<unsigned char>(text[i + 1])) ||
+       ((text[i + 1] == '-' || text[i + 1] == '+') && i + 2 < text.size() &&
+        std::isdigit(static_cast<unsigned char>(text[i + 2]))))) {
+    is_whole = false;
+    const std::size_t start = i + 1;
+    i = start + 1;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+    exponent = std::stoi(std::string(text.substr(start, i - start)));
+  }
+  unit = is_whole ? 0.0 : std::pow(10.0, exponent - decimals);
+  return i - at;
+}
+
+// Empty when the texts agree; otherwise where they first differ.
+std::string disagreement(std::string_view actual, std::string_view expected) {
+  std::size_t a = 0, e = 0;
+  const auto where = [&] {
+    return "at \"" + std::string(expected.substr(e > 40 ? e - 40 : 0, 80)) + "\" (recorded) vs \"" +
+           std::string(actual.substr(a > 40 ? a - 40 : 0, 80)) + "\"";
+  };
+  while (a < actual.size() && e < expected.size()) {
+    const bool after_word = e > 0 && (std::isalpha(static_cast<unsigned char>(expected[e - 1])) ||
+                                      expected[e - 1] == '_');
+    if (!after_word && starts_number(expected, e) && starts_number(actual, a)) {
+      double unit_e = 0.0, unit_a = 0.0;
+      const std::size_t length_e = number_length(expected, e, unit_e);
+      const std::size_t length_a = number_length(actual, a, unit_a);
+      const double x_e = std::stod(std::string(expected.substr(e, length_e)));
+      const double x_a = std::stod(std::string(actual.substr(a, length_a)));
+      const bool is_whole = unit_e == 0.0 && unit_a == 0.0;
+      // A little beyond one unit: the decimal digits are not exact in binary.
+      const double tolerance = 1.000001 * std::max({1e-9 * std::abs(x_e), unit_e, unit_a});
+      if (is_whole ? x_a != x_e : !(std::abs(x_a - x_e) <= tolerance)) return where();
+      a += length_a;
+      e += length_e;
+      continue;
+    }
+    if (actual[a] != expected[e]) return where();
+    ++a, ++e;
+  }
+  if (a != actual.size() || e != expected.size()) return where();
+  return {};
+}
+
+TEST(GoldenComparison, NumbersAgreeToTheirLastPrintedDigit) {
+  const struct {
+    const char* actual;
+    const char* expected;
+    bool agree;
+  } cases[] = {
+      {"I 1.234567e-01 pA", "I 1.234568e-01 pA", true},   // one unit of the last digit
+      {"I 1.234565e-01 pA", "I 1.234568e-01 pA", false},  // three units
+      {"9.999999e-02", "1.000000e-01", true},
+      {"-1.32519e-14 mV", "-6.62594e-15 mV", false},
+      {"21 points", "22 points", false},  // counts are exact
+      {"barrier_ga1 3", "barrier_ga2 3", false},
+      {"x 0.5", "x 0.5 y", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(disagreement(c.actual, c.expected).empty(), c.agree) << c.actual << " / " << c.expected;
+  }
+}
+
 class GoldenOutput : public ::testing::TestWithParam<GoldenCase> {};
 
 TEST_P(GoldenOutput, MatchesTheRecordedOutput) {
@@ -125,7 +219,8 @@ TEST_P(GoldenOutput, MatchesTheRecordedOutput) {
     GTEST_SKIP() << "recorded " << golden;
   }
   ASSERT_TRUE(fs::exists(golden)) << golden;
-  EXPECT_EQ(actual, testing::read_file(golden)) << c.args;
+  const std::string recorded = testing::read_file(golden);
+  EXPECT_EQ(disagreement(actual, recorded), "") << c.args << "\n" << actual;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, GoldenOutput, ::testing::ValuesIn(kCases),

@@ -1,13 +1,23 @@
-// `run barrier|woodhull|pnp` of the command line with the solver programs of this build, and
-// with a solver that is missing or fails.
+// `run barrier|woodhull|pnp` of the command line: computed in process (no other program, no
+// working file), each list with its own values, refusing what the desktop refuses and outputs
+// that would overwrite what a run reads, stopped cleanly by signals, and two runs at once in one
+// folder each giving its own result.
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
+#include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <thread>
 
 #include "cli_runner.h"
 #include "test_support.h"
+
+extern char** environ;
 
 namespace kv {
 namespace {
@@ -15,20 +25,32 @@ namespace {
 namespace fs = std::filesystem;
 using testing::run_cli;
 
-bool are_solvers_built() {
-  return fs::exists(fs::path(KV_BIN_DIR) / "s3noftv2") &&
-         fs::exists(fs::path(KV_BIN_DIR) / "dopnp");
+std::set<std::string> folder_files() {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(".")) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
 }
 
-struct CliSolverRuns : ::testing::Test {
+// A parameter file (by default the example's) with one passage replaced, written to `path`.
+void edit_param_file(const std::string& from, const std::string& to, const std::string& path,
+                     const fs::path& source = fs::path(KV_EXAMPLES_DIR) / "param.def") {
+  std::string text = testing::read_file(source);
+  const auto at = text.find(from);
+  ASSERT_NE(at, std::string::npos) << from;
+  text.replace(at, from.size(), to);
+  testing::write_file(path, text);
+}
+
+struct CliRuns : ::testing::Test {
   testing::ScratchDir dir;
   void SetUp() override { fs::copy_file(fs::path(KV_EXAMPLES_DIR) / "param.def", "param.def"); }
 };
 
-TEST_F(CliSolverRuns, WoodhullReportsBothReversalPotentials) {
-  if (!are_solvers_built()) GTEST_SKIP() << "solver programs not built";
+TEST_F(CliRuns, WoodhullReportsBothReversalPotentials) {
   const auto result = run_cli("run woodhull --json");
-  ASSERT_EQ(result.status, 0) << result.out;
+  ASSERT_EQ(result.status, 0) << result.err;
   const auto report = nlohmann::json::parse(result.out);
   EXPECT_EQ(report["datatype"], CURVE_WOODHULL);
   EXPECT_TRUE(report["vrev_mV"].is_number());
@@ -36,62 +58,173 @@ TEST_F(CliSolverRuns, WoodhullReportsBothReversalPotentials) {
   EXPECT_EQ(report["curve"]["blocked_current_pA"].size(), report["points"].get<std::size_t>());
 }
 
-TEST_F(CliSolverRuns, BarrierFluxOfTheChosenList) {
-  if (!are_solvers_built()) GTEST_SKIP() << "solver programs not built";
+TEST_F(CliRuns, BarrierFluxOfTheChosenList) {
   const auto result = run_cli("run barrier -l 2 --flux --json -e flux.iv");
-  ASSERT_EQ(result.status, 0) << result.out;
+  ASSERT_EQ(result.status, 0) << result.err;
   const auto report = nlohmann::json::parse(result.out);
   EXPECT_EQ(report["datatype"], CURVE_FLUX2);
-  EXPECT_GT(report["points"].get<int>(), 1);
+  EXPECT_EQ(report["points"].get<int>(), 21);
   EXPECT_EQ(testing::read_file("flux.iv").substr(0, 4), "FLX3");
 }
 
-TEST_F(CliSolverRuns, PnpReportsEveryListInBothModes) {
-  if (!are_solvers_built()) GTEST_SKIP() << "solver programs not built";
+// The example's lists 1 and 2 hold different baths: each gives its own curve, ending at +100 mV.
+TEST_F(CliRuns, BarrierGivesOneCurvePerListAtItsOwnValues) {
+  const auto result = run_cli("run barrier -l 1,2 --json");
+  ASSERT_EQ(result.status, 0) << result.err;
+  const auto lists = nlohmann::json::parse(result.out)["lists"];
+  ASSERT_EQ(lists.size(), 2u);
+  for (const auto& list : lists) {
+    EXPECT_EQ(list["points"], 21);
+    EXPECT_DOUBLE_EQ(list["x_mV"].back().get<double>(), 100.0);
+  }
+  EXPECT_NE(lists[0]["current_pA"], lists[1]["current_pA"]);
+  EXPECT_EQ(testing::read_file("param.def"),
+            testing::read_file(fs::path(KV_EXAMPLES_DIR) / "param.def"));
+}
+
+TEST_F(CliRuns, PnpReportsEveryListInBothModes) {
   const auto iv = run_cli("run pnp -l 1,2 --json");
-  ASSERT_EQ(iv.status, 0) << iv.out;
+  ASSERT_EQ(iv.status, 0) << iv.err;
   const auto lists = nlohmann::json::parse(iv.out)["lists"];
   ASSERT_EQ(lists.size(), 2u);
   EXPECT_EQ(lists[1]["list"], 2);
-  EXPECT_GT(lists[1]["points"].get<int>(), 1);
-  EXPECT_EQ(lists[1]["current_pA"].size(), lists[1]["points"].get<std::size_t>());
+  EXPECT_EQ(lists[1]["points"], 21);
+  EXPECT_EQ(lists[1]["current_pA"].size(), 21u);
   EXPECT_TRUE(lists[0].contains("vrev_mV"));
 
   const auto profile = run_cli("run pnp -l 1 --profile --json");
-  ASSERT_EQ(profile.status, 0) << profile.out;
+  ASSERT_EQ(profile.status, 0) << profile.err;
   const auto entry = nlohmann::json::parse(profile.out)["lists"][0];
   EXPECT_GT(entry["points"].get<int>(), 1);
   EXPECT_EQ(entry["potential_mV"].size(), entry["position_A"].size());
 }
 
-// The command line copied alone into the scratch directory, beside a stand-in solver or none.
-testing::CliResult run_alone(const std::string& args) {
-  fs::create_directories("alone");
-  fs::copy_file(fs::path(KV_BIN_DIR) / "kestrevane-cli", "alone/kestrevane-cli",
-                fs::copy_options::overwrite_existing);
-  const std::string command = "PATH=/usr/bin:/bin alone/kestrevane-cli " + args + " 2>&1";
-  testing::CliResult result;
-  FILE* pipe = popen(command.c_str(), "r");
-  char buffer[4096];
-  std::size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, got);
-  const int raw = pclose(pipe);
-  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return result;
+// A copy of the command line alone in a folder, with a PATH that holds no solver: every model
+// runs, and the folder holds the parameter file and the PNP results afterwards.
+TEST_F(CliRuns, RunsNeedNoOtherProgramAndLeaveNoWorkingFile) {
+  fs::copy_file(fs::path(KV_BIN_DIR) / "kestrevane-cli", "kestrevane-cli");
+  for (const char* model : {"ghk", "barrier -l 1,2", "woodhull", "pnp -l 1"}) {
+    const std::string command = std::string("PATH=/nonexistent ./kestrevane-cli run ") + model +
+                                " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << model;
+  }
+  EXPECT_EQ(folder_files(), (std::set<std::string>{"cxfile.1", "ivfile.1", "kestrevane-cli",
+                                                   "param.def", "pxfile.1"}));
 }
 
-TEST_F(CliSolverRuns, ASolverThatLeavesNoResultEndsWithStatusOne) {
-  const auto missing = run_alone("run pnp -l 1");
-  EXPECT_EQ(missing.status, 1);
-  EXPECT_NE(missing.out.find("Error opening ivfile.1 for read."), std::string::npos) << missing.out;
+TEST_F(CliRuns, RefusesWhatTheDesktopRefusesWithItsMessage) {
+  edit_param_file("-1.000000e-01 1.000000e-01 1.000000e-02", "-3 3 0.1", "param.def");
+  const auto result = run_cli("run pnp -l 1");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("The model was not run. Correct these values first:\n\n"
+                            "Initial voltage (V) is -3; it must be from -1 to 1 V"),
+            std::string::npos)
+      << result.err;
+  EXPECT_EQ(folder_files(), std::set<std::string>{"param.def"});
+}
 
-  testing::write_file("alone/s3noftv2", "#!/bin/sh\necho 'bad input' >&2\nexit 4\n");
-  ::chmod("alone/s3noftv2", 0755);
-  const auto failing = run_alone("run woodhull");
-  EXPECT_EQ(failing.status, 1);
-  EXPECT_NE(failing.out.find("Error opening othe1.dat for read."), std::string::npos)
-      << failing.out;
-  EXPECT_NE(failing.out.find("bad input"), std::string::npos);
+// A copied list whose result name is the parameter file's, or an export over it, is refused
+// before anything is written.
+TEST_F(CliRuns, RefusesOutputsThatWouldOverwriteWhatTheRunReads) {
+  edit_param_file("ivfile\npxfile", "param\npxfile", "param.1");
+  const std::string original = testing::read_file("param.1");
+  const struct {
+    const char* args;
+    const char* named;
+  } cases[] = {{"run pnp -p param.1 -l 1", "param.1 (iv_result_name of list 1) would overwrite "
+                                           "param.1 (the parameter file)"},
+               {"run ghk -e param.def", "param.def (the export file of -e) would overwrite "
+                                        "param.def (the parameter file)"},
+               {"run barrier -l 1 -e kcl_flux.iv", "(fit_iv_file of list 1)"},
+               {"run barrier -l 1 -e out.iv --plot ./out.iv",
+                "(the figure of --plot) would be written to the same file as out.iv (the export file of -e)"}};
+  for (const auto& c : cases) {
+    const auto result = run_cli(c.args);
+    EXPECT_EQ(result.status, 1) << c.args;
+    EXPECT_NE(result.err.find(c.named), std::string::npos) << result.err;
+  }
+  EXPECT_EQ(testing::read_file("param.1"), original);
+  EXPECT_EQ(folder_files(), (std::set<std::string>{"param.1", "param.def"}));
+}
+
+// Starts the command line without waiting for it.
+pid_t start_cli(const std::vector<std::string>& args, const std::string& out_file) {
+  std::vector<std::string> all{std::string(KV_BIN_DIR) + "/kestrevane-cli"};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_file.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// Waits (up to 20 s) until the process catches the signal: its handlers are in place.
+void wait_until_caught(pid_t pid, int signal_number) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::string status = testing::read_file("/proc/" + std::to_string(pid) + "/status");
+    const auto at = status.find("SigCgt:");
+    if (at != std::string::npos) {
+      const unsigned long long caught = std::stoull(status.substr(at + 7), nullptr, 16);
+      if (caught & (1ULL << (signal_number - 1))) return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+int exit_status(pid_t pid) {
+  int raw = 0;
+  waitpid(pid, &raw, 0);
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : 1000 + WTERMSIG(raw);
+}
+
+// A long PNP run (nine lists, a fine grid, 500 voltages each) ended by a signal stops at once,
+// writes nothing and leaves no temporary file, with the status of the signal.
+TEST_F(CliRuns, ASignalStopsALongRunWithoutWritingAnything) {
+  edit_param_file("-1.000000e-01 1.000000e-01 1.000000e-02", "-0.5 0.5 0.002", "long.def");
+  for (const auto& [signal_number, status] :
+       {std::pair{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}}) {
+    SCOPED_TRACE(signal_number);
+    const pid_t pid =
+        start_cli({"run", "pnp", "-p", "long.def", "-l", "1,2,3,4,5,6,7,8,9", "-e", "out.iv"},
+                  "/dev/null");
+    wait_until_caught(pid, signal_number);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto asked = std::chrono::steady_clock::now();
+    ::kill(pid, signal_number);
+    EXPECT_EQ(exit_status(pid), status);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
+    EXPECT_EQ(folder_files(), (std::set<std::string>{"long.def", "param.def"}));
+  }
+}
+
+// Two runs at once in one folder, with different parameter files and their own result names:
+// each reports what it reports alone.
+TEST_F(CliRuns, TwoRunsAtOnceInOneFolderEachGiveTheirOwnResult) {
+  edit_param_file("2.961500e+02\n1.000000e-01\n1.000000e-01\n1.000000e-01\n1.000000e-01\n",
+                  "2.961500e+02\n1.000000e-01\n1.000000e-01\n3.000000e-01\n3.000000e-01\n",
+                  "other.def");
+  edit_param_file("ivfile\npxfile\ncxfile\n[ Parameters(2) ]",
+                  "iv_b\npx_b\ncx_b\n[ Parameters(2) ]", "other.def", "other.def");
+  const auto alone_a = run_cli("run pnp -l 1 --json");
+  const auto alone_b = run_cli("run pnp -p other.def -l 1 --json");
+  ASSERT_EQ(alone_a.status, 0);
+  ASSERT_EQ(alone_b.status, 0);
+  for (int round = 0; round < 3; ++round) {
+    const pid_t a = start_cli({"run", "pnp", "-l", "1", "--json"}, "a.json");
+    const pid_t b = start_cli({"run", "pnp", "-p", "other.def", "-l", "1", "--json"}, "b.json");
+    EXPECT_EQ(exit_status(a), 0);
+    EXPECT_EQ(exit_status(b), 0);
+    EXPECT_EQ(testing::read_file("a.json"), alone_a.out);
+    EXPECT_EQ(testing::read_file("b.json"), alone_b.out);
+  }
 }
 
 }  // namespace

@@ -147,7 +147,6 @@ TEST_F(Commands, WoodhullChannelCountRescalesBothCurvesAndBack) {
   EXPECT_EQ(state().woodhull_num_channels, 10.0);
   EXPECT_DOUBLE_EQ(state().current[2], 30.0);
   EXPECT_DOUBLE_EQ(state().blocked_current[0], -10.0);
-  EXPECT_TRUE(solvers.calls.empty());
   // Unblocked red line and markers, blocked dark-blue line with blue markers.
   const auto& plots = mui.main_graph.plots();
   ASSERT_EQ(plots.size(), 4u);
@@ -194,22 +193,21 @@ TEST_F(Commands, BarrierChannelCountOfZeroDividesNothing) {
   EXPECT_TRUE(std::isfinite(state().current[0]));
 }
 
-TEST_F(Commands, SolverRunButtonsRunTheirSolver) {
+TEST_F(Commands, RunButtonsComputeTheirModelInProcess) {
   const struct {
     int model;
     Ctl button;
   } cases[] = {{BARRIER_MODEL, Ctl::MainRunBarrier}, {WOODHULL_MODEL, Ctl::MainRunWoodhull}};
   for (const auto& c : cases) {
-    solvers.calls.clear();
     state().MODEL = c.model;
     state().use_paramlist[1] = 1;
+    state().num_simulated_pts = 0;
     panels().set_int(param_use_control(1), 1);
     panels().set_number(Ctl::BarVoltageStep, 0.01);
     panels().set_number(Ctl::BarNumChannels, 1.0);  // a run needs at least one channel
     panels().set_number(Ctl::WoodNumChannels, 1.0);
     commit(c.button);
-    ASSERT_FALSE(solvers.calls.empty()) << c.model;
-    EXPECT_EQ(solvers.calls[0].program, kBarrierSolverProgram);
+    EXPECT_GT(state().num_simulated_pts, 0) << c.model << mui.console.text();
   }
 }
 

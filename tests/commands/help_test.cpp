@@ -114,7 +114,6 @@ TEST_F(RightClick, ShowsExactlyTheHelpTextAndChangesNothing) {
     EXPECT_EQ(mui.profile_graph.deletions(), profile_deletions) << "control " << i;
     EXPECT_TRUE(popups().file_requests().empty());
     EXPECT_TRUE(popups().confirmations().empty());
-    EXPECT_TRUE(solvers.calls.empty());
   }
 }
 
@@ -141,7 +140,7 @@ TEST_F(RightClick, OtherEventsAreIgnored) {
   const auto bytes = state_bytes(state());
   const PanelSnapshot shown = snapshot(panels());
   for (const Ctl c : {Ctl::MainModel, Ctl::MainEraseData, Ctl::BarDd2, Ctl::MainHelp}) {
-    control_event(state(), ui, solvers, c, 3);
+    control_event(state(), ui, c, 3);
   }
   EXPECT_TRUE(state_bytes(state()) == bytes);
   EXPECT_TRUE(snapshot(panels()) == shown);

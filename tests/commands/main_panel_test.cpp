@@ -241,7 +241,7 @@ TEST_F(MainPanel, ChoosingTheActiveModelAgainRedrawsOnlyTheMeasuredCurve) {
 TEST_F(MainPanel, IvProfileSwitchActsInAnyModelUntilTheNextBuild) {
   start();  // GHK model, I-V mode
   panels().set_int(Ctl::ParamIvMode, 0);
-  control_event(state(), ui, solvers, Ctl::ParamIvMode, 3);  // any event
+  control_event(state(), ui, Ctl::ParamIvMode, 3);  // any event
   EXPECT_EQ(enabled_pattern(panels()), "DDDEDDDDEED");
   EXPECT_TRUE(panels().is_dimmed(Ctl::ParamFinalVoltage));
   EXPECT_TRUE(panels().is_dimmed(Ctl::ParamFitIvFile));

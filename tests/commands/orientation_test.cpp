@@ -11,11 +11,10 @@
 #include "commands/dispatch.h"
 #include "commands/main_panel.h"
 #include "commands/show_views.h"
-#include "commands/solver_runs.h"
+#include "commands/model_runs.h"
 #include "models/charge_profile.h"
 #include "models/woodhull_block.h"
 #include "panels/bindings.h"
-#include "solvers/pnp_run.h"
 #include "test_support.h"
 #include "ui_port/memory_ui.h"
 
@@ -112,7 +111,6 @@ TEST_F(Orientation, BlockSitePositionCountsFromTheExtracellularEnd) {
 }
 
 TEST_F(Orientation, PnpPoreHasTheMembraneVoltageAndTheWallChargeAtTheEndsTheyAreShownAt) {
-  if (!fs::exists(fs::path(KV_BIN_DIR) / kPnpSolverProgram)) GTEST_SKIP() << "dopnp not built";
   ParamList& l = s->list(1);
   l.pore_radius = 4;  // Å
   l.pore_length = 25;
@@ -139,8 +137,7 @@ TEST_F(Orientation, PnpPoreHasTheMembraneVoltageAndTheWallChargeAtTheEndsTheyAre
   EXPECT_EQ(profile_value_at(0.0, Kind::Curve, colors::dark_grey), -1.0);
   EXPECT_EQ(profile_value_at(1.0, Kind::Curve, colors::dark_grey), 0.0);
 
-  ProcessSolverRunner runner{{fs::path(KV_BIN_DIR)}};
-  button_run_pnp(*s, ui, runner);
+  button_run_pnp(*s, ui);
   ASSERT_FALSE(mui.main_graph.plots().empty()) << mui.console.text();
   EXPECT_EQ(mui.main_graph.title(),
             "PNP Electric Field within the Pore V(internal)=-100.0 V(external)=0.0 mV");
@@ -157,7 +154,7 @@ TEST_F(Orientation, PnpPoreHasTheMembraneVoltageAndTheWallChargeAtTheEndsTheyAre
   mui.panels.set_number(Ctl::PnpInitialVoltage, 0.0);
   GetPNPValues(*s, mui.panels, 1);
   SetPNPParamValues(*s, mui.panels);
-  button_run_pnp(*s, ui, runner);
+  button_run_pnp(*s, ui);
   update_pnp_cx_graph(*s, ui);
   ASSERT_FALSE(mui.main_graph.plots().empty());
   const RecordedPlot cation = mui.main_graph.plots()[0];

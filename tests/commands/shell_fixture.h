@@ -1,5 +1,4 @@
-// A started program on an in-memory user interface, working in a scratch directory, with a
-// solver runner that records instead of running anything.
+// A started program on an in-memory user interface, working in a scratch directory.
 #pragma once
 
 #include <cstring>
@@ -9,7 +8,6 @@
 #include <vector>
 
 #include "commands/dispatch.h"
-#include "solvers/solver_runner.h"
 #include "test_support.h"
 #include "ui_port/memory_ui.h"
 
@@ -20,9 +18,9 @@ class ShellTest : public ::testing::Test {
   // Starts the program; tests that need a param.def write it first.
   void start() { start_up(state(), ui); }
 
-  int commit(Ctl control) { return control_event(state(), ui, solvers, control, EVENT_COMMIT); }
+  int commit(Ctl control) { return control_event(state(), ui, control, EVENT_COMMIT); }
   int right_click(Ctl control) {
-    return control_event(state(), ui, solvers, control, EVENT_RIGHT_CLICK);
+    return control_event(state(), ui, control, EVENT_RIGHT_CLICK);
   }
   MenuOutcome menu(MenuItem item) { return menu_command(state(), ui, item); }
 
@@ -34,7 +32,6 @@ class ShellTest : public ::testing::Test {
   std::unique_ptr<ModelState> state_ = fresh_state();
   MemoryUi mui;
   Ui ui = mui.ui();
-  RecordingSolverRunner solvers;
 };
 
 inline constexpr int kControlCount = static_cast<int>(Ctl::Count);

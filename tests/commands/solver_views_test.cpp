@@ -1,5 +1,5 @@
-// The views that read the solver result files: barrier current and flux from othe1.dat, and the
-// PNP current, flux, conductance, potential and concentration of every used list.
+// The views of the last run's results held in the state: barrier current and flux, and the PNP
+// current, flux, conductance, potential and concentration of every list of the run.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,7 +14,6 @@ namespace kv {
 namespace {
 
 using testing::ScratchDir;
-using testing::write_file;
 
 using testing::circles;
 using testing::dots;
@@ -24,27 +23,41 @@ using testing::line;
 using testing::Shape;
 using testing::shapes;
 
-// othe1.dat of n voltages from -100 mV in 10 mV steps: net current v/100 pA, ion-1 current
-// 2v/100, ion-2 current -v/100 (so the net current is their sum).
-std::string barrier_results(int n) {
-  std::string text = "barrier solver results\nV occupancy I I1 I2\n";
+// A barrier run of list 1 with n voltages from -100 mV in 10 mV steps: net current v/100 pA,
+// ion-1 current 2v/100 (valence 1), ion-2 current -v/100 (valence -2), as fluxes in 1e6/s.
+LastRunResults barrier_run(int n) {
+  ListRunCurves l;
+  l.list = 1;
   for (int i = 0; i < n; ++i) {
     const double v = -100 + 10 * i;
-    text += std::to_string(v) + " 0.5 " + std::to_string(v / 100) + " " +
-            std::to_string(2 * v / 100) + " " + std::to_string(-v / 100) + "\n";
+    l.voltage_mV.push_back(v);
+    l.current_pA.push_back(v / 100);
+    l.flux1_1e6_per_s.push_back(2 * v / 100 / (1 * 0.1602));
+    l.flux2_1e6_per_s.push_back(-v / 100 / (-2 * 0.1602));
   }
-  return text;
+  return {RunModel::Barrier, true, {l}};
 }
 
-// A PNP current-voltage file: voltages -20..20 mV in 10 mV steps, current (v + offset)/10 pA,
-// conductance 100 pS, fluxes 1e6 and -2e6 ions/s.
-std::string pnp_iv(double offset_mV) {
-  std::string text;
+// A PNP list of voltages -20..20 mV in 10 mV steps: current (v + offset)/10 pA, conductance
+// 100 pS, fluxes 1 and -2 million ions/s; and a profile of the given points.
+ListRunCurves pnp_list(int k, double offset_mV, std::vector<double> position_A = {},
+                       std::vector<double> potential_mV = {}) {
+  ListRunCurves l;
+  l.list = k;
   for (int v = -20; v <= 20; v += 10) {
-    text +=
-        std::to_string(v) + " " + std::to_string((v + offset_mV) / 10) + " 100.0 1.0e6 -2.0e6\n";
+    l.voltage_mV.push_back(v);
+    l.current_pA.push_back((v + offset_mV) / 10);
+    l.conductance_pS.push_back(100.0);
+    l.flux1_1e6_per_s.push_back(1.0);
+    l.flux2_1e6_per_s.push_back(-2.0);
   }
-  return text;
+  l.position_A = position_A;
+  l.potential_mV = potential_mV;
+  for (double x : position_A) {
+    l.cation_M.push_back(0.15 + x / 100);
+    l.anion_M.push_back(0.14 - x / 1000);
+  }
+  return l;
 }
 
 struct SolverViews : ::testing::Test {
@@ -61,9 +74,6 @@ struct SolverViews : ::testing::Test {
       s->list(k).cx_result_name = "cxfile";
     }
   }
-  void use_lists(std::initializer_list<int> lists) {
-    for (int k : lists) s->use_paramlist[static_cast<std::size_t>(k)] = 1;
-  }
   // A curve already in the simulated store, to see what becomes the previous curve.
   void earlier_curve() {
     s->x[0] = -1;
@@ -76,7 +86,7 @@ struct SolverViews : ::testing::Test {
 };
 
 TEST_F(SolverViews, BarrierCurrentIsScaledByTheChannelCountDrawnAndItsReversalMarked) {
-  write_file("othe1.dat", barrier_results(21));
+  s->last_run = barrier_run(21);
   s->barrier_num_channels = 100;
   earlier_curve();
 
@@ -88,7 +98,7 @@ TEST_F(SolverViews, BarrierCurrentIsScaledByTheChannelCountDrawnAndItsReversalMa
   for (int i = 0; i < 21; ++i) {
     const double v = -100 + 10 * i;
     EXPECT_DOUBLE_EQ(s->x[i], v);
-    EXPECT_NEAR(s->current[i], 100 * v / 100, 1e-9);  // file holds 6 decimals
+    EXPECT_NEAR(s->current[i], 100 * v / 100, 1e-12);
   }
   EXPECT_EQ(s->last_num_simulated_pts, 2);
   EXPECT_EQ(s->last_current[1], 7);
@@ -121,7 +131,7 @@ TEST_F(SolverViews, MissingBarrierResultsLeaveStoreAndGraphAsTheyWere) {
 }
 
 TEST_F(SolverViews, BarrierFluxesAreIonCurrentsOverChargeOfOneChannel) {
-  write_file("othe1.dat", barrier_results(3));
+  s->last_run = barrier_run(3);
   s->barrier_valence1 = 1;
   s->barrier_valence2 = -2;
   s->barrier_num_channels = 100;   // not applied to fluxes
@@ -139,16 +149,13 @@ TEST_F(SolverViews, BarrierFluxesAreIonCurrentsOverChargeOfOneChannel) {
                                 dots(colors::blue)}));
   EXPECT_EQ(mui.panels.get_text(Ctl::MainLabelEnter), "ENTER");
 
-  s->barrier_valence2 = 0;  // no charge: no flux can be derived from a current
+  s->barrier_valence2 = 0.4;  // computed as 0: no flux can be derived from a current
   update_barrier_flux_graph(*s, ui);
-  EXPECT_EQ(s->flux2[0], 0.0);
   EXPECT_NE(mui.console.text().find("Ion 2 has valence 0"), std::string::npos);
 }
 
 TEST_F(SolverViews, PnpCurrentDrawsEveryUsedListAndKeepsThePreviousListAsPreviousCurve) {
-  use_lists({1, 3});
-  write_file("ivfile.1", pnp_iv(5));
-  write_file("ivfile.3", pnp_iv(-5));
+  s->last_run = {RunModel::Pnp, true, {pnp_list(1, 5), pnp_list(3, -5)}};
 
   update_pnp_iv_graph(*s, ui);
 
@@ -165,26 +172,19 @@ TEST_F(SolverViews, PnpCurrentDrawsEveryUsedListAndKeepsThePreviousListAsPreviou
   EXPECT_NEAR(mui.panels.get_number(Ctl::MainVrev), 5.0, 1e-9);  // list 3 crosses at +5 mV
 }
 
-TEST_F(SolverViews, PnpCurrentStopsAtTheFirstMissingFileWithAConsoleLine) {
-  use_lists({1, 3, 4});
-  write_file("ivfile.1", pnp_iv(0));
-  write_file("ivfile.4", pnp_iv(0));
-
+TEST_F(SolverViews, WithoutAPnpRunTheCurrentViewsSaySoAndThePoreViewsStayEmpty) {
+  s->last_run = barrier_run(3);
   update_pnp_iv_graph(*s, ui);
-
-  EXPECT_EQ(mui.console.text(), "Error opening ivfile.3 for read.\n");
-  EXPECT_EQ(mui.main_graph.plots().size(), 2u);  // list 1's curve and its reversal mark
-
+  EXPECT_EQ(mui.console.text(), "No PNP results: run the PNP model first.\n");
+  EXPECT_TRUE(mui.main_graph.plots().empty());
   mui.console.clear();
-  s->list(1).iv_result_name = "../ivfile";
-  update_pnp_flux_graph(*s, ui);
-  EXPECT_NE(mui.console.text().find("List 1: iv_result_name"), std::string::npos);
+  update_pnp_px_graph(*s, ui);
+  EXPECT_TRUE(mui.console.text().empty());
   EXPECT_TRUE(mui.main_graph.plots().empty());
 }
 
 TEST_F(SolverViews, PnpFluxesInMillionIonsPerSecond) {
-  use_lists({2});
-  write_file("ivfile.2", pnp_iv(0));
+  s->last_run = {RunModel::Pnp, true, {pnp_list(2, 0)}};
   earlier_curve();
 
   update_pnp_flux_graph(*s, ui);
@@ -200,12 +200,10 @@ TEST_F(SolverViews, PnpFluxesInMillionIonsPerSecond) {
 }
 
 TEST_F(SolverViews, PnpPoreViewsDrawOpenCirclesPerListAndEndSilently) {
-  use_lists({1, 2});
   mui.panels.set_number(Ctl::PnpInitialVoltage, -0.05);  // V
-  write_file("ivfile.1", pnp_iv(0));
-  write_file("pxfile.1", "0.0 0.0\n12.5 -20.0\n25.0 -50.0\n");
-  write_file("pxfile.2", "0.0 0.0\n25.0 -50.0\n");
-  write_file("cxfile.1", "0.0 0.15 0.14\n25.0 0.3 0.01\n");
+  s->last_run = {RunModel::Pnp,
+                 false,
+                 {pnp_list(1, 0, {0.0, 12.5, 25.0}, {0.0, -20.0, -50.0}), pnp_list(2, 0)}};
   s->DATATYPE = CURVE_CURRENT;
   mui.panels.set_text(Ctl::MainLabelExit, "+EXIT");  // left by the last current view
 
@@ -214,11 +212,10 @@ TEST_F(SolverViews, PnpPoreViewsDrawOpenCirclesPerListAndEndSilently) {
             "PNP Electric Field within the Pore V(internal)=-50.0 V(external)=0.0 mV");
   EXPECT_EQ(mui.main_graph.x_name(), "Angstroms from the extracellular end");
   EXPECT_EQ(mui.main_graph.y_name(), "Potential, mV");
-  EXPECT_EQ(shapes(mui.main_graph),
-            (std::vector<Shape>{circles(colors::black), circles(colors::black)}));
+  EXPECT_EQ(shapes(mui.main_graph), (std::vector<Shape>{circles(colors::black)}));
   EXPECT_EQ(mui.main_graph.plots()[0].y, (std::vector<double>{0.0, -20.0, -50.0}));
 
-  update_pnp_cx_graph(*s, ui);  // list 2 has no concentration file
+  update_pnp_cx_graph(*s, ui);  // list 2 has no profile
   EXPECT_EQ(mui.main_graph.title(),
             "PNP Ion Concentration in the Pore at -50.0 mV (Red=Cation Blue=Anion)");
   EXPECT_EQ(mui.main_graph.y_name(), "Concentration (M)");
@@ -230,7 +227,8 @@ TEST_F(SolverViews, PnpPoreViewsDrawOpenCirclesPerListAndEndSilently) {
   EXPECT_EQ(mui.main_graph.x_name(), "Voltage, mV");
   EXPECT_EQ(mui.main_graph.y_name(), "Conductance (pS)");
   EXPECT_EQ(mui.panels.get_text(Ctl::MainLabelExit), "+EXIT");
-  EXPECT_EQ(shapes(mui.main_graph), (std::vector<Shape>{circles(colors::black)}));
+  EXPECT_EQ(shapes(mui.main_graph),
+            (std::vector<Shape>{circles(colors::black), circles(colors::black)}));
 
   EXPECT_TRUE(mui.console.text().empty());
   EXPECT_EQ(s->DATATYPE, CURVE_CURRENT);

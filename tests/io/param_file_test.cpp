@@ -445,13 +445,11 @@ TEST_F(ParamFileTest, NumbersThatDoNotParseKeepTheirValues) {
   text = replace_line(text, 76, "7");                 // no such block side
   text = replace_line(text, 88 + 4, "radius");        // list 1 pore radius
   text = replace_line(text, 88 + 17, "99999999999");  // list 1 charge points, out of range
-  text = replace_line(text, 88 + 15, "nan");          // list 1 pnp_real5
   write_file("p.def", text);
   state->GHK_ion1_valence = 2.0;
   state->woodhull_internal_external = INTERNAL_BLOCK;
   state->list(1).pore_radius = 4.0;
   state->list(1).num_charge_points = 101;
-  state->list(1).pnp_real5 = 1e-10;
   load("p.def");
   auto source = fresh_state();
   fill_distinct(*source);
@@ -462,7 +460,6 @@ TEST_F(ParamFileTest, NumbersThatDoNotParseKeepTheirValues) {
                        source->woodhull_internal_permeant_conc, 5e-7));
   EXPECT_DOUBLE_EQ(state->list(1).pore_radius, 4.0);
   EXPECT_EQ(state->list(1).num_charge_points, 101);
-  EXPECT_DOUBLE_EQ(state->list(1).pnp_real5, 1e-10);
   EXPECT_TRUE(near_rel(state->list(1).pore_length, source->list(1).pore_length, 5e-7));
 }
 
@@ -496,8 +493,18 @@ TEST_F(ParamFileTest, AValueBeyondPhysicalSenseRefusesTheWholeFile) {
            Case{88 + 22 + 12, "1.000000e+306", "line 122: ion1_external_conc 1.000000e+306"},
            Case{88 + 14, "-1.000000e+308 1.000000e+308 1.000000e-02",
                 "line 102: initial_voltage -1.000000e+308"},
+           // Numbers that are not finite are refused wherever they stand.
+           Case{88 + 4, "nan", "line 92: pore_radius nan is not a finite number"},
+           Case{55, "inf", "line 55: GHK_ion1_external_conc inf is not a finite number"},
+           Case{88 + 14, "-0.1 1e999 0.01", "line 102: final_voltage 1e999 is not a finite number"},
+           Case{88 + 15, "-nan", "line 103: a number -nan is not a finite number"},
+           // A file cut short or with garbage after its tag.
+           Case{98, "", "line 98: the file ends before the end of the block of list 1"},
        }) {
-    write_file("p.def", replace_line(saved_text(), c.line, c.text));
+    std::string text = replace_line(saved_text(), c.line, c.text);
+    // An empty replacement cuts the file there.
+    if (std::string(c.text).empty()) text = text.substr(0, text.find("\n\n") + 1);
+    write_file("p.def", text);
     state->GHK_ion2_valence = 3.0;
     console.clear();
     const ParamFileRead read = load("p.def");
@@ -545,15 +552,17 @@ TEST_F(ParamFileTest, TruncatedAndDamagedFilesNeverCrashOrOverrun) {
     load_param_text(*s, std::string_view(text).substr(0, length), "cut.def");
     expect_sound_state(*s);
   }
-  // A truncated block still counts as read; the lists after it lose their flag.
-  s = fresh_state();
-  s->use_paramlist.fill(1);
-  load_param_text(*s, with_blocks(text, 2).substr(0, with_blocks(text, 1).size() + 40), "cut.def");
-  auto source = fresh_state();
-  fill_distinct(*source);
-  EXPECT_EQ(s->use_paramlist[2], source->use_paramlist[2]);
-  EXPECT_EQ(s->list(2).pnp_int1, source->list(2).pnp_int1);
-  for (int k = 3; k <= 9; ++k) EXPECT_EQ(s->use_paramlist[static_cast<std::size_t>(k)], 0);
+  // A file cut inside a block, or with garbage after its tag, is refused and changes nothing.
+  for (const std::string& cut :
+       {with_blocks(text, 2).substr(0, with_blocks(text, 1).size() + 40),
+        std::string("KESTREVANE\ngarbage \x01 more garbage\n")}) {
+    s = fresh_state();
+    s->use_paramlist.fill(1);
+    const ParamFileRead read = load_param_text(*s, cut, "cut.def");
+    EXPECT_FALSE(read.is_read);
+    EXPECT_NE(read.reason.find("(a truncated file)"), std::string::npos) << read.reason;
+    EXPECT_EQ(s->use_paramlist[3], 1);
+  }
 
   std::mt19937 random(11);
   std::uniform_int_distribution<int> byte(0, 255);

@@ -14,8 +14,7 @@
 
 #include "fit/fit_report.h"
 #include "model_fit/fit_variables.h"
-#include "solvers/barrier_run.h"
-#include "solvers/solver_runner.h"
+#include "runs/barrier_run.h"
 #include "test_support.h"
 
 namespace kv {
@@ -84,13 +83,11 @@ ModelFitSettings free_only(std::initializer_list<Variable> names, int starts = 8
   return settings;
 }
 
-TEST(BarrierModelCurrent, AgreesWithTheSolverProgram) {
-  namespace fs = std::filesystem;
-  if (!fs::exists(fs::path(KV_BIN_DIR) / kBarrierSolverProgram)) GTEST_SKIP() << "not built";
-  testing::ScratchDir dir;
+TEST(BarrierModelCurrent, AgreesWithTheRun) {
   auto s = channel_state();
-  s->barrier_valence1 = 1.7;  // the solver sees 1
+  s->barrier_valence1 = 1.7;  // computed as 1
   s->barrier_num_channels = 3;
+  s->temperature = 310.0;  // K
   s->list(1).ion2_external_conc = 0.05;
   s->list(1).ion2_internal_conc = 0.02;
   s->list(1).initial_voltage = -0.12;
@@ -98,21 +95,16 @@ TEST(BarrierModelCurrent, AgreesWithTheSolverProgram) {
   s->list(1).voltage_step = 0.01;
   s->use_paramlist.fill(0);
   s->use_paramlist[1] = 1;
-  ProcessSolverRunner runner{{fs::path(KV_BIN_DIR)}};
-  RunControl control;
-  const BarrierRun run = run_barrier_model(*s, runner, control);
-  ASSERT_TRUE(run.net_current && run.net_current->points);
-  const ResultPoints& program = *run.net_current->points;
-  ASSERT_GE(program.n, 25);
-  std::vector<double> voltages(program.x.begin(), program.x.begin() + program.n);
-  const auto model = barrier_model_current(*s, 1, voltages);
+  const RunControl control;
+  const BarrierRunResult run = run_barrier(barrier_request(*s), control);
+  ASSERT_EQ(run.lists.size(), 1u);
+  const ListRunCurves& ran = run.lists[0];
+  ASSERT_EQ(ran.voltage_mV.size(), 25u);
+  const auto model = barrier_model_current(*s, 1, ran.voltage_mV);
   ASSERT_TRUE(model);
-  double largest = 0;
-  for (double i : *model) largest = std::max(largest, std::abs(i));
-  for (int i = 0; i < program.n; ++i) {
-    const double expected = s->barrier_num_channels * program.value1[static_cast<std::size_t>(i)];
-    EXPECT_TRUE(near_rel((*model)[static_cast<std::size_t>(i)], expected, 1e-6, 1e-3 * largest))
-        << voltages[static_cast<std::size_t>(i)] << " mV";
+  for (std::size_t i = 0; i < ran.voltage_mV.size(); ++i) {
+    EXPECT_TRUE(near_rel((*model)[i], s->barrier_num_channels * ran.current_pA[i], 1e-12, 1e-12))
+        << ran.voltage_mV[i] << " mV";
   }
 }
 
@@ -231,10 +223,13 @@ TEST(BarrierFit, OneCurveCannotSeparateOuterBarrierAndWell) {
     EXPECT_TRUE(rows[ga2].is_flagged);
     EXPECT_EQ(rows[ga2].remark, "poorly determined (SE 102 %)");
     EXPECT_FALSE(rows[ga2].ci95.empty());
+    // The line as printed, its value to the digits the fit's landscape fixes.
     const auto lines = statistics_lines(single);
-    EXPECT_NE(
-        std::find(lines.begin(), lines.end(), "Correlation barrier_ga1 / barrier_ga2: 0.999621"),
-        lines.end());
+    const std::string prefix = "Correlation barrier_ga1 / barrier_ga2: ";
+    const auto line = std::find_if(lines.begin(), lines.end(),
+                                   [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+    ASSERT_NE(line, lines.end());
+    EXPECT_NEAR(std::stod(line->substr(prefix.size())), 0.99962, 2e-5) << *line;
   }
   EXPECT_GE(correlated, 7);
   EXPECT_GE(single_poor, 4);

@@ -34,7 +34,6 @@ class LongRun : public StartedWindow {
 };
 
 TEST_F(LongRun, KeepsTheWindowAliveAndStopsAtOnceKeepingTheEarlierCurve) {
-  if (!fs::exists(fs::path(KV_BIN_DIR) / "dopnp")) GTEST_SKIP() << "dopnp not built";
   start({"param.def"});
   choose_model(PNP_MODEL);
   window->panels().set_int(Ctl::ParamIvMode, 1);
@@ -43,6 +42,8 @@ TEST_F(LongRun, KeepsTheWindowAliveAndStopsAtOnceKeepingTheEarlierCurve) {
   ASSERT_FALSE(earlier.empty()) << console_text();
   const int earlier_points = state->pnp_num_iv_pts;
   const double earlier_first_current = state->current[0];
+  const std::string earlier_file = kv::testing::read_file("ivfile.1");
+  ASSERT_FALSE(earlier_file.empty());
 
   window->panels().set_int(Ctl::ParamPnpInt1, 100000);
   auto* run = qobject_cast<QPushButton*>(widget(Ctl::MainRunPnp));
@@ -88,8 +89,8 @@ TEST_F(LongRun, KeepsTheWindowAliveAndStopsAtOnceKeepingTheEarlierCurve) {
   EXPECT_TRUE(run->isEnabled());
   EXPECT_TRUE(widget(Ctl::MainShowIv)->isEnabled());
   EXPECT_FALSE(status.stop_button()->isVisible());
-  EXPECT_FALSE(fs::exists("ivfile.1"));
-  EXPECT_FALSE(fs::exists("ivfile.1.tmp"));
+  // The stopped run wrote nothing: the earlier run's result file is as it was.
+  EXPECT_EQ(kv::testing::read_file("ivfile.1"), earlier_file);
   EXPECT_EQ(state->pnp_num_iv_pts, earlier_points);
   EXPECT_EQ(state->current[0], earlier_first_current);
   const std::vector<DrawnPlot> after = main_plots();

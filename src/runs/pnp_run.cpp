@@ -1,0 +1,133 @@
+// The PNP model's run.
+#include "runs/pnp_run.h"
+
+#include <cmath>
+#include <cstdio>
+#include <initializer_list>
+
+#include "models/reversal.h"
+
+namespace kv {
+
+namespace {
+
+constexpr double kIonsPerMillion = 1e6;
+
+std::string format_line(std::initializer_list<double> values) {
+  std::string line;
+  char field[32];
+  for (double v : values) {
+    std::snprintf(field, sizeof field, "%e", v);
+    if (!line.empty()) line += ' ';
+    line += field;
+  }
+  return line + '\n';
+}
+
+std::string mV_text(double voltage_mV) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", voltage_mV);
+  return text;
+}
+
+// What the user must know about one list's result: the voltages it could not solve.
+void report_gaps(int list, const pnp::PnpResult& r, Messages& messages, bool& is_complete) {
+  const std::string of_list = "List " + std::to_string(list) + ": ";
+  if (r.is_ramp_truncated) {
+    messages.console(of_list + "the voltage ramp is cut at " + std::to_string(pnp::kMaxVoltages) +
+                     " voltages.\n");
+  }
+  for (double v : r.failed_voltages_V) {
+    messages.console(of_list + "no converged solution at " + mV_text(v * 1000.0) +
+                     " mV; the voltage is left out.\n");
+    is_complete = false;
+  }
+  if (!r.is_reversal_search_complete) {
+    messages.console(of_list +
+                     "the search for the reversal voltage failed to converge; conductances are "
+                     "I/V.\n");
+    is_complete = false;
+  }
+  if (r.profile.empty()) {
+    messages.console(of_list + "no solution at the initial voltage; no profiles.\n");
+    is_complete = false;
+  }
+}
+
+}  // namespace
+
+PnpRunResult run_pnp(const PnpRequest& request, const RunControl& control) {
+  PnpRunResult run;
+  const int lists = static_cast<int>(request.lists.size());
+  int index = 0;
+  for (const ListInUse& list : request.lists) {
+    ++index;
+    if (control.stop_requested()) {
+      run.is_stopped = true;
+      break;
+    }
+    const pnp::PnpInputs inputs = pnp_inputs(list.values, request.wall_charge, request.iv_mode);
+    PnpListResult solved{list.number, pnp::solve_pnp(inputs, nullptr, &control, {index, lists})};
+    if (solved.result.is_stopped) {
+      run.is_stopped = true;
+      break;
+    }
+    report_gaps(list.number, solved.result, run.messages, run.is_complete);
+    run.lists.push_back(std::move(solved));
+  }
+  if (run.is_stopped) run.lists.clear();
+  return run;
+}
+
+std::vector<ListRunCurves> pnp_run_curves(const PnpRunResult& run) {
+  std::vector<ListRunCurves> all;
+  for (const PnpListResult& list : run.lists) {
+    ListRunCurves c;
+    c.list = list.list;
+    for (const pnp::PnpIvPoint& p : list.result.iv) {
+      c.voltage_mV.push_back(p.voltage_mV);
+      c.current_pA.push_back(p.current_pA);
+      c.conductance_pS.push_back(p.conductance_pS);
+      c.flux1_1e6_per_s.push_back(p.cation_flux_per_s / kIonsPerMillion);
+      c.flux2_1e6_per_s.push_back(p.anion_flux_per_s / kIonsPerMillion);
+    }
+    c.vrev_mV = zero_crossing(c.voltage_mV.data(), c.current_pA.data(),
+                              static_cast<int>(c.voltage_mV.size()));
+    for (const pnp::PnpProfilePoint& p : list.result.profile) {
+      c.position_A.push_back(p.position_A);
+      c.potential_mV.push_back(p.potential_mV);
+      c.cation_M.push_back(p.cation_M);
+      c.anion_M.push_back(p.anion_M);
+    }
+    all.push_back(std::move(c));
+  }
+  return all;
+}
+
+std::string iv_file_text(const pnp::PnpResult& result) {
+  std::string text;
+  for (const pnp::PnpIvPoint& p : result.iv) {
+    if (!std::isfinite(p.conductance_pS)) continue;
+    text += format_line(
+        {p.voltage_mV, p.current_pA, p.conductance_pS, p.cation_flux_per_s, p.anion_flux_per_s});
+  }
+  return text;
+}
+
+std::string potential_file_text(const pnp::PnpResult& result) {
+  std::string text;
+  for (const pnp::PnpProfilePoint& p : result.profile) {
+    text += format_line({p.position_A, p.potential_mV});
+  }
+  return text;
+}
+
+std::string concentration_file_text(const pnp::PnpResult& result) {
+  std::string text;
+  for (const pnp::PnpProfilePoint& p : result.profile) {
+    text += format_line({p.position_A, p.cation_M, p.anion_M});
+  }
+  return text;
+}
+
+}  // namespace kv

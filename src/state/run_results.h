@@ -1,0 +1,40 @@
+// The curves and profiles of the last model run of each list, held as values: every view of a
+// run's results draws from here, and the command line reports from here.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace kv {
+
+// What one parameter list's run gave. Columns that a model does not compute stay empty.
+struct ListRunCurves {
+  int list = 0;  // 1..9
+  std::vector<double> voltage_mV;
+  std::vector<double> current_pA;      // net current of one channel
+  std::vector<double> conductance_pS;  // PNP chord conductance; not finite where none exists
+  std::vector<double> flux1_1e6_per_s;  // ion 1 (PNP: cation), one channel, million ions/s
+  std::vector<double> flux2_1e6_per_s;  // ion 2 (PNP: anion)
+  std::optional<double> vrev_mV;        // zero-current voltage of this list's curve
+  // PNP profiles along the pore at the ramp's first voltage, from the extracellular end.
+  std::vector<double> position_A;
+  std::vector<double> potential_mV;
+  std::vector<double> cation_M;
+  std::vector<double> anion_M;
+};
+
+// Which model's run the curves hold.
+enum class RunModel : std::uint8_t { None, Barrier, Pnp };
+
+struct LastRunResults {
+  RunModel model = RunModel::None;
+  bool is_pnp_iv_mode = true;  // PNP: a voltage ramp (true) or the profiles at one voltage
+  std::vector<ListRunCurves> lists;  // the lists in use, in increasing order
+};
+
+struct RunResultsStore {
+  LastRunResults last_run;
+};
+
+}  // namespace kv
