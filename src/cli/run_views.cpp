@@ -78,7 +78,7 @@ void show_barrier(ModelState& state, MainFigure& figure, BarrierRunResult& run,
                   bool console_to_stderr) {
   print_messages(run.messages, console_to_stderr);
   if (run.lists.empty()) return;
-  state.last_run = {RunModel::Barrier, true, std::move(run.lists)};
+  state.last_run = {kv::RunModel::Barrier, true, std::move(run.lists)};
   figure.set_texts(kBarrierIvTexts);
   begin_main_view(state, figure.graph, MainView::Current);
   const bool several = state.last_run.lists.size() > 1;
@@ -142,7 +142,7 @@ void show_woodhull(ModelState& state, MainFigure& figure, const WoodhullRunResul
 
 void show_pnp(ModelState& state, MainFigure& figure, const PnpRunResult& run, bool iv_mode,
               double initial_voltage_V, bool console_to_stderr) {
-  state.last_run = {RunModel::Pnp, iv_mode, pnp_run_curves(run)};
+  state.last_run = {kv::RunModel::Pnp, iv_mode, pnp_run_curves(run)};
   state.current_parameter = first_used_fitlist(state);
   if (iv_mode) {
     figure.set_texts(kPnpIvTexts);

@@ -63,7 +63,7 @@ bool model_current(const barrier::BarrierModel& model, const barrier::Solutions&
 // variables, carried by dual numbers through the model; false where it has no finite result.
 bool current_gradient(const std::array<double, kVariables>& v, double valence1, double valence2,
                       const barrier::Solutions& solutions, double channels, double voltage_mV,
-                      std::array<double, kVariables>& gradient) {
+                      double temperature_K, std::array<double, kVariables>& gradient) {
   using Dual = ceres::Jet<double, kVariables>;
   std::array<Dual, kVariables> d;
   for (int i = 0; i < kVariables; ++i) d[at(i)] = Dual(v[at(i)], i);
@@ -71,7 +71,8 @@ bool current_gradient(const std::array<double, kVariables>& v, double valence1, 
   const barrier::IonEnergies<Dual> ion2{d[3], d[4], d[5], valence2};
   const barrier::PositionsOf<Dual> positions{d[6], d[7], d[8]};
   const Dual net =
-      barrier::steady_state(ion1, ion2, positions, voltage_mV, solutions).net_current_pA;
+      barrier::steady_state(ion1, ion2, positions, voltage_mV, solutions, temperature_K)
+          .net_current_pA;
   if (!std::isfinite(net.a) || !net.v.allFinite()) return false;
   for (int i = 0; i < kVariables; ++i) gradient[at(i)] = channels * net.v[i];
   return true;
@@ -117,7 +118,7 @@ class BarrierResiduals final : public ResidualFunction {
     for (const auto& pair : setup_.pairs) {
       for (double voltage_mV : pair.curve->voltage_mV) {
         if (!current_gradient(v, setup_.valence1, setup_.valence2, pair.solutions, setup_.channels,
-                              voltage_mV, gradient))
+                              voltage_mV, setup_.temperature_K, gradient))
           return false;
         for (std::size_t k = 0; k < setup_.free.size(); ++k)
           jacobian[row * p + k] = gradient[at(setup_.free[k])];
@@ -197,9 +198,9 @@ std::optional<std::vector<std::array<double, 9>>> barrier_model_current_derivati
     v[at(i)] = fit_variable_value(state, FitModel::Barrier, i, list);
   std::vector<std::array<double, kVariables>> rows(voltage_mV.size());
   for (std::size_t i = 0; i < voltage_mV.size(); ++i) {
-    if (!current_gradient(v, truncated_valence(state.barrier_valence1),
-                          truncated_valence(state.barrier_valence2), solutions_of(state.list(list)),
-                          state.barrier_num_channels, voltage_mV[i], rows[i]))
+    if (!current_gradient(v, whole_valence(state.barrier_valence1),
+                          whole_valence(state.barrier_valence2), barrier_solutions(state.list(list)),
+                          state.barrier_num_channels, voltage_mV[i], state.temperature, rows[i]))
       return std::nullopt;
   }
   return rows;

@@ -144,7 +144,6 @@ bool store_measured_columns(MeasuredStore& s, const MeasuredColumns& c, const st
   s.num_data_points = static_cast<std::int32_t>(n);
   s.RAWDATATYPE = c.type;
   s.RAWDATAIV = 1;
-  s.RAWDATASD = 0;
   s.data_filename = name;
   return true;
 }

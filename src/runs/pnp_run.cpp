@@ -24,7 +24,7 @@ std::string format_line(std::initializer_list<double> values) {
   return line + '\n';
 }
 
-std::string mV_text(double voltage_mV) {
+std::string voltage_text(double voltage_mV) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", voltage_mV);
   return text;
@@ -38,7 +38,7 @@ void report_gaps(int list, const pnp::PnpResult& r, Messages& messages, bool& is
                      " voltages.\n");
   }
   for (double v : r.failed_voltages_V) {
-    messages.console(of_list + "no converged solution at " + mV_text(v * 1000.0) +
+    messages.console(of_list + "no converged solution at " + voltage_text(v * 1000.0) +
                      " mV; the voltage is left out.\n");
     is_complete = false;
   }
