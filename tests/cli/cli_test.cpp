@@ -78,12 +78,14 @@ TEST(Cli, ParamsRoundTripIsByteExact) {
 
 TEST(Cli, DataProcessingInTheOrderGiven) {
   testing::ScratchDir dir;
-  testing::write_file("curve.iv", "MVPA\n0.03,3\n0.01,1\n0.02,2\n-0.01,-1\n0.00,0\n0.04,4\n");
+  testing::write_file("curve.iv",
+                      "MVPA\n0.03,3\n0.01,1\n0.02,2\n-0.01,-1\n0.00,0\n0.04,4\n0.05,5\n0.06,6\n"
+                      "0.07,7\n0.08,8\n");
   const auto result = run_cli("data curve.iv --thin 2 --smooth 3 -o out.iv --json");
-  ASSERT_EQ(result.status, 0);
+  ASSERT_EQ(result.status, 0) << result.err;
   const auto report = nlohmann::json::parse(result.out);
   EXPECT_EQ(report["type"], "MVPA");
-  EXPECT_EQ(report["points"], 3);
+  EXPECT_EQ(report["points"], 5);
   EXPECT_EQ(testing::read_file("out.iv").substr(0, 4), "MVPA");
 }
 
