@@ -32,12 +32,34 @@ class HeldResiduals final : public ResidualFunction {
     for (std::size_t k = 0, i = 0; k < full_.size(); ++k) full_[k] = k == j_ ? value_ : x[i++];
     return inner_->residuals(full_, out);
   }
+  // The model's own derivatives, with the held parameter's column taken out.
+  bool jacobian(const std::vector<double>& x, std::vector<double>& jacobian,
+                std::vector<bool>& filled) override {
+    const std::size_t p = x.size();
+    const std::size_t rows = p == 0 ? 0 : jacobian.size() / p;
+    full_.resize(p + 1);
+    for (std::size_t k = 0, i = 0; k < full_.size(); ++k) full_[k] = k == j_ ? value_ : x[i++];
+    full_jacobian_.assign(rows * (p + 1), 0.0);
+    full_filled_.assign(p + 1, false);
+    if (!inner_->jacobian(full_, full_jacobian_, full_filled_)) return false;
+    for (std::size_t k = 0, i = 0; k < p + 1; ++k) {
+      if (k == j_) continue;
+      filled[i] = full_filled_[k];
+      if (filled[i]) {
+        for (std::size_t r = 0; r < rows; ++r) jacobian[r * p + i] = full_jacobian_[r * (p + 1) + k];
+      }
+      ++i;
+    }
+    return true;
+  }
 
  private:
   std::unique_ptr<ResidualFunction> inner_;
   std::size_t j_;
   double value_;
   std::vector<double> full_;
+  std::vector<double> full_jacobian_;
+  std::vector<bool> full_filled_;
 };
 
 class Walker {

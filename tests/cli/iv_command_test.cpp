@@ -44,7 +44,8 @@ TEST(IvCommand, RampCurveWithLeakIsWrittenAndReadsBack) {
       run_cli("iv " + recording("model_vc_ramp.abf") +
               " --ramp --window 51.85,101.85 --sweeps 1-50 --leak=-80,-70 -o ramp.iv");
   ASSERT_EQ(result.status, 0) << result.out;
-  EXPECT_EQ(testing::read_file("ramp.iv").substr(0, 5), "MVPA\n");
+  // A ramp averaged over sweeps carries the spread of each point.
+  EXPECT_EQ(testing::read_file("ramp.iv").substr(0, 8), "MVPA SD\n");
   auto state = testing::fresh_state();
   import_iv_curve(*state, "ramp.iv");
   ASSERT_EQ(state->RAWDATAIV, 1);

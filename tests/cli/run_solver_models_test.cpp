@@ -189,6 +189,15 @@ int exit_status(pid_t pid) {
 // writes nothing and leaves no temporary file, with the status of the signal.
 TEST_F(CliRuns, ASignalStopsALongRunWithoutWritingAnything) {
   edit_param_file("-1.000000e-01 1.000000e-01 1.000000e-02", "-0.5 0.5 0.002", "long.def");
+  // Every list with that ramp and ten times the example's grid intervals, so that the run lasts
+  // about a second even on a fast solver.
+  std::string text = testing::read_file("long.def");
+  const std::string ramp = "-1.000000e-01 1.000000e-01 1.000000e-02";
+  for (std::size_t at = 0; (at = text.find(ramp, at)) != std::string::npos;)
+    text.replace(at, ramp.size(), "-0.5 0.5 0.002");
+  for (std::size_t at = 0; (at = text.find("\n400\n", at)) != std::string::npos; at += 6)
+    text.replace(at, 4, "\n4000");
+  testing::write_file("long.def", text);
   for (const auto& [signal_number, status] :
        {std::pair{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}}) {
     SCOPED_TRACE(signal_number);
