@@ -46,6 +46,7 @@ TEST_F(LongRun, KeepsTheWindowAliveAndStopsAtOnceKeepingTheEarlierCurve) {
   ASSERT_FALSE(earlier_file.empty());
 
   window->panels().set_int(Ctl::ParamPnpInt1, 100000);
+  window->panels().set_number(Ctl::ParamVoltageStep, 0.002);  // 101 voltages: seconds of work
   auto* run = qobject_cast<QPushButton*>(widget(Ctl::MainRunPnp));
   QTest::mouseClick(run, Qt::LeftButton);
 
