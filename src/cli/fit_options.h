@@ -33,13 +33,6 @@ struct FitOptions {
   std::vector<std::string> free_names, hold_names;
 };
 
-// "NAME=LOW,HIGH" with two finite numbers; nothing when the text is not of that form.
-struct LimitArgument {
-  std::string name;
-  double low = 0.0, high = 0.0;
-};
-std::optional<LimitArgument> parse_limit(const std::string& text);
-
 int fit_woodhull_command(const FitOptions& options);
 // The barrier fit (model "barrier") or the PNP fit (model "pnp").
 int fit_model_command(const FitOptions& options);

@@ -2,71 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <string>
 #include <vector>
 
 namespace kv::cli {
 namespace {
-
-using Json = nlohmann::ordered_json;
-
-// A stable word for scripts; the outcome's summary says the same in a sentence.
-const char* end_word(FitEnd end) {
-  switch (end) {
-    case FitEnd::Converged:
-      return "converged";
-    case FitEnd::IterationCap:
-      return "iteration_cap";
-    case FitEnd::StoppedByUser:
-      return "stopped_by_user";
-    case FitEnd::Failed:
-      break;
-  }
-  return "failed";
-}
-
-Json number_or_null(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
-
-Json parameter_json(const FitParameterReport& p) {
-  Json json;
-  json["name"] = p.name;
-  json["unit"] = p.unit;
-  json["value"] = p.value;
-  json["free"] = p.is_free;
-  json["se"] = p.standard_error ? Json(*p.standard_error) : Json(nullptr);
-  json["ci95"] = p.ci95 ? Json::array({(*p.ci95)[0], (*p.ci95)[1]}) : Json(nullptr);
-  json["on_limit"] = p.is_on_limit;
-  json["determined"] = p.is_determined;
-  json["poorly_determined"] = p.is_poorly_determined;
-  json["limits"] = Json::array({p.low_limit, p.high_limit});
-  return json;
-}
-
-Json statistics_json(const FitReport& report) {
-  const FitStatistics& s = report.statistics;
-  Json json;
-  json["points"] = s.points;
-  json["free_parameters"] = s.free_parameters;
-  json["dof"] = s.degrees_of_freedom;
-  json["sum_of_squares"] = s.sum_of_squares;
-  json["residual_sd"] = s.residual_sd ? Json(*s.residual_sd) : Json(nullptr);
-  json["jacobian_rank"] = s.jacobian_rank;
-  // The rows and columns of the correlation matrix are the free parameters in table order.
-  Json names = Json::array();
-  for (const auto& p : report.parameters) {
-    if (p.is_free) names.push_back(p.name);
-  }
-  json["correlation_parameters"] = names;
-  Json rows = Json::array();
-  for (const auto& row : s.correlation) {
-    Json cells = Json::array();
-    for (double r : row) cells.push_back(number_or_null(r));
-    rows.push_back(cells);
-  }
-  json["correlation"] = rows;
-  return json;
-}
 
 // Characters of UTF-8 text as a terminal shows them: "Å" of the pore radius is one.
 std::size_t display_width(const std::string& text) {
@@ -108,29 +48,6 @@ void print_report_text(const FitReport& report, std::ostream& out) {
   }
   for (const std::string& line : aligned_lines(rows)) out << line << '\n';
   for (const std::string& line : statistics_lines(report)) out << line << '\n';
-}
-
-void add_report_json(const FitReport& report, nlohmann::ordered_json& json) {
-  Json outcome;
-  outcome["end"] = end_word(report.end);
-  outcome["summary"] = outcome_summary(report);
-  outcome["starts"] = report.starts;
-  outcome["starts_finished"] = report.starts_finished;
-  outcome["starts_at_best"] = report.starts_at_best;
-  outcome["evaluations"] = report.evaluations;
-  json["outcome"] = outcome;
-  Json parameters = Json::array();
-  for (const auto& p : report.parameters) parameters.push_back(parameter_json(p));
-  json["parameters"] = parameters;
-  json["statistics"] = statistics_json(report);
-  Json residuals = Json::array();
-  for (const FitResidual& r : report.residuals) {
-    residuals.push_back({{"curve", r.curve},
-                         {"voltage_mV", r.voltage_mV},
-                         {"measured_pA", r.measured_pA},
-                         {"model_pA", r.model_pA}});
-  }
-  json["residuals"] = residuals;
 }
 
 }  // namespace kv::cli
