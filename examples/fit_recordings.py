@@ -41,11 +41,11 @@ def main():
     recording = kv.read_recording(str(RECORDINGS / "model_vc_step.abf"))
     print(recording, recording.channels)
 
-    # 2. The barrier model's energies of ion 1 fitted to the example curve (measured at list 1's
-    #    concentrations) within the parameter file's limits; more "FILE@LIST" entries or
+    # 2. The barrier model's energies of ion 1 fitted to the example curve (measured at list 2's
+    #    concentrations: 140 mM outside, 10 mM inside) within the parameter file's limits; more "FILE@LIST" entries or
     #    (voltage_mV, current_pA, list) arrays make one global fit over several curves.
     params = kv.load_params(str(EXAMPLES / "param.def"))
-    curves = [f"{EXAMPLES / 'na_mvpa.iv'}@1"]
+    curves = [f"{EXAMPLES / 'na_mvpa.iv'}@2"]
     report = kv.fit("barrier", params, curves, free=["barrier_ga1", "barrier_ga2", "barrier_ga3"])
     print(report["outcome"]["summary"])
     for p in report["parameters"]:
@@ -82,7 +82,7 @@ def main():
     fig, (top, bottom) = plt.subplots(2, 1, sharex=True, height_ratios=[3, 1])
     top.plot(voltage, data, "o", label="measured")
     top.plot(voltage, model, "-", label="barrier model, fitted")
-    top.set(ylabel="Current (pA)", title=report["outcome"]["summary"][:80])
+    top.set(ylabel="Current (pA)", title=f'Barrier fit: {report["outcome"]["end"]}')
     top.legend()
     bottom.plot(voltage, data - model, "o")
     bottom.axhline(0.0, color="grey")
