@@ -35,13 +35,6 @@ struct FitOptions {
   std::vector<std::string> free_names, hold_names;
 };
 
-// "NAME=LOW,HIGH" with two finite numbers; nothing when the text is not of that form.
-struct LimitArgument {
-  std::string name;
-  double low = 0.0, high = 0.0;
-};
-std::optional<LimitArgument> parse_limit(const std::string& text);
-
 // The option rule every fit shares: --starts and --iterations within their bounds, every
 // --limit of the form NAME=LOW,HIGH with finite, ordered limits. The refusal names the option.
 std::optional<std::string> check_fit_options(const FitOptions& options);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -10,76 +9,6 @@
 
 namespace kv::cli {
 namespace {
-
-using Json = nlohmann::ordered_json;
-
-// A stable word for scripts; the outcome's summary says the same in a sentence.
-const char* end_word(FitEnd end) {
-  switch (end) {
-    case FitEnd::Converged:
-      return "converged";
-    case FitEnd::IterationCap:
-      return "iteration_cap";
-    case FitEnd::StoppedByUser:
-      return "stopped_by_user";
-    case FitEnd::Failed:
-      break;
-  }
-  return "failed";
-}
-
-Json number_or_null(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
-
-Json parameter_json(const FitParameterReport& p) {
-  Json json;
-  json["name"] = p.name;
-  json["unit"] = p.unit;
-  json["value"] = p.value;
-  json["free"] = p.is_free;
-  json["se"] = p.standard_error ? Json(*p.standard_error) : Json(nullptr);
-  json["ci95"] = p.ci95 ? Json::array({(*p.ci95)[0], (*p.ci95)[1]}) : Json(nullptr);
-  // The region as pieces: one piece (the interval) unless the profile found separate regions.
-  Json pieces = Json::array();
-  if (!p.ci95_pieces.empty()) {
-    for (const auto& piece : p.ci95_pieces) pieces.push_back(Json::array({piece[0], piece[1]}));
-  } else if (p.ci95) {
-    pieces.push_back(Json::array({(*p.ci95)[0], (*p.ci95)[1]}));
-  }
-  json["ci95_pieces"] = p.ci95 ? pieces : Json(nullptr);
-  json["ci95_cut_by_limit"] = Json::array({p.is_ci_cut_low, p.is_ci_cut_high});
-  json["on_limit"] = p.is_on_limit;
-  json["determined"] = p.is_determined;
-  json["poorly_determined"] = p.is_poorly_determined;
-  json["limits"] = Json::array({p.low_limit, p.high_limit});
-  return json;
-}
-
-Json statistics_json(const FitReport& report) {
-  const FitStatistics& s = report.statistics;
-  Json json;
-  json["points"] = s.points;
-  json["free_parameters"] = s.free_parameters;
-  json["dof"] = s.degrees_of_freedom;
-  json["sum_of_squares"] = s.sum_of_squares;
-  json["residual_sd"] = s.residual_sd ? Json(*s.residual_sd) : Json(nullptr);
-  json["chi_square"] = s.chi_square ? Json(*s.chi_square) : Json(nullptr);
-  json["chi_square_p"] = s.chi_square_p_value ? Json(*s.chi_square_p_value) : Json(nullptr);
-  json["jacobian_rank"] = s.jacobian_rank;
-  // The rows and columns of the correlation matrix are the free parameters in table order.
-  Json names = Json::array();
-  for (const auto& p : report.parameters) {
-    if (p.is_free) names.push_back(p.name);
-  }
-  json["correlation_parameters"] = names;
-  Json rows = Json::array();
-  for (const auto& row : s.correlation) {
-    Json cells = Json::array();
-    for (double r : row) cells.push_back(number_or_null(r));
-    rows.push_back(cells);
-  }
-  json["correlation"] = rows;
-  return json;
-}
 
 // Characters of UTF-8 text as a terminal shows them: "Å" of the pore radius is one.
 std::size_t display_width(const std::string& text) {
@@ -121,43 +50,6 @@ void print_report_text(const FitReport& report, std::ostream& out) {
   }
   for (const std::string& line : aligned_lines(rows)) out << line << '\n';
   for (const std::string& line : statistics_lines(report)) out << line << '\n';
-}
-
-void add_report_json(const FitReport& report, nlohmann::ordered_json& json) {
-  Json outcome;
-  outcome["end"] = end_word(report.end);
-  outcome["summary"] = outcome_summary(report);
-  outcome["starts"] = report.starts;
-  outcome["starts_finished"] = report.starts_finished;
-  outcome["starts_at_best"] = report.starts_at_best;
-  outcome["evaluations"] = report.evaluations;
-  if (report.end == FitEnd::Failed) outcome["failure_reason"] = report.failure_reason;
-  outcome["residuals_systematic"] = report.residual_pattern.is_systematic;
-  outcome["residual_runs"] = report.residual_pattern.runs;
-  outcome["residual_runs_expected"] = report.residual_pattern.expected_runs;
-  outcome["residual_lag1_correlation"] = report.residual_pattern.lag1_correlation;
-  json["outcome"] = outcome;
-  json["weighting"] = weighting_name(report.weighting);
-  json["intervals"] = report.interval_method == IntervalMethod::Profile ? "profile" : "linear";
-  // Free parameters in the order of the correlation matrix, as in every minimum's values.
-  Json minima = Json::array();
-  for (const DistinctMinimum& m : report.distinct_minima) {
-    minima.push_back(
-        {{"sum_of_squares", m.sum_of_squares}, {"values", m.values}, {"starts", m.starts}});
-  }
-  json["distinct_minima"] = minima;
-  Json parameters = Json::array();
-  for (const auto& p : report.parameters) parameters.push_back(parameter_json(p));
-  json["parameters"] = parameters;
-  json["statistics"] = statistics_json(report);
-  Json residuals = Json::array();
-  for (const FitResidual& r : report.residuals) {
-    residuals.push_back({{"curve", r.curve},
-                         {"voltage_mV", r.voltage_mV},
-                         {"measured_pA", r.measured_pA},
-                         {"model_pA", r.model_pA}});
-  }
-  json["residuals"] = residuals;
 }
 
 }  // namespace kv::cli

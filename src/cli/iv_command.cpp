@@ -2,7 +2,6 @@
 // ATF), optionally with blocked recordings, written as a measured-curve file or reported.
 #include <charconv>
 #include <iostream>
-#include <nlohmann/json.hpp>
 
 #include "cli/cli_session.h"
 #include "cli/json_output.h"
@@ -10,6 +9,7 @@
 #include "recording/iv_curve.h"
 #include "recording/measured_curve.h"
 #include "recording/recording_file.h"
+#include "requests/iv_request.h"
 
 namespace kv::cli {
 namespace {
@@ -40,78 +40,6 @@ std::optional<std::pair<double, double>> number_pair(const std::string& text, ch
     return std::nullopt;
   }
   return std::pair{a, b};
-}
-
-const char* type_name(rec::EpochType type) {
-  switch (type) {
-    case rec::EpochType::Step:
-      return "Step";
-    case rec::EpochType::Ramp:
-      return "Ramp";
-    case rec::EpochType::Pulse:
-      return "Pulse";
-    case rec::EpochType::Triangle:
-      return "Triangle";
-    case rec::EpochType::Cosine:
-      return "Cosine";
-    case rec::EpochType::Biphasic:
-      return "Biphasic";
-    default:
-      return "Other";
-  }
-}
-
-nlohmann::json protocol_json(const rec::Recording& r, const rec::IvCurve& curve) {
-  const rec::CommandWaveform& cmd = r.commands[static_cast<std::size_t>(curve.command)];
-  nlohmann::json epochs = nlohmann::json::array();
-  for (const rec::Epoch& e : cmd.epochs) {
-    epochs.push_back({{"epoch", rec::epoch_name(e.number)},
-                      {"type", type_name(e.type)},
-                      {"level", e.init_level},
-                      {"level_increment", e.level_increment},
-                      {"duration_samples", e.init_duration},
-                      {"duration_increment_samples", e.duration_increment},
-                      {"duration_ms", static_cast<double>(e.init_duration) * r.sample_interval_ms},
-                      {"pulse_period_samples", e.pulse_period},
-                      {"pulse_width_samples", e.pulse_width}});
-  }
-  return {{"command", cmd.name},
-          {"unit", cmd.unit},
-          {"holding_level", cmd.holding_level},
-          {"holds_last_level_between_sweeps", cmd.holds_last_level},
-          {"pre_sweep_samples", r.pre_sweep_samples},
-          {"pre_sweep_ms", static_cast<double>(r.pre_sweep_samples) * r.sample_interval_ms},
-          {"epochs", epochs}};
-}
-
-nlohmann::json points_json(const rec::MeasuredColumns& c) {
-  nlohmann::json points = nlohmann::json::array();
-  for (std::size_t i = 0; i < c.size(); ++i) {
-    nlohmann::json p = {{"voltage_mV", c.voltage_mV[i]}, {"current_pA", c.current_pA[i]}};
-    if (!c.blocked_current_pA.empty()) p["blocked_current_pA"] = c.blocked_current_pA[i];
-    if (!c.conc_internal_M.empty()) {
-      p["conc_internal_M"] = c.conc_internal_M[i];
-      p["conc_external_M"] = c.conc_external_M[i];
-    }
-    if (c.has_sd()) {
-      // The spread of the sweeps averaged into the point; null for a point of one sweep.
-      const auto sd = [](double value, int sweeps) {
-        return sweeps > 1 ? nlohmann::json(value) : nlohmann::json(nullptr);
-      };
-      p["sweeps_averaged"] = c.sweeps_averaged[i];
-      p["current_sd_pA"] = sd(c.current_sd_pA[i], c.sweeps_averaged[i]);
-      if (!c.blocked_current_sd_pA.empty()) {
-        p["blocked_sweeps_averaged"] = c.blocked_sweeps_averaged[i];
-        p["blocked_current_sd_pA"] = sd(c.blocked_current_sd_pA[i], c.blocked_sweeps_averaged[i]);
-      }
-    }
-    points.push_back(p);
-  }
-  return points;
-}
-
-const char* curve_type_name(std::uint8_t type) {
-  return type == RAW_WOOD ? "WOODHULL" : type == RAW_MULTWOOD ? "MULTWOOD" : "MVPA";
 }
 
 // Turns the text options into measuring options; a message and false on a malformed one.
@@ -182,38 +110,20 @@ std::function<int()> setup_iv(CLI::App& sub) {
   return [a]() {
     rec::IvOptions options;
     if (!parse_options(*a, options)) return kExitUsage;
-    if (!a->conc_M.empty() && a->conc_M.size() != a->blocked.size()) {
-      print_error("give one --conc for each --blocked recording");
-      return kExitUsage;
-    }
-    if (a->conc_M.empty() && a->blocked.size() > 1) {
-      print_error("several --blocked recordings need their --conc");
+    IvRequest request;
+    request.recording = a->recording;
+    request.options = options;
+    request.blocked = a->blocked;
+    request.conc_M = a->conc_M;
+    request.side = a->side == "internal" ? rec::BlockerSide::Internal : rec::BlockerSide::External;
+    if (const auto problem = iv_request_problem(request)) {
+      print_error(*problem);
       return kExitUsage;
     }
     const auto state = start_state();
     try {
-      // Only the channel measured is converted: the others are never looked at here.
-      const rec::ReadRequest request{options.channel};
-      const rec::Recording recording = rec::read_recording(a->recording, request);
-      const rec::IvCurve control = rec::make_iv_curve(recording, options);
-      rec::MeasuredColumns columns;
-      if (a->blocked.empty()) {
-        columns = rec::current_voltage_columns(control);
-      } else {
-        std::vector<rec::BlockedRecording> blocked;
-        for (std::size_t k = 0; k < a->blocked.size(); ++k) {
-          const rec::Recording r = rec::read_recording(a->blocked[k], request);
-          blocked.push_back(
-              {rec::make_iv_curve(r, options), a->conc_M.empty() ? 0.0 : a->conc_M[k]});
-        }
-        columns =
-            a->conc_M.empty()
-                ? rec::blocked_columns(control, blocked.front().curve, options.is_ramp)
-                : rec::multiple_blocked_columns(control, blocked,
-                                                a->side == "internal" ? rec::BlockerSide::Internal
-                                                                      : rec::BlockerSide::External,
-                                                options.is_ramp);
-      }
+      const IvMade made = make_iv(request);
+      const rec::MeasuredColumns& columns = made.columns;
       if (a->out) {
         if (!rec::store_measured_columns(*state, columns, a->recording)) {
           print_error(a->recording + ": only " + std::to_string(columns.size()) +
@@ -228,28 +138,7 @@ std::function<int()> setup_iv(CLI::App& sub) {
         }
       }
       if (a->json) {
-        const rec::Channel& ch = recording.channels[static_cast<std::size_t>(options.channel)];
-        nlohmann::json report = {
-            {"file", a->recording},
-            {"format", recording.format},
-            {"type", curve_type_name(columns.type)},
-            {"channel", {{"number", options.channel}, {"name", ch.name}, {"unit", ch.unit}}},
-            {"units", {{"voltage", "mV"}, {"current", "pA"}, {"time", "ms"}}},
-            {"sweeps",
-             {{"first", control.sweeps.first},
-              {"last", control.sweeps.last},
-              {"in_file", recording.sweep_count}}},
-            {"sample_interval_ms", recording.sample_interval_ms},
-            {"measured_epoch", rec::epoch_name(control.epoch)},
-            {"window_ms", {control.window.start_ms, control.window.end_ms}},
-            {"protocol", protocol_json(recording, control)},
-            {"points", points_json(columns)}};
-        if (control.leak) {
-          report["leak"] = {{"conductance_nS", control.leak->conductance_nS},
-                            {"offset_pA", control.leak->offset_pA},
-                            {"points", control.leak->points}};
-        }
-        print_json(report);
+        print_json(iv_json(request, made));
       } else if (!a->out) {
         for (std::size_t i = 0; i < columns.size(); ++i) {
           std::cout << columns.voltage_mV[i] << '\t' << columns.current_pA[i];

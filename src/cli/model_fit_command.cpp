@@ -2,18 +2,14 @@
 // with the parameter lists of their conditions, fitted together within the fit limits with the
 // chosen variables free, then the report and, on request, the parameter file with the fitted
 // values.
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <iostream>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "cli/cli_session.h"
 #include "cli/fit_options.h"
-#include "cli/fit_pairs.h"
 #include "cli/fit_report_output.h"
 #include "cli/json_output.h"
 #include "fit/weighting.h"
@@ -21,93 +17,11 @@
 #include "model_fit/barrier_fit.h"
 #include "model_fit/fit_finish.h"
 #include "model_fit/fit_variables.h"
-#include "model_fit/pnp_fit.h"
+#include "requests/fit_report_json.h"
+#include "requests/fit_request.h"
 
 namespace kv::cli {
 namespace {
-
-std::string joined(const std::vector<std::string>& parts) {
-  std::string text;
-  for (const std::string& part : parts) text += (text.empty() ? "" : ",") + part;
-  return text;
-}
-
-std::string variable_list(FitModel model) {
-  std::string names;
-  for (const FitVariable& v : fit_variables(model)) {
-    names += (names.empty() ? "" : ", ") + std::string(v.name);
-  }
-  return names;
-}
-
-// --limit NAME=LOW,HIGH into the fit-limits table of the model; the refusal's text otherwise.
-std::optional<std::string> apply_limits(ModelState& state, FitModel model,
-                                        const std::vector<std::string>& texts) {
-  for (const std::string& text : texts) {
-    const auto limit = parse_limit(text);
-    const auto index = limit ? fit_variable_index(model, limit->name) : std::nullopt;
-    if (!index) {
-      return "--limit takes NAME=LOW,HIGH with NAME one of " + variable_list(model) + ": " + text;
-    }
-    LimitTable& table = model == FitModel::Pnp ? state.fitlimits_pnp : state.fitlimits_barrier;
-    const int row = fit_variables(model)[static_cast<std::size_t>(*index)].limit_row;
-    table[static_cast<std::size_t>(row)] = {limit->low, limit->high};
-  }
-  return std::nullopt;
-}
-
-// The free flags of the fit panel's defaults after --free, then --hold.
-std::optional<std::string> choose_free(const FitOptions& o, FitModel model,
-                                       std::vector<bool>& flags) {
-  if (!o.free_names.empty()) {
-    if (auto error = apply_free_names(model, joined(o.free_names), true, flags)) {
-      return "--free: " + *error;
-    }
-  }
-  if (!o.hold_names.empty()) {
-    if (auto error = apply_free_names(model, joined(o.hold_names), false, flags)) {
-      return "--hold: " + *error;
-    }
-  }
-  if (std::none_of(flags.begin(), flags.end(), [](bool is_free) { return is_free; })) {
-    return "every variable is held: name the variables to fit with --free";
-  }
-  return std::nullopt;
-}
-
-// A free variable needs room between its limits; the parameter file may leave them both 0.
-std::optional<std::string> free_without_room(const ModelState& state, FitModel model,
-                                             const std::vector<bool>& flags) {
-  for (std::size_t i = 0; i < flags.size(); ++i) {
-    if (!flags[i]) continue;
-    const auto [low, high] = fit_variable_limits(state, model, static_cast<int>(i));
-    if (low < high) continue;
-    const std::string name(fit_variables(model)[i].name);
-    return name + " cannot be fitted between its limits " + fmt::format("{} and {}", low, high) +
-           ": give it room with --limit " + name +
-           "=LOW,HIGH or in the parameter file's fit limits, or hold it with --hold " + name;
-  }
-  return std::nullopt;
-}
-
-// The limits, the free variables and the curve and list pairs the options ask for; the
-// refusal's text when they cannot be used.
-std::optional<std::string> read_request(const FitOptions& o, FitModel model, ModelState& state,
-                                        std::vector<bool>& flags,
-                                        std::vector<PairArgument>& arguments) {
-  if (auto refusal = apply_limits(state, model, o.limits)) return refusal;
-  if (auto refusal = choose_free(o, model, flags)) return refusal;
-  if (o.iterations && *o.iterations < 1) {
-    return "--iterations takes a cap of at least 1 iteration per start";
-  }
-  for (const std::string& text : o.data) {
-    std::string error;
-    const auto argument = parse_pair_argument(text, state.current_parameter, error);
-    if (!argument) return error;
-    arguments.push_back(*argument);
-  }
-  return std::nullopt;
-}
 
 std::vector<int> paired_lists(const std::vector<FitPair>& pairs) {
   std::vector<int> lists;
@@ -142,28 +56,14 @@ bool write_fitted_params(const ModelState& state, FitModel model, const std::vec
 
 void print_outcome(const FitOptions& o, const std::vector<FitPair>& pairs,
                    const FitReport& report) {
-  nlohmann::ordered_json curves = nlohmann::ordered_json::array();
+  if (o.json) {
+    print_json(model_fit_json(o.model, pairs, report));
+    return;
+  }
   std::string curve_text;
   for (const FitPair& pair : pairs) {
-    curves.push_back({{"file", pair.curve.name}, {"list", pair.list}});
     curve_text +=
         (curve_text.empty() ? "" : ", ") + pair.curve.name + '@' + std::to_string(pair.list);
-  }
-  if (o.json) {
-    nlohmann::ordered_json json;
-    json["model"] = o.model;
-    json["curves"] = curves;
-    add_report_json(report, json);
-    // What the fit said on standard error, for scripts that read only the report.
-    std::vector<std::string> warnings;
-    for (const Message& m : report.messages.items()) {
-      std::string text = m.kind == Message::Kind::Popup ? m.title + ": " + m.text : m.text;
-      text.erase(text.find_last_not_of("\r\n") + 1);
-      warnings.push_back(text);
-    }
-    if (!warnings.empty()) json["warnings"] = warnings;
-    print_json(json);
-    return;
   }
   std::cout << "model: " << o.model << '\n'
             << "curves: " << curve_text << '\n'
@@ -179,13 +79,29 @@ int fit_model_command(const FitOptions& o) {
   ModelState& state = *state_owner;
   if (!load_parameters(state, o.param_file, o.json)) return kExitFailure;
 
-  std::vector<bool> flags = fit_free_flags(state, model);
-  std::vector<PairArgument> arguments;
-  if (const auto refusal = read_request(o, model, state, flags, arguments)) {
-    print_error(*refusal);
+  ModelFitChoices choices;
+  choices.limits = o.limits;
+  choices.free_names = o.free_names;
+  choices.hold_names = o.hold_names;
+  choices.starts = o.starts;
+  choices.iterations = o.iterations;
+  choices.rng_seed = o.rng_seed;
+  ModelFitSettings settings;
+  if (const auto refusal = choose_model_fit(state, model, choices, settings)) {
+    print_error(refusal->text);
     return kExitUsage;
   }
-  if (const auto stuck = free_without_room(state, model, flags)) {
+  std::vector<PairArgument> arguments;
+  for (const std::string& text : o.data) {
+    std::string error;
+    const auto argument = parse_pair_argument(text, state.current_parameter, error);
+    if (!argument) {
+      print_error(error);
+      return kExitUsage;
+    }
+    arguments.push_back(*argument);
+  }
+  if (const auto stuck = free_without_room(state, model, settings.free)) {
     print_error(*stuck);
     return kExitFailure;
   }
@@ -193,7 +109,9 @@ int fit_model_command(const FitOptions& o) {
   std::vector<FitPair> pairs;
   for (const PairArgument& argument : arguments) {
     std::string error;
-    auto curve = read_measured_current(argument.path, o.json, error);
+    Messages messages;
+    auto curve = read_measured_current(argument.path, messages, error);
+    print_messages(messages, o.json);
     if (!curve) {
       print_error(error);
       return kExitFailure;
@@ -201,12 +119,6 @@ int fit_model_command(const FitOptions& o) {
     pairs.push_back({std::move(*curve), argument.list});
   }
 
-  ModelFitSettings settings;
-  settings.free = flags;
-  settings.starts =
-      o.starts.value_or(model == FitModel::Pnp ? state.pnp_fit_starts : state.barrier_fit_starts);
-  settings.rng_seed = o.rng_seed.value_or(1);
-  if (o.iterations) settings.max_iterations = *o.iterations;
   settings.weighting = weighting_from_name(o.weight).value_or(FitWeighting::None);
   settings.intervals = o.intervals.value_or("profile") == "linear" ? IntervalMethod::Linear
                                                                    : IntervalMethod::Profile;
@@ -215,12 +127,11 @@ int fit_model_command(const FitOptions& o) {
     print_error(*refusal);
     return kExitFailure;
   }
-  const ModelFitRun run = model == FitModel::Pnp ? fit_pnp(state, pairs, settings, nullptr)
-                                                 : fit_barrier(state, pairs, settings, nullptr);
+  const ModelFitRun run = run_model_fit(state, model, pairs, settings, nullptr);
   print_messages(run.report.messages, o.json);
 
   if (o.output_params &&
-      !write_fitted_params(state, model, flags, run, pairs, *o.output_params, o.json)) {
+      !write_fitted_params(state, model, settings.free, run, pairs, *o.output_params, o.json)) {
     return kExitFailure;
   }
   print_outcome(o, pairs, run.report);

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
-#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -24,45 +23,13 @@
 #include "io/number_text.h"
 #include "io/param_file.h"
 #include "io/text_file.h"
+#include "requests/fit_report_json.h"
+#include "requests/fit_request.h"
 #include "runs/woodhull_run.h"
 #include "state/run_control.h"
 
 namespace kv::cli {
 namespace {
-
-struct LimitPair {
-  double ModelState::*low;
-  double ModelState::*high;
-};
-
-const std::map<std::string, LimitPair>& limit_pairs() {
-  static const std::map<std::string, LimitPair> pairs = {
-      {"kd", {&ModelState::woodhull_kdzero_min, &ModelState::woodhull_kdzero_max}},
-      {"kd2", {&ModelState::woodhull_kdzero2_min, &ModelState::woodhull_kdzero2_max}},
-      {"zdelta", {&ModelState::woodhull_zdelta_min, &ModelState::woodhull_zdelta_max}},
-      {"z", {&ModelState::woodhull_z_min, &ModelState::woodhull_z_max}},
-      {"delta", {&ModelState::woodhull_delta_min, &ModelState::woodhull_delta_max}},
-      {"scale", {&ModelState::woodhull_scale_min, &ModelState::woodhull_scale_max}},
-  };
-  return pairs;
-}
-
-// "NAME=LOW,HIGH" into the Woodhull limit variables; false when the text is not of that form.
-bool apply_limit(ModelState& s, const std::string& text) {
-  const auto limit = parse_limit(text);
-  if (!limit) return false;
-  const auto pair = limit_pairs().find(limit->name);
-  if (pair == limit_pairs().end()) return false;
-  s.*(pair->second.low) = limit->low;
-  s.*(pair->second.high) = limit->high;
-  return true;
-}
-
-int block_code(const std::string& name) {
-  if (name == "internal") return INTERNAL_BLOCK;
-  if (name == "permeant") return PERMEANT_BLOCK;
-  return EXTERNAL_BLOCK;
-}
 
 // Voltage (V), measured and model blocked current (pA) of every fit point.
 bool write_fitted_curve(const ModelState& s, const std::string& path, std::string& error) {
@@ -76,17 +43,6 @@ bool write_fitted_curve(const ModelState& s, const std::string& path, std::strin
   if (textio::write_file(path, text, &reason)) return true;
   error = textio::write_failure("fitted curve", path, reason);
   return false;
-}
-
-// Seeds given on the command line replace those the fit takes from the model state.
-void override_seeds(const FitOptions& o, WoodhullFitValues& seeds) {
-  const std::pair<const std::optional<double>&, double&> given[] = {
-      {o.kd, seeds.kd_M}, {o.kd2, seeds.kd2_M},   {o.zdelta, seeds.zdelta},
-      {o.z, seeds.z},     {o.delta, seeds.delta}, {o.scale, seeds.scale},
-  };
-  for (const auto& [value, seed] : given) {
-    if (value) seed = *value;
-  }
 }
 
 // The Woodhull model run of --run-model, as its run button does it on list 1; what it found is
@@ -173,58 +129,42 @@ int fit_woodhull_command(const FitOptions& o) {
   ModelState& state = *state_owner;
   const auto load = load_parameters(state, o.param_file, o.json);
   if (!load) return kExitFailure;
-  if (o.temperature_K) state.temperature = *o.temperature_K;
-
-  for (const std::string& limit : o.limits) {
-    if (!apply_limit(state, limit)) {
-      print_error(
-          "--limit takes NAME=LOW,HIGH with NAME one of kd, kd2, zdelta, z, delta, scale: " +
-          limit);
-      return kExitUsage;
-    }
+  WoodhullFitChoices choices;
+  choices.limits = o.limits;
+  choices.block = o.block;
+  choices.kd = o.kd;
+  choices.kd2 = o.kd2;
+  choices.zdelta = o.zdelta;
+  choices.z = o.z;
+  choices.delta = o.delta;
+  choices.scale = o.scale;
+  choices.tolerance = o.tolerance;
+  choices.temperature_K = o.temperature_K;
+  choices.starts = o.starts;
+  choices.iterations = o.iterations;
+  choices.rng_seed = o.rng_seed;
+  choices.weighting = weighting_from_name(o.weight).value_or(FitWeighting::None);
+  if (const auto refusal = apply_woodhull_choices(state, choices)) {
+    print_error(*refusal);
+    return kExitUsage;
   }
-  if (o.block) state.woodhull_internal_external = block_code(*o.block);
 
   const ImportOutcome imported = import_iv_curve(state, data_file);
   print_messages(imported.messages, o.json);
-  if (state.RAWDATAIV == 0) {
-    print_error("no measured curve could be read from " + data_file);
-    return kExitFailure;
-  }
-  if (state.RAWDATATYPE != RAW_WOOD && state.RAWDATATYPE != RAW_MULTWOOD) {
-    print_error(data_file + " holds no blocked currents: the fit needs a WOOD or MULTWOOD curve");
+  if (const auto problem = woodhull_curve_problem(state, data_file)) {
+    print_error(*problem);
     return kExitFailure;
   }
   if (o.run_model && !run_model_first(state, o)) return kExitFailure;
 
-  if (o.iterations) state.numiterations = *o.iterations;
-  if (o.tolerance) state.fractolerance = *o.tolerance;
-  state.FITLIMITS = 1;
-  const FitDataCheck check = check_woodhull_fit_data(state);
-  print_messages(check.messages, o.json);
-  if (!check.can_fit) return kExitFailure;
-  state.MODEL = WOODHULL_MODEL;
-  load_woodhull_fit_points(state);
-  state.current_parameter = first_used_fitlist(state);
-
-  WoodhullFitSettings settings;
-  settings.seeds = woodhull_seeds(state);
-  override_seeds(o, settings.seeds);
-  for (const WoodhullFreeParameter& p : woodhull_free_parameters(state, settings.seeds)) {
-    if (auto refusal = check_limits(std::string("the fit limits of ") + p.name, p.low, p.high)) {
-      print_error(*refusal + " (correct them in the parameter file or with --limit " + p.name +
-                  "=LOW,HIGH)");
-      return kExitFailure;
-    }
-  }
-  settings.rng_seed = o.rng_seed.value_or(1);
-  settings.starts = o.starts.value_or(state.woodhull_fit_starts);
-  settings.weighting = weighting_from_name(o.weight).value_or(FitWeighting::None);
-  const WoodhullFitRun result = fit_woodhull(state, settings, nullptr);
-  if (result.refusal) {
-    print_error(*result.refusal);
+  const WoodhullFitOutcome outcome = run_woodhull_fit(state, choices, nullptr);
+  print_messages(outcome.messages, o.json);
+  if (outcome.refusal) {
+    print_error(*outcome.refusal);
     return kExitFailure;
   }
+  if (!outcome.run) return kExitFailure;
+  const WoodhullFitRun& result = *outcome.run;
   print_messages(result.messages, o.json);
 
   std::string error;
@@ -237,39 +177,20 @@ int fit_woodhull_command(const FitOptions& o) {
     return kExitFailure;
   }
 
-  nlohmann::ordered_json report;
-  report["result"] = std::string(result_word(result.result));
-  report["evaluations"] = result.evaluations;
-  report["sum_of_squares"] = result.sum_of_squares;
-  report["data_vrev_mV"] =
-      state.fit_vrev_mV ? nlohmann::json(*state.fit_vrev_mV) : nlohmann::json(nullptr);
-  report["kd"] = result.values.kd_M;
-  report["zdelta"] = result.values.zdelta;
-  report["scale"] = result.values.scale;
-  if (state.woodhull_internal_external == PERMEANT_BLOCK) {
-    report["kd2"] = result.values.kd2_M;
-    report["z"] = result.values.z;
-    report["delta"] = result.values.delta;
+  if (o.json) {
+    print_json(woodhull_fit_json(state, result));
+    return kExitOk;
   }
   // The full report follows the summary the Woodhull fit has always printed.
-  const bool has_report = !result.report.parameters.empty();
-  if (o.json) {
-    if (has_report) {
-      report["model"] = "woodhull";
-      add_report_json(result.report, report);
-    }
-    print_json(report);
-  } else {
-    for (const auto& [name, value] : report.items()) {
-      std::cout << name << ": "
-                << (value.is_string() ? utf8_json(value).get<std::string>()
-                                      : utf8_json(value).dump())
-                << '\n';
-    }
-    if (has_report) {
-      std::cout << '\n';
-      print_report_text(result.report, std::cout);
-    }
+  const nlohmann::ordered_json summary = woodhull_summary_json(state, result);
+  for (const auto& [name, value] : summary.items()) {
+    std::cout << name << ": "
+              << (value.is_string() ? utf8_json(value).get<std::string>() : utf8_json(value).dump())
+              << '\n';
+  }
+  if (!result.report.parameters.empty()) {
+    std::cout << '\n';
+    print_report_text(result.report, std::cout);
   }
   return kExitOk;
 }
