@@ -95,9 +95,8 @@ constexpr HelpEntry kHelp[] = {
     {Ctl::MainVrev, kVReversal},
     {Ctl::MainVrevBlocked, kVReversal},
     {Ctl::MainTemperature,
-     "Temperature in K. The GHK model, the Woodhull block and the kT axis compute at it.\nThe "
-     "barrier solver (and with it the Woodhull unblocked current) computes at its own fixed\n"
-     "temperature, the PNP solver at each list's own temperature setting."},
+     "Temperature in K. The GHK, barrier and Woodhull models and the kT axis compute at it.\n"
+     "The PNP model computes at each list's own temperature setting."},
     {Ctl::MainPoreVoltage,
      "Barriers are displayed as Free Energy + delta*z*F*Vm in kT units (1kT =0.6 kcal/mol)"},
     {Ctl::MainRunGhk,

@@ -18,11 +18,10 @@ std::string kelvin(double value_K) {
 std::string model_temperature_note(int model) {
   switch (model) {
     case WOODHULL_MODEL:
-      return "Temperature: unblocked current at " + kelvin(kBarrierSolverTemperature_K) +
-             " (barrier solver); block at the main panel's temperature.";
+      return "Temperature: the main panel's, for the unblocked current and for the block.";
     case BARRIER_MODEL:
-      return "Temperature: " + kelvin(kBarrierSolverTemperature_K) +
-             ", fixed in the barrier solver; the main panel's temperature sets only the kT axis.";
+      return "Temperature: the main panel's (the solver program run on its own files keeps " +
+             kelvin(kBarrierSolverTemperature_K) + ").";
     case PNP_MODEL:
       return "Temperature: each list's own PNP setting (real 4, K; 0 gives " +
              kelvin(kPnpDefaultTemperature_K) + "), not the main panel's.";

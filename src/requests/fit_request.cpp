@@ -68,7 +68,7 @@ std::optional<MeasuredCurve> measured_curve(std::string name, std::vector<double
       return std::nullopt;
     }
   }
-  return MeasuredCurve{std::move(name), std::move(voltage_mV), std::move(current_pA)};
+  return MeasuredCurve{std::move(name), std::move(voltage_mV), std::move(current_pA), {}};
 }
 
 std::optional<MeasuredCurve> read_measured_current(const std::string& path, Messages& messages,
