@@ -11,11 +11,14 @@
 
 #include "bindings.h"
 #include "errors.h"
+#include "fit/fit_option_rules.h"
+#include "fit/weighting.h"
 #include "interruptible.h"
 #include "io/data_files.h"
 #include "json_python.h"
 #include "messages_text.h"
 #include "model_fit/barrier_fit.h"
+#include "model_fit/fit_finish.h"
 #include "model_fit/pnp_fit.h"
 #include "params.h"
 #include "requests/fit_report_json.h"
@@ -50,14 +53,6 @@ std::vector<std::string> limit_texts(const pyb::object& given) {
   return texts;
 }
 
-std::shared_ptr<ModelState> state_of(const pyb::object& params) {
-  if (pyb::isinstance<pyb::str>(params) || pyb::hasattr(params, "__fspath__")) {
-    const auto path = pyb::module_::import("os").attr("fspath")(params).cast<std::string>();
-    return load_state(path);
-  }
-  return std::make_shared<ModelState>(*params.cast<const Params&>().state);
-}
-
 pyb::list curve_items(const pyb::object& curves) {
   if (pyb::isinstance<pyb::str>(curves) || pyb::isinstance<pyb::tuple>(curves)) {
     pyb::list one;
@@ -71,7 +66,8 @@ pyb::list curve_items(const pyb::object& curves) {
 
 pyb::object fit_model(FitModel model, const std::string& model_name,
                       std::shared_ptr<ModelState> state, const pyb::list& curves,
-                      const ModelFitChoices& choices) {
+                      const ModelFitChoices& choices, FitWeighting weighting,
+                      IntervalMethod intervals) {
   ModelFitSettings settings;
   if (const auto refusal = choose_model_fit(*state, model, choices, settings)) {
     refuse_usage(refusal->text);
@@ -122,6 +118,12 @@ pyb::object fit_model(FitModel model, const std::string& model_name,
     if (!curve) throw Failure(error);
     pairs.push_back({std::move(*curve), g.file->list});
   }
+  settings.weighting = weighting;
+  settings.intervals = intervals;
+  // Curves that cannot carry the error model asked for are refused before the fit runs.
+  if (const auto refusal = weights_of_curves(settings.weighting, pairs).refusal) {
+    throw Failure(*refusal);
+  }
   const ModelFitRun run = run_interruptible([&](const RunControl& control) {
     return run_model_fit(*state, model, pairs, settings, &control);
   });
@@ -148,6 +150,7 @@ pyb::object fit_woodhull(std::shared_ptr<ModelState> state, const pyb::list& cur
   if (const auto problem = woodhull_curve_problem(*state, name)) throw Failure(*problem);
   const WoodhullFitOutcome outcome = run_interruptible(
       [&](const RunControl& control) { return run_woodhull_fit(*state, choices, &control); });
+  if (outcome.refusal) throw Failure(*outcome.refusal);
   if (!outcome.run) throw Failure(messages_text(outcome.messages));
   return to_python(woodhull_fit_json(*state, *outcome.run));
 }
@@ -157,11 +160,37 @@ pyb::object fit(const std::string& model, const pyb::object& params, const pyb::
                 std::optional<std::uint32_t> rng_seed, const pyb::object& limits,
                 std::optional<int> iterations, std::optional<std::string> block,
                 const pyb::object& seeds, std::optional<double> tolerance,
-                std::optional<double> temperature) {
+                std::optional<double> temperature, const std::string& weight,
+                std::optional<std::string> intervals) {
   if (model != "woodhull" && model != "barrier" && model != "pnp") {
     refuse_usage("the model to fit is woodhull, barrier or pnp, not '" + model + "'");
   }
-  if (starts && *starts < 1) refuse_usage("starts takes a count of at least 1");
+  // The command line's option rules, with its words.
+  const std::optional<FitWeighting> weighting = weighting_from_name(weight);
+  if (!weighting) refuse_usage("--weight: " + weight + " not in {none,relative,sd}");
+  if (intervals && *intervals != "linear" && *intervals != "profile") {
+    refuse_usage("--intervals: " + *intervals + " not in {linear,profile}");
+  }
+  if (starts) {
+    if (auto refusal = check_count_option("--starts", *starts, 1, kMaxStartsOption)) {
+      refuse_usage(*refusal);
+    }
+  }
+  if (iterations) {
+    const long long cap =
+        model == "woodhull" ? kMaxWoodhullEvaluationsOption : kMaxIterationsOption;
+    if (auto refusal = check_count_option("--iterations", *iterations, 1, cap)) {
+      refuse_usage(*refusal);
+    }
+  }
+  if (!limits.is_none()) {
+    for (const auto& [name, pair] : limits.cast<pyb::dict>()) {
+      const auto [low, high] = pair.cast<std::pair<double, double>>();
+      if (auto refusal = check_limits("--limit " + name.cast<std::string>(), low, high)) {
+        refuse_usage(*refusal);
+      }
+    }
+  }
   std::shared_ptr<ModelState> state = state_of(params);
   const pyb::list items = curve_items(curves);
   if (model == "woodhull") {
@@ -204,6 +233,10 @@ pyb::object fit(const std::string& model, const pyb::object& params, const pyb::
     c.starts = starts;
     c.iterations = iterations;
     c.rng_seed = rng_seed;
+    c.weighting = *weighting;
+    if (intervals == std::string("profile")) {
+      refuse_usage("the Woodhull fit gives linear intervals only: leave out --intervals profile");
+    }
     return fit_woodhull(std::move(state), items, c);
   }
   const std::pair<bool, const char*> woodhull_only[] = {
@@ -223,7 +256,9 @@ pyb::object fit(const std::string& model, const pyb::object& params, const pyb::
   c.iterations = iterations;
   c.rng_seed = rng_seed.value_or(1);
   const FitModel fit_model_kind = model == "pnp" ? FitModel::Pnp : FitModel::Barrier;
-  return fit_model(fit_model_kind, model, std::move(state), items, c);
+  const IntervalMethod interval_method =
+      intervals.value_or("profile") == "linear" ? IntervalMethod::Linear : IntervalMethod::Profile;
+  return fit_model(fit_model_kind, model, std::move(state), items, c, *weighting, interval_method);
 }
 
 pyb::array_t<double> model_current(const std::string& model, const pyb::object& params, int list,
@@ -261,6 +296,7 @@ void bind_fit(pyb::module_& m) {
         pyb::arg("limits") = pyb::none(), pyb::arg("iterations") = pyb::none(),
         pyb::arg("block") = pyb::none(), pyb::arg("seeds") = pyb::none(),
         pyb::arg("tolerance") = pyb::none(), pyb::arg("temperature") = pyb::none(),
+        pyb::arg("weight") = "none", pyb::arg("intervals") = pyb::none(),
         R"(Fits a model to measured curves, as `kestrevane-cli fit --json`.
 
 model: "barrier" or "pnp" (curves: a list of (voltage_mV, current_pA, list) or "FILE@LIST"),
@@ -268,7 +304,10 @@ or "woodhull" (one curve: "FILE" with blocked currents, or (voltage_mV, current_
 blocked_current_pA) or with the blocker's concentrations inside and outside (M) as two more
 columns). params: Params or the path of a parameter file. free, hold: variable names. limits:
 {name: (low, high)}. starts: the default is the parameter file's. rng_seed: the seed of the
-random starts. Woodhull only: block ("internal", "external", "permeant"), seeds ({"kd": ...}),
+random starts. weight: the error model, "none" (equal errors), "relative" (each point weighted
+by 1/max(|I|, 1 % of the largest |I|)^2) or "sd" (by 1/SD^2 of the curve file's SD column).
+intervals: "profile" (the barrier and PNP fits' default) or "linear". Woodhull only: block
+("internal", "external", "permeant"), seeds ({"kd": ...}),
 tolerance, temperature (K). The fit releases the interpreter and stops on Ctrl+C.)");
 }
 

@@ -256,6 +256,14 @@ std::shared_ptr<ModelState> load_state(const std::string& path) {
   return state;
 }
 
+std::shared_ptr<ModelState> state_of(const pybind11::object& params) {
+  namespace pyb = pybind11;
+  if (pyb::isinstance<pyb::str>(params) || pyb::hasattr(params, "__fspath__")) {
+    return load_state(pyb::module_::import("os").attr("fspath")(params).cast<std::string>());
+  }
+  return std::make_shared<ModelState>(*params.cast<const Params&>().state);
+}
+
 namespace {
 
 void check_list_number(int k) {

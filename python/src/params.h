@@ -25,6 +25,9 @@ struct ParamListView {
 // cannot be read or is refused.
 std::shared_ptr<ModelState> load_state(const std::string& path);
 
+// A copy of the state of a Params, or the state read from a parameter file given by its path.
+std::shared_ptr<ModelState> state_of(const pybind11::object& params);
+
 void bind_params(pybind11::module_& m);
 
 }  // namespace kv::py

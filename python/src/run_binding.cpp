@@ -9,78 +9,75 @@
 
 #include "bindings.h"
 #include "errors.h"
+#include "interruptible.h"
 #include "json_python.h"
 #include "messages_text.h"
-#include "models/ghk.h"
-#include "models/reversal.h"
 #include "params.h"
+#include "requests/run_request.h"
 
 namespace kv::py {
 namespace {
 
 namespace pyb = pybind11;
 
-std::vector<double> column(const SimArray& values, int n) {
-  return {values.begin(), values.begin() + n};
-}
-
-// The GHK model over list 1's ramp: the report's model, points, datatype, reversal potential
-// and curve.
-nlohmann::json run_ghk(ModelState& state) {
-  ghk::Run run;
-  {
-    pyb::gil_scoped_release release;
-    run = ghk::run(state);
-  }
-  if (!run.curve) throw Failure(messages_text(run.messages));
-  ghk::store_curve(state, *run.curve);
-  const int n = state.num_simulated_pts;
-  const std::optional<double> vrev =
-      zero_crossing(state.x.data(), state.current.data(), state.GHK_num_iv_pts);
-  nlohmann::json report;
-  report["model"] = "ghk";
-  report["points"] = n;
-  report["datatype"] = state.DATATYPE;
-  report["vrev_mV"] = vrev ? nlohmann::json(*vrev) : nlohmann::json(nullptr);
-  report["curve"] = {{"x_mV", column(state.x, n)}, {"current_pA", column(state.current, n)}};
-  return report;
-}
-
 pyb::object run(const std::string& model, const pyb::object& params,
-                const std::optional<std::vector<int>>& lists, std::optional<double> temperature) {
-  std::shared_ptr<ModelState> state =
-      pyb::isinstance<pyb::str>(params)
-          ? load_state(params.cast<std::string>())
-          : std::make_shared<ModelState>(*params.cast<const Params&>().state);
+                const std::optional<std::vector<int>>& lists, std::optional<double> temperature,
+                bool flux, bool profile) {
+  if (!is_run_model_name(model)) {
+    throw pyb::value_error("the model to run is ghk, barrier, woodhull or pnp, not '" + model +
+                           "'");
+  }
+  RunChoices choices;
+  choices.model = model;
+  choices.flux = flux;
+  choices.profile = profile;
+  // The module returns the results as values: the PNP result files are not written.
+  choices.write_result_files = false;
   if (temperature) {
     if (!(*temperature > 0.0)) throw pyb::value_error("temperature takes kelvins above 0");
-    state->temperature = *temperature;
+    choices.temperature_K = temperature;
   }
-  // The lists given take part instead of those of the parameter file.
   if (lists) {
     for (int k : *lists) {
-      if (k < 1 || k > kNumParamLists) throw pyb::value_error("lists are 1 to 9");
+      if (k < 1 || k > kNumParamLists) {
+        throw pyb::value_error("lists takes list numbers from 1 to 9");
+      }
     }
-    state->use_paramlist.fill(0);
-    for (int k : *lists) state->use_paramlist[static_cast<std::size_t>(k)] = 1;
+    choices.lists = *lists;
   }
-  if (model == "ghk") return to_python(run_ghk(*state));
-  if (model == "barrier" || model == "woodhull" || model == "pnp") {
-    throw Failure("the " + model +
-                  " model is not run in process by this build: use kestrevane-cli run " + model);
+  std::shared_ptr<ModelState> state = state_of(params);
+  apply_run_choices(*state, choices);
+  RunDisplay quiet;
+  const ModelRunOutcome outcome = run_interruptible(
+      [&](const RunControl& control) { return run_model(*state, choices, control, quiet); });
+  switch (outcome.end) {
+    case RunEnd::Done:
+      return to_python(outcome.report);
+    case RunEnd::Refused:
+      throw pyb::value_error(outcome.error);
+    case RunEnd::Failed:
+    case RunEnd::Stopped:
+      break;
   }
-  throw pyb::value_error("the model to run is ghk, barrier, woodhull or pnp, not '" + model + "'");
+  std::string text = messages_text(outcome.messages);
+  if (!outcome.error.empty()) text += (text.empty() ? "" : "\n") + outcome.error;
+  throw Failure(text.empty() ? "the " + model + " run gave no curve" : text);
 }
 
 }  // namespace
 
 void bind_run(pyb::module_& m) {
   m.def("run", &run, pyb::arg("model"), pyb::arg("params"), pyb::arg("lists") = pyb::none(),
-        pyb::arg("temperature") = pyb::none(),
+        pyb::arg("temperature") = pyb::none(), pyb::kw_only(), pyb::arg("flux") = false,
+        pyb::arg("profile") = false,
         R"(Runs a model as `kestrevane-cli run MODEL --json` does and returns its report.
 
-params: Params or the path of a parameter file; lists: the parameter lists that take part
-instead of the file's; temperature: K (default 296.0).)");
+model: "ghk", "barrier", "woodhull" or "pnp". params: Params or the path of a parameter file.
+lists: the parameter lists that take part instead of the file's (barrier, pnp). temperature: K
+(default: the file's, 296.0). flux: flux-voltage curves instead of the current (ghk, barrier,
+pnp). profile: the PNP profiles along the pore instead of the ramp. Curves are NumPy arrays;
+the PNP result files of the command line are not written. The run releases the interpreter
+and stops on Ctrl+C.)");
 }
 
 }  // namespace kv::py

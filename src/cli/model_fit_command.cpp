@@ -12,6 +12,7 @@
 #include "cli/fit_options.h"
 #include "cli/fit_report_output.h"
 #include "cli/json_output.h"
+#include "cli/stop_signals.h"
 #include "fit/weighting.h"
 #include "io/param_file.h"
 #include "model_fit/barrier_fit.h"
@@ -127,13 +128,19 @@ int fit_model_command(const FitOptions& o) {
     print_error(*refusal);
     return kExitFailure;
   }
-  const ModelFitRun run = run_model_fit(state, model, pairs, settings, nullptr);
+  RunControl control;
+  const StopOnSignals signals(control);
+  const ModelFitRun run = run_model_fit(state, model, pairs, settings, &control);
+  // A fit stopped by a signal reports and writes nothing: every file stays as it was.
+  if (signals.received() != 0) return signals.exit_status();
   print_messages(run.report.messages, o.json);
 
   if (o.output_params &&
       !write_fitted_params(state, model, settings.free, run, pairs, *o.output_params, o.json)) {
     return kExitFailure;
   }
+  // A signal during the writing leaves the file whole; the report is then left out.
+  if (signals.received() != 0) return signals.exit_status();
   print_outcome(o, pairs, run.report);
   return kExitOk;
 }

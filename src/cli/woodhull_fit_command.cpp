@@ -15,6 +15,7 @@
 #include "cli/fit_report_output.h"
 #include "cli/json_output.h"
 #include "cli/run_views.h"
+#include "cli/stop_signals.h"
 #include "fit/fit_option_rules.h"
 #include "fit/weighting.h"
 #include "fit/woodhull_fit.h"
@@ -53,8 +54,8 @@ bool run_model_first(ModelState& state, const FitOptions& o) {
   const RunControl unwatched;
   const WoodhullRunResult run = run_woodhull(woodhull_request(state), unwatched);
   MainFigure figure;
-  show_woodhull(state, figure, run, o.json);
-  if (!run.curves) {
+  FigureRunDisplay display(figure, o.json);
+  if (!take_woodhull_run(state, run, display)) {
     print_error("the Woodhull model run gave no unblocked curve");
     return false;
   }
@@ -157,7 +158,11 @@ int fit_woodhull_command(const FitOptions& o) {
   }
   if (o.run_model && !run_model_first(state, o)) return kExitFailure;
 
-  const WoodhullFitOutcome outcome = run_woodhull_fit(state, choices, nullptr);
+  RunControl control;
+  const StopOnSignals signals(control);
+  const WoodhullFitOutcome outcome = run_woodhull_fit(state, choices, &control);
+  // A fit stopped by a signal reports and writes nothing: every file stays as it was.
+  if (signals.received() != 0) return signals.exit_status();
   print_messages(outcome.messages, o.json);
   if (outcome.refusal) {
     print_error(*outcome.refusal);
@@ -176,6 +181,8 @@ int fit_woodhull_command(const FitOptions& o) {
   if (o.output_params && !write_woodhull_params(state, result.values, *o.output_params, o.json)) {
     return kExitFailure;
   }
+  // A signal during the writing leaves each file whole; the report is then left out.
+  if (signals.received() != 0) return signals.exit_status();
 
   if (o.json) {
     print_json(woodhull_fit_json(state, result));

@@ -2,11 +2,8 @@
 // working file), each list with its own values, refusing what the desktop refuses and outputs
 // that would overwrite what a run reads, stopped cleanly by signals, and two runs at once in one
 // folder each giving its own result.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
@@ -17,13 +14,14 @@
 #include "cli_runner.h"
 #include "test_support.h"
 
-extern char** environ;
-
 namespace kv {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::exit_status;
 using testing::run_cli;
+using testing::start_cli;
+using testing::wait_until_caught;
 
 std::set<std::string> folder_files() {
   std::set<std::string> names;
@@ -145,44 +143,6 @@ TEST_F(CliRuns, RefusesOutputsThatWouldOverwriteWhatTheRunReads) {
   }
   EXPECT_EQ(testing::read_file("param.1"), original);
   EXPECT_EQ(folder_files(), (std::set<std::string>{"param.1", "param.def"}));
-}
-
-// Starts the command line without waiting for it.
-pid_t start_cli(const std::vector<std::string>& args, const std::string& out_file) {
-  std::vector<std::string> all{std::string(KV_BIN_DIR) + "/kestrevane-cli"};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_file.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-// Waits (up to 20 s) until the process catches the signal: its handlers are in place.
-void wait_until_caught(pid_t pid, int signal_number) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
-    const std::string status = testing::read_file("/proc/" + std::to_string(pid) + "/status");
-    const auto at = status.find("SigCgt:");
-    if (at != std::string::npos) {
-      const unsigned long long caught = std::stoull(status.substr(at + 7), nullptr, 16);
-      if (caught & (1ULL << (signal_number - 1))) return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
-
-int exit_status(pid_t pid) {
-  int raw = 0;
-  waitpid(pid, &raw, 0);
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : 1000 + WTERMSIG(raw);
 }
 
 // A long PNP run (nine lists, a fine grid, 500 voltages each) ended by a signal stops at once,

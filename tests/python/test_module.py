@@ -86,10 +86,77 @@ def test_a_bad_recording_raises_the_command_line_message(tmp_path, cli):
         assert str(raised.value) == cli_error(err)
 
 
-def test_run_ghk_equals_the_command_line(cli_json):
-    report = kv.run("ghk", str(PARAMS), temperature=310.0)
-    assert isinstance(report["curve"]["current_pA"], np.ndarray)
-    assert plain(report) == cli_json("run", "ghk", "-p", PARAMS, "--temperature", 310)
+def assert_same_report(got, expected, rel=1e-12):
+    """The same keys throughout, numbers within `rel` of each other."""
+    if isinstance(expected, dict):
+        assert isinstance(got, dict) and got.keys() == expected.keys()
+        for key in expected:
+            assert_same_report(got[key], expected[key], rel)
+    elif isinstance(expected, list):
+        assert len(got) == len(expected)
+        for a, b in zip(got, expected):
+            assert_same_report(a, b, rel)
+    elif isinstance(expected, float):
+        assert got == pytest.approx(expected, rel=rel, abs=0.0)
+    else:
+        assert got == expected
+
+
+@pytest.mark.parametrize(
+    "model, options, arguments",
+    [
+        ("ghk", {"temperature": 310.0}, ["--temperature", 310]),
+        ("ghk", {"flux": True}, ["--flux"]),
+        ("barrier", {}, []),
+        ("barrier", {"lists": [1, 2], "flux": True}, ["-l", "1,2", "--flux"]),
+        ("woodhull", {"temperature": 280.0}, ["--temperature", 280]),
+        ("pnp", {}, []),
+        ("pnp", {"lists": [2]}, ["-l", "2"]),
+        ("pnp", {"profile": True}, ["--profile"]),
+    ],
+)
+def test_run_equals_the_command_line(cli_json, tmp_path, monkeypatch, model, options, arguments):
+    (tmp_path / "cli").mkdir()
+    expected = cli_json("run", model, "-p", PARAMS, *arguments, cwd=tmp_path / "cli")
+    monkeypatch.chdir(tmp_path)
+    report = kv.run(model, PARAMS, **options)
+    assert_same_report(plain(report), expected)
+    first = report["lists"][0] if model == "pnp" else report["curve"]
+    assert isinstance(first["position_A" if "profile" in options else "x_mV"], np.ndarray)
+    # The module returns values: it writes none of the command line's PNP result files.
+    assert [f.name for f in tmp_path.iterdir()] == ["cli"]
+
+
+def test_run_errors_are_those_of_the_command_line(tmp_path, cli):
+    p = kv.load_params(str(PARAMS))
+    for k in range(1, 10):
+        p.list(k)["use"] = False
+    p.save(str(tmp_path / "none.def"))
+    status, _, err = cli("run", "barrier", "-p", tmp_path / "none.def")
+    assert status == 1
+    with pytest.raises(kv.KestrevaneError) as raised:
+        kv.run("barrier", p)
+    assert str(raised.value) == cli_error(err)
+    status, _, err = cli("run", "woodhull", "-p", PARAMS, "--flux")
+    assert status == 2
+    with pytest.raises(ValueError) as raised:
+        kv.run("woodhull", PARAMS, flux=True)
+    assert str(raised.value) == cli_error(err)
+    with pytest.raises(ValueError, match="lists takes list numbers from 1 to 9"):
+        kv.run("pnp", PARAMS, lists=[0])
+
+
+def test_ctrl_c_stops_a_long_run():
+    p = kv.load_params(str(PARAMS))
+    for k in range(1, 10):
+        for name, value in [("use", True), ("initial_voltage", -0.5), ("final_voltage", 0.5),
+                            ("voltage_step", 0.0005)]:
+            p.list(k)[name] = value
+    timer = threading.Timer(0.3, _thread.interrupt_main)
+    timer.start()
+    with pytest.raises(KeyboardInterrupt):
+        kv.run("pnp", p)
+    timer.join()
 
 
 @pytest.mark.parametrize(
@@ -195,11 +262,35 @@ def test_fit_refusals_are_the_command_line_usage_errors():
 
 
 @pytest.mark.parametrize(
+    "options, arguments",
+    [
+        ({"weight": "bad"}, ["--weight", "bad"]),
+        ({"starts": 0}, ["--starts", "0"]),
+        ({"iterations": 20000}, ["--iterations", "20000"]),
+        ({"limits": {"barrier_ga1": (2.0, 1.0)}}, ["--limit", "barrier_ga1=2,1"]),
+    ],
+)
+def test_fit_option_errors_are_those_of_the_command_line(cli, options, arguments):
+    status, _, err = cli("fit", "--model", "barrier", "-p", PARAMS, "-d",
+                         f"{EXAMPLES / 'na_mvpa.iv'}@1", *arguments)
+    assert status == 2
+    with pytest.raises(ValueError) as raised:
+        kv.fit("barrier", PARAMS, [f"{EXAMPLES / 'na_mvpa.iv'}@1"], **options)
+    assert str(raised.value) == cli_error(err.splitlines()[0])
+
+
+@pytest.mark.parametrize(
     "model, curve, options, arguments",
     [
         ("barrier", "na_mvpa.iv@1", {"free": "barrier_ga1,barrier_ga2", "starts": 2},
          ["--free", "barrier_ga1,barrier_ga2", "--starts", "2"]),
         ("woodhull", "spermine_block.iv", {"rng_seed": 3}, ["--rng-seed", "3"]),
+        ("barrier", "na_mvpa.iv@1",
+         {"free": "barrier_ga1,barrier_ga2", "starts": 2, "weight": "relative",
+          "intervals": "linear"},
+         ["--free", "barrier_ga1,barrier_ga2", "--starts", "2", "--weight", "relative",
+          "--intervals", "linear"]),
+        ("woodhull", "spermine_block.iv", {"weight": "relative"}, ["--weight", "relative"]),
     ],
 )
 def test_fit_of_files_equals_the_command_line(cli_json, model, curve, options, arguments):
