@@ -22,7 +22,8 @@ namespace {
 
 using nlohmann::json;
 
-// What a run returns while it goes: its messages collected for the outcome and shown.
+// A run under way: the state it works on, its display, and the outcome it builds (every message
+// collected there as well as shown).
 struct RunSteps {
   ModelState& state;
   RunDisplay& display;
