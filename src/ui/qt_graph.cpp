@@ -344,9 +344,7 @@ void QtGraph::schedule_redraw() {
 
 void QtGraph::redraw_now() {
   redraw_pending_ = false;
-  if (empty_hint_ != nullptr) {
-    empty_hint_->setVisible(plot_->plottableCount() == 0 && !empty_hint_->text().isEmpty());
-  }
+  update_empty_hint();
   if (needs_fit_) fit_axes();
   if (plot_->legend->visible()) place_legend();
   plot_->replot();
@@ -484,8 +482,18 @@ void QtGraph::ask_axis_range(Axis axis) {
   dialog.exec();
 }
 
+// The hint shows only on a graph without plots.
+void QtGraph::update_empty_hint() {
+  if (empty_hint_ != nullptr) {
+    empty_hint_->setVisible(plot_->plottableCount() == 0 && !empty_hint_->text().isEmpty());
+  }
+}
+
 std::optional<QString> QtGraph::save_figure(const QString& path, FigureFormat format) {
   if (needs_fit_) fit_axes();
+  // A figure saved before the next repaint shows the plots as they are now.
+  update_empty_hint();
+  if (plot_->legend->visible()) place_legend();
   const QSize size = plot_->size().expandedTo(QSize(kMinFigureWidth, kMinFigureHeight));
   // Drawn in memory first, then written by the shared writer, which replaces an old file only
   // by a complete new one.

@@ -102,6 +102,7 @@ class QtGraph final : public Graph {
   void schedule_redraw();
   void fit_axes();
   void place_legend();
+  void update_empty_hint();
   void mouse_pressed(QMouseEvent* event);
   void axis_menu(Axis axis, const QPoint& at);
   void ask_axis_range(Axis axis);

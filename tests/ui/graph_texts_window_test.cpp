@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <fstream>
 #include <QWheelEvent>
 
 #include "window_fixture.h"
@@ -68,6 +69,35 @@ TEST_F(GraphTexts, WoodhullFitStartedFromThePnpModelIsDrawnUnderTheFitTitle) {
   EXPECT_TRUE(graph().legend_names().contains("Woodhull fit"))
       << graph().legend_names().join(",").toStdString();
   EXPECT_TRUE(graph().legend_names().contains("Measured, blocked"));
+}
+
+// A curve with standard deviations keeps its error bars through every redraw: the model switch,
+// the Woodhull fit drawn under it.
+TEST_F(GraphTexts, ErrorBarsOfMeasuredPointsStayThroughRedraws) {
+  start();
+  {
+    std::ofstream file(in_dir("sd.iv"));
+    file << "WOODHULL SD\n";
+    for (int i = 0; i <= 20; ++i) {
+      const double v = -0.1 + 0.01 * i;  // V
+      file << v << ", " << 20 * v << ", " << 8 * v << ", 0.1, 0.05\n";
+    }
+  }
+  const auto bars = [&] {
+    int with_bars = 0;
+    for (const DrawnPlot& p : graph().drawn_plots()) with_bars += p.error.empty() ? 0 : 1;
+    return with_bars;
+  };
+  menu_with_file(MenuItem::ImportIv, in_dir("sd.iv"));
+  ASSERT_EQ(state->RAWDATASD, 1);
+  EXPECT_EQ(bars(), 2);
+  choose_model(WOODHULL_MODEL);
+  EXPECT_EQ(bars(), 2);
+  window->panels().menu_item(MenuItem::WoodhullSimplex)->trigger();
+  window->panels().set_int(Ctl::FitIterations, 30);
+  press(Ctl::FitRun);
+  EXPECT_TRUE(graph().title().startsWith("Woodhull Fit"));
+  EXPECT_EQ(bars(), 2);
 }
 
 TEST_F(GraphTexts, LegendNamesTheCurvesAndTheMouseZoomsAndShowsAllAgain) {
