@@ -74,7 +74,8 @@ constexpr std::string_view kPnpAnionInternal =
 constexpr std::string_view kPnpAnionExternal =
     "Concentration of monovalent anion on the extracellular side of channel (M).";
 constexpr std::string_view kLoadData =
-    "Load raw data IV or Flux-V curve (drawn as points) from 2-4 column comma delimited ASCII file (V,pA "
+    "Load raw data IV or Flux-V curve (drawn as points) from 2-4 column comma delimited ASCII file "
+    "(V,pA "
     "or V,1e6 ion/s, 1e6 ions/s, 1e6 ions/s)\nfor comparison to simulated current- of "
     "flux-voltage data.  Up to 10240 values can be read.";
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "graph/view_helpers.h"
 #include "graph/fit_views.h"
+#include "graph/view_helpers.h"
 #include "graph/views.h"
 #include "models/reversal.h"
 #include "state/curve_rules.h"

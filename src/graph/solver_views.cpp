@@ -31,8 +31,8 @@ std::string initial_voltage_text(double initial_voltage_V) {
 
 void draw_open_circles(Graph& graph, const ResultPoints& p, const SimArray& y, Rgb color,
                        const std::string& name) {
-  plot_finite_series(graph, Series{name, first(p.x, p.n), first(y, p.n), {}, PlotStyle::OpenCircle,
-                                   color});
+  plot_finite_series(
+      graph, Series{name, first(p.x, p.n), first(y, p.n), {}, PlotStyle::OpenCircle, color});
 }
 
 }  // namespace

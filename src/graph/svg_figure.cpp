@@ -22,10 +22,11 @@ constexpr int kMaxTicks = 100;
 // Plot frame inside the figure, in px from the top-left corner.
 constexpr double kFrameLeft = 90, kFrameRight = 80, kFrameTop = 50, kFrameBottom = 80;
 constexpr double kMarkerRadius = 3.5, kDiamondHalf = 4.5, kPointHalf = 1.2;  // px
+
 constexpr double kSquareHalf = 3.2, kTriangleHalf = 4.0, kWhiskerHalf = 2.0;  // px
 // Legend box: rows of a sample and a name, in the corner of the frame the data leave emptiest.
 constexpr double kLegendRow = 17, kLegendPad = 6, kLegendSample = 22;  // px
-constexpr double kCharWidth = 7.2;  // px, a generous mean width of a 13 px sans-serif character
+constexpr double kCharWidth = 7.2;     // px, a generous mean width of a 13 px sans-serif character
 constexpr double kCornerShare = 0.35;  // of each axis span: the corner a legend may cover
 
 struct Range {
@@ -54,8 +55,8 @@ std::vector<const RecordedPlot*> legend_entries(const RecordingGraph& graph) {
   std::vector<const RecordedPlot*> entries;
   for (const RecordedPlot& plot : graph.plots()) {
     if (plot.name.empty()) continue;
-    const bool seen = std::ranges::any_of(
-        entries, [&](const RecordedPlot* e) { return e->name == plot.name; });
+    const bool seen =
+        std::ranges::any_of(entries, [&](const RecordedPlot* e) { return e->name == plot.name; });
     if (!seen) entries.push_back(&plot);
   }
   return entries;
@@ -238,7 +239,8 @@ void legend(std::ostream& out, const Mapping& m, const RecordingGraph& graph) {
   struct Corner {
     bool right, bottom;
   };
-  constexpr std::array<Corner, 4> corners{{{true, true}, {false, false}, {true, false}, {false, true}}};
+  constexpr std::array<Corner, 4> corners{
+      {{true, true}, {false, false}, {true, false}, {false, true}}};
   std::array<int, 4> counts{};
   for (const RecordedPlot& plot : graph.plots()) {
     const std::size_t n = std::min(plot.x.size(), plot.y.size());
@@ -253,13 +255,14 @@ void legend(std::ostream& out, const Mapping& m, const RecordingGraph& graph) {
       }
     }
   }
-  const Corner c = corners[static_cast<std::size_t>(std::ranges::min_element(counts) -
-                                                    counts.begin())];
+  const Corner c =
+      corners[static_cast<std::size_t>(std::ranges::min_element(counts) - counts.begin())];
   const double left = c.right ? m.right - kLegendPad - width : m.left + kLegendPad;
   const double top = c.bottom ? m.bottom - kLegendPad - height : m.top + kLegendPad;
   out << "<g class=\"legend\">\n<rect x=\"" << number(left) << "\" y=\"" << number(top)
       << "\" width=\"" << number(width) << "\" height=\"" << number(height)
-      << "\" fill=\"white\" fill-opacity=\"0.85\" stroke=\"rgb(128,128,128)\" stroke-width=\"0.8\"/>\n";
+      << "\" fill=\"white\" fill-opacity=\"0.85\" stroke=\"rgb(128,128,128)\" "
+         "stroke-width=\"0.8\"/>\n";
   double y = top + kLegendPad + kLegendRow / 2;
   for (const RecordedPlot* e : entries) {
     const std::string color = rgb(e->color);

@@ -19,34 +19,28 @@
 namespace kv {
 
 // The texts of the current and flux views.
-inline constexpr MainViewTexts kGhkIvTexts{
-    ViewKind::Current, "GHK Current-Voltage Graph",
-    "Single Channel Current (pA)", std::nullopt};
-inline constexpr MainViewTexts kGhkFluxTexts{
-    ViewKind::Flux, "GHK Flux-Voltage Graph",
-    "Pore Flux (million ions/s)", std::nullopt};
-inline constexpr MainViewTexts kWoodhullIvTexts{
-    ViewKind::Current, "Woodhull Current-Voltage Graph",
-    "Macroscopic Current (pA) ", std::nullopt};
+inline constexpr MainViewTexts kGhkIvTexts{ViewKind::Current, "GHK Current-Voltage Graph",
+                                           "Single Channel Current (pA)", std::nullopt};
+inline constexpr MainViewTexts kGhkFluxTexts{ViewKind::Flux, "GHK Flux-Voltage Graph",
+                                             "Pore Flux (million ions/s)", std::nullopt};
+inline constexpr MainViewTexts kWoodhullIvTexts{ViewKind::Current, "Woodhull Current-Voltage Graph",
+                                                "Macroscopic Current (pA) ", std::nullopt};
 inline constexpr MainViewTexts kWoodhullDgTexts{
     ViewKind::Current, "Free Energy of Woodhull Blocking ion calculated as (-RTlnKd) vs. Voltage",
     "Gibbs Free Energy (kcal/mol)", std::nullopt};
-inline constexpr MainViewTexts kWoodhullFitTexts{
-    ViewKind::Current, "Woodhull Fit of the Blocked Current",
-    "Macroscopic Current (pA)", "Voltage (mV)"};
-inline constexpr MainViewTexts kBarrierIvTexts{
-    ViewKind::Current,
-    "Barrier Current-Voltage Graph",
-    "Macroscopic Current (pA)", std::nullopt};
-inline constexpr MainViewTexts kBarrierFluxTexts{
-    ViewKind::Flux, "               Barrier Flux-Voltage Graph",
-    "Pore Flux (million ions/s)", std::nullopt};
-inline constexpr MainViewTexts kPnpIvTexts{
-    ViewKind::Current, "      PNP Current-Voltage Graph",
-    "Single Channel Current (pA)", "Voltage (mV)"};
-inline constexpr MainViewTexts kPnpFluxTexts{
-    ViewKind::Flux, "                  PNP Flux-Voltage Graph",
-    "Pore Flux (million ions/s)", "Voltage (mV)"};
+inline constexpr MainViewTexts kWoodhullFitTexts{ViewKind::Current,
+                                                 "Woodhull Fit of the Blocked Current",
+                                                 "Macroscopic Current (pA)", "Voltage (mV)"};
+inline constexpr MainViewTexts kBarrierIvTexts{ViewKind::Current, "Barrier Current-Voltage Graph",
+                                               "Macroscopic Current (pA)", std::nullopt};
+inline constexpr MainViewTexts kBarrierFluxTexts{ViewKind::Flux,
+                                                 "               Barrier Flux-Voltage Graph",
+                                                 "Pore Flux (million ions/s)", std::nullopt};
+inline constexpr MainViewTexts kPnpIvTexts{ViewKind::Current, "      PNP Current-Voltage Graph",
+                                           "Single Channel Current (pA)", "Voltage (mV)"};
+inline constexpr MainViewTexts kPnpFluxTexts{ViewKind::Flux,
+                                             "                  PNP Flux-Voltage Graph",
+                                             "Pore Flux (million ions/s)", "Voltage (mV)"};
 
 // What a view asks of the panels and the user beyond its drawing: direction labels to show
 // (nothing: leave them) and messages.

@@ -8,8 +8,13 @@ void RecordingGraph::delete_plots(bool /*immediate*/) {
 }
 void RecordingGraph::plot_xy(std::span<const double> x, std::span<const double> y, PlotStyle style,
                              Rgb color) {
-  plots_.push_back(
-      {RecordedPlot::Kind::Curve, {x.begin(), x.end()}, {y.begin(), y.end()}, style, color, {}, {}});
+  plots_.push_back({RecordedPlot::Kind::Curve,
+                    {x.begin(), x.end()},
+                    {y.begin(), y.end()},
+                    style,
+                    color,
+                    {},
+                    {}});
 }
 void RecordingGraph::plot_point(double x, double y, PlotStyle style, Rgb color) {
   plots_.push_back({RecordedPlot::Kind::Point, {x}, {y}, style, color, {}, {}});

@@ -16,8 +16,8 @@ struct RecordedPlot {
   std::vector<double> x, y;  // a point has one entry; a line two
   PlotStyle style = PlotStyle::ThinLine;
   Rgb color;
-  std::string name;           // its legend entry; empty: none
-  std::vector<double> y_sd;   // error bars (+-1 SD) of a measured series; empty: none
+  std::string name;          // its legend entry; empty: none
+  std::vector<double> y_sd;  // error bars (+-1 SD) of a measured series; empty: none
 };
 
 class RecordingGraph final : public Graph {

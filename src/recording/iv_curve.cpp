@@ -263,7 +263,8 @@ std::vector<IvPoint> ramp_points(const Recording& rec, const IvOptions& o, IvCur
                                  [&](const EpochSpan& e) { return e.number == curve.epoch; });
     if (it == s.spans.end()) continue;
     const EpochSpan& span = *it;
-    const std::size_t begin = window ? std::max(window->begin, span.start) : settled_part(span).begin;
+    const std::size_t begin =
+        window ? std::max(window->begin, span.start) : settled_part(span).begin;
     const std::size_t end = window ? std::min(window->end, span.end) : settled_part(span).end;
     if (sweep > first_sweep &&
         (span.start != ramp->start || span.end != ramp->end ||

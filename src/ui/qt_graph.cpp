@@ -28,12 +28,13 @@ namespace {
 
 constexpr double kMarkerSize = 6.0;    // px, filled and open markers
 constexpr double kPointSize = 3.0;     // px, point plots
-constexpr double kOpenMarkerPen = 1.2;  // px, outline of open squares and triangles
-const QString kErrorBarLayer = QStringLiteral("error bars");
 constexpr double kMargin = 0.05;       // fraction of the data span left free at each end
 constexpr int kMinFigureWidth = 640;   // px
 constexpr int kMinFigureHeight = 400;  // px
 constexpr double kPngScale = 2.0;      // device pixels per graph pixel: sharp in print
+
+constexpr double kOpenMarkerPen = 1.2;  // px, outline of open squares and triangles
+const QString kErrorBarLayer = QStringLiteral("error bars");
 
 QColor to_qcolor(Rgb c) { return QColor(c.r, c.g, c.b); }
 

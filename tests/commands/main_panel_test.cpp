@@ -102,7 +102,8 @@ TEST_F(MainPanel, EnergyAxisShowsOneKtAtTheTemperature) {
   const struct {
     double temperature_K;
     const char* y_name;
-  } cases[] = {{296.0, "Free energy (kcal/mol; 1 kT = 0.6)"}, {400.0, "Free energy (kcal/mol; 1 kT = 0.8)"}};
+  } cases[] = {{296.0, "Free energy (kcal/mol; 1 kT = 0.6)"},
+               {400.0, "Free energy (kcal/mol; 1 kT = 0.8)"}};
   for (const int model : {1, 2}) {
     state().MODEL = model;
     for (const auto& c : cases) {

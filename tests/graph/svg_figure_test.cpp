@@ -101,9 +101,17 @@ TEST(SvgFigure, LegendAndErrorBarsOfMeasuredPoints) {
   // Falling from the upper left to the lower right: the upper right is empty.
   const std::vector<double> x{0, 2, 4, 6, 8, 10}, y{10, 8, 6, 4, 2, 0};
   const std::vector<double> sd{0.5, 0.5, 0, 0.5, 0.5, 3};
-  graph.plot_series({"Barrier fit", std::span(x).first(3), std::span(y).first(3), {},
-                     PlotStyle::ThinLine, colors::red});
-  graph.plot_series({"", std::span(x).last(3), std::span(y).last(3), {}, PlotStyle::ThinLine,
+  graph.plot_series({"Barrier fit",
+                     std::span(x).first(3),
+                     std::span(y).first(3),
+                     {},
+                     PlotStyle::ThinLine,
+                     colors::red});
+  graph.plot_series({"",
+                     std::span(x).last(3),
+                     std::span(y).last(3),
+                     {},
+                     PlotStyle::ThinLine,
                      colors::red});  // the same line after a gap: no second entry
   graph.plot_series({"Measured", x, y, sd, PlotStyle::OpenCircle, colors::black});
   graph.plot_series({"Measured, blocked", x, y, {}, PlotStyle::OpenSquare, Rgb{100, 100, 100}});

@@ -180,7 +180,7 @@ TEST(RampCurve, AutomaticWindowLeavesOutTheTransientsAtBothEnds) {
   IvOptions automatic;
   automatic.is_ramp = true;
   const rec::IvCurve curve = rec::make_iv_curve(r, automatic);
-  ASSERT_EQ(rec::epoch_name(curve.epoch), "A");  // -70 mV to -80 mV from 1.85 to 51.85 ms
+  ASSERT_EQ(rec::epoch_name(curve.epoch), "A");          // -70 mV to -80 mV from 1.85 to 51.85 ms
   EXPECT_NEAR(curve.window.start_ms, 1.85 + 2.5, 1e-9);  // 5 % of 50 ms
   EXPECT_NEAR(curve.window.end_ms, 51.85 - 2.5, 1e-9);
 

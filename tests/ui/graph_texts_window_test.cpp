@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <fstream>
 #include <QWheelEvent>
+#include <fstream>
 
 #include "window_fixture.h"
 
