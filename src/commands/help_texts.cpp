@@ -74,7 +74,8 @@ constexpr std::string_view kPnpAnionInternal =
 constexpr std::string_view kPnpAnionExternal =
     "Concentration of monovalent anion on the extracellular side of channel (M).";
 constexpr std::string_view kLoadData =
-    "Load raw data IV or Flux-V curve (in gray) from 2-4 column comma delimited ASCII file (V,pA "
+    "Load raw data IV or Flux-V curve (drawn as points) from 2-4 column comma delimited ASCII file "
+    "(V,pA "
     "or V,1e6 ion/s, 1e6 ions/s, 1e6 ions/s)\nfor comparison to simulated current- of "
     "flux-voltage data.  Up to 10240 values can be read.";
 
@@ -115,7 +116,7 @@ constexpr HelpEntry kHelp[] = {
      "given potential can be calculated instead of IV curve."},
     {Ctl::MainShowIv,
      "Redraw current-voltage curve (black) for GHK, PNP, or barrier simulation after model has "
-     "been run.\nRaw data, if loaded, is shown (gray) for comparison. You must rerun "
+     "been run.\nRaw data, if loaded, are shown as points for comparison. You must rerun "
      "model\nafter changing parameters before drawing curve."},
     {Ctl::MainShowFlux,
      "Plot flux-voltage curve for GHK, PNP or Barrier model. Upward=ions exiting "
@@ -133,7 +134,7 @@ constexpr HelpEntry kHelp[] = {
      "(blue=anion, red=cation)."},
     {Ctl::MainLastCurve, kLastCurveHelpText},
     {Ctl::MainRefreshData,
-     "Redraw raw data I-V or Flux-V curve in gray for comparison to simulated data"},
+     "Redraw raw data I-V or Flux-V curve as points for comparison to simulated data"},
     {Ctl::MainLoadData, kLoadData},
     {Ctl::MainExportData,
      "Export the simulated current-voltage or flux-voltage curve into a comma delimited 2-4 "

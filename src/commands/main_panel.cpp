@@ -65,7 +65,7 @@ void BuildMainPanel(ModelState& state, Ui& ui) {
   }
 
   std::array<char, 64> energy_axis{};
-  std::snprintf(energy_axis.data(), energy_axis.size(), "kcal/mol  (1kT=%.1f)",
+  std::snprintf(energy_axis.data(), energy_axis.size(), "Free energy (kcal/mol; 1 kT = %.1f)",
                 state.temperature * kKcalPerMolPerKelvin);
 
   const int model = state.MODEL;

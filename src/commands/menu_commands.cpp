@@ -228,15 +228,14 @@ void FxnNumChannels(ModelState& state, Ui& ui) {
   } else if (recompute_woodhull_curves(state)) {
     n = state.woodhull_num_iv_pts;
   }
-  set_main_view_texts(ui, ViewKind::Current,
-                      "Woodhull Current-Voltage Graph (Red=Unblock Blue=block Gray=Data)",
-                      "Macroscopic Current (pA) ", "Voltage (mV)");
+  set_main_view_texts(ui, kWoodhullIvTexts);
+  ui.main_graph.set_x_name("Voltage (mV)");
   ui.main_graph.delete_plots(true);
   state.main_view = MainView::Current;
   plot_simulated_curve(ui.main_graph, state.x, state.current, n, colors::red, colors::red,
-                       "unblocked");
+                       "Unblocked");
   plot_simulated_curve(ui.main_graph, state.x, state.blocked_current, n, colors::dark_blue,
-                       colors::blue, "blocked");
+                       colors::blue, "Blocked");
   update_rawdata_graph(state, ui);
 }
 

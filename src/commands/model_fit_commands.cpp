@@ -136,7 +136,8 @@ void show_panel_content(ModelState& s, Ui& ui) {
 void draw_fit_on_main_graph(ModelState& s, Ui& ui, const KeptModelFit& kept) {
   const std::vector<FittedCurve> curves = fitted_curves(kept);
   set_main_view_texts(ui, kept.model == FitModel::Pnp ? kPnpFitTexts : kBarrierFitTexts);
-  draw_fitted_curves(s, ui.main_graph, curves);
+  draw_fitted_curves(s, ui.main_graph, curves,
+                     kept.model == FitModel::Pnp ? "PNP fit" : "Barrier fit");
   update_rawdata_graph(s, ui);
 }
 

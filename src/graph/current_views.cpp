@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "graph/fit_views.h"
 #include "graph/view_helpers.h"
 #include "graph/views.h"
 #include "models/reversal.h"
@@ -16,8 +17,17 @@ namespace kv {
 
 namespace {
 
-// A measured curve has fewer points than this when its flux points are marked in colour.
+// A measured curve of this many points or more is drawn as small dots.
 constexpr int kFewMeasuredPoints = 100;
+
+// Measured points: the current as black open circles, the blocked current as grey open squares,
+// apart from the lines of the model curves and the filled markers a sparse ramp puts on them.
+struct MarkerLook {
+  PlotStyle style = PlotStyle::FilledCircle;
+  Rgb color;
+};
+constexpr MarkerLook kMeasuredLook{PlotStyle::OpenCircle, colors::black};
+constexpr MarkerLook kMeasuredBlockedLook{PlotStyle::OpenSquare, {100, 100, 100}};
 
 std::vector<double> widened(const DataArray& values, std::size_t n) {
   return {values.begin(), values.begin() + static_cast<std::ptrdiff_t>(n)};
@@ -25,9 +35,9 @@ std::vector<double> widened(const DataArray& values, std::size_t n) {
 
 // The previous-curve store over its valid points, as a line with optional markers.
 void plot_previous(Graph& graph, const ModelState& s, const SimArray& y,
-                   std::optional<Rgb> marker_color) {
+                   std::optional<Rgb> marker_color, std::string_view name = "Previous") {
   plot_simulated_curve(graph, s.last_x, y, s.last_num_simulated_pts, colors::grey, marker_color,
-                       "previous");
+                       name);
 }
 
 bool is_flux_kind(int raw_type) { return raw_type == RAW_FLX3 || raw_type == RAW_FLX4; }
@@ -39,10 +49,10 @@ bool takes_measured_curve(MainView view) {
          view == MainView::Fit;
 }
 
-constexpr MainViewTexts kMeasuredFluxTexts{ViewKind::Flux, "Measured Flux-Voltage Curve (Gray)",
+constexpr MainViewTexts kMeasuredFluxTexts{ViewKind::Flux, "Measured Flux-Voltage Curve",
                                            "Pore Flux (million ions/s)", "Voltage (mV)"};
-constexpr MainViewTexts kMeasuredCurrentTexts{
-    ViewKind::Current, "Measured Current-Voltage Curve (Gray)", "Current (pA)", "Voltage (mV)"};
+constexpr MainViewTexts kMeasuredCurrentTexts{ViewKind::Current, "Measured Current-Voltage Curve",
+                                              "Current (pA)", "Voltage (mV)"};
 
 }  // namespace
 
@@ -83,40 +93,34 @@ ViewOutcome draw_measured_curve(ModelState& s, Graph& graph) {
   }
   const auto n = static_cast<std::size_t>(std::clamp(s.num_data_points, 0, kMaxDataPoints));
   const std::vector<double> voltage = widened(s.data_voltage, n);  // mV
-  const auto grey_line = [&](const DataArray& values, std::optional<Rgb> marker_color,
-                             std::string_view name) {
+  // Many points (a ramp) are drawn as small dots, so that they read as a trace.
+  const bool is_dense = s.num_data_points >= kFewMeasuredPoints;
+  const auto measured = [&](const DataArray& values, const DataArray* sd, const MarkerLook& look,
+                            std::string name) {
     const std::vector<double> y = widened(values, n);
-    plot_finite(graph, voltage, y, PlotStyle::ThinLine, colors::grey);
-    if (n > 0) graph.name_last_plot(name);
-    if (marker_color) plot_finite(graph, voltage, y, PlotStyle::FilledCircle, *marker_color);
-  };
-  const bool few_points = s.num_data_points < kFewMeasuredPoints;
-  const auto flux_markers = [&](Rgb color) -> std::optional<Rgb> {
-    if (few_points) return color;
-    return std::nullopt;
+    std::vector<double> y_sd;
+    if (sd != nullptr && s.RAWDATASD != 0) y_sd = widened(*sd, n);
+    plot_finite_series(graph, Series{std::move(name), voltage, y, y_sd,
+                                     is_dense ? PlotStyle::Point : look.style, look.color});
   };
   switch (s.RAWDATATYPE) {
     case RAW_WOOD:
-      grey_line(s.data_current, std::nullopt, "measured");
-      grey_line(s.data_blocked_current, std::nullopt, "measured, blocked");
+    case RAW_MULTWOOD:
+      measured(s.data_current, &s.data_current_sd, kMeasuredLook, "Measured");
+      measured(s.data_blocked_current, &s.data_blocked_current_sd, kMeasuredBlockedLook,
+               "Measured, blocked");
       break;
     case RAW_MVPA:
-      grey_line(s.data_current, std::nullopt, "measured");
+      measured(s.data_current, &s.data_current_sd, kMeasuredLook, "Measured");
       break;
     case RAW_FLX3:
     case RAW_FLX4:
-      grey_line(s.data_flux1, flux_markers(colors::red), "measured, ion 1");
-      grey_line(s.data_flux2, flux_markers(colors::blue), "measured, ion 2");
+      measured(s.data_flux1, nullptr, {PlotStyle::OpenCircle, colors::red}, "Measured, ion 1");
+      measured(s.data_flux2, nullptr, {PlotStyle::OpenSquare, colors::blue}, "Measured, ion 2");
       if (s.RAWDATATYPE == RAW_FLX4) {
-        grey_line(s.data_flux3, flux_markers(colors::green), "measured, ion 3");
+        measured(s.data_flux3, nullptr, {PlotStyle::OpenTriangle, colors::dark_green},
+                 "Measured, ion 3");
       }
-      break;
-    case RAW_MULTWOOD:
-      plot_finite(graph, voltage, widened(s.data_current, n), PlotStyle::OpenDiamond, colors::grey);
-      if (n > 0) graph.name_last_plot("measured");
-      plot_finite(graph, voltage, widened(s.data_blocked_current, n), PlotStyle::OpenDiamond,
-                  colors::grey);
-      if (n > 0) graph.name_last_plot("measured, blocked");
       break;
     default:
       break;
@@ -128,7 +132,7 @@ void draw_ghk_iv(ModelState& s, Graph& graph) {
   begin_main_view(s, graph, MainView::Current);
   s.DATATYPE = CURVE_CURRENT;
   plot_simulated_curve(graph, s.x, s.current, s.GHK_num_iv_pts, colors::black,
-                       sparse_markers(s, colors::black), "net current");
+                       sparse_markers(s, colors::black), "GHK current");
 }
 
 void draw_ghk_flux(ModelState& s, Graph& graph) {
@@ -158,7 +162,7 @@ void draw_woodhull_iv(ModelState& s, Graph& graph) {
   begin_main_view(s, graph, MainView::Current);
   const int n = s.woodhull_num_iv_pts;
   plot_simulated_curve(graph, s.x, s.current, n, colors::red, sparse_markers(s, colors::red),
-                       "unblocked");
+                       "Unblocked");
   mark_reversal_potentials(s, graph, n);
   // A curve without a crossing leaves the last reversal potential in force.
   const int count = std::clamp(n, 0, kMaxSimulatedPoints);
@@ -166,7 +170,7 @@ void draw_woodhull_iv(ModelState& s, Graph& graph) {
     s.woodhull_vrev = *vrev;  // mV
   }
   plot_simulated_curve(graph, s.x, s.blocked_current, n, colors::dark_blue,
-                       sparse_markers(s, colors::blue), "blocked");
+                       sparse_markers(s, colors::blue), "Blocked");
   // Marks both reversal potentials again, now on top of the blocked curve.
   mark_reversal_potentials(s, graph, n);
   s.DATATYPE = CURVE_WOODHULL;
@@ -176,15 +180,15 @@ void draw_previous_curve(const ModelState& s, Graph& graph) {
   if (may_draw_previous_current(s)) {
     plot_previous(graph, s, s.last_current, colors::grey);
     if (s.LASTDATATYPE == CURVE_WOODHULL) {
-      plot_previous(graph, s, s.last_blocked_current, colors::grey);
+      plot_previous(graph, s, s.last_blocked_current, colors::grey, "Previous, blocked");
     }
     return;
   }
   if (may_draw_previous_flux(s)) {
-    plot_previous(graph, s, s.last_flux1, sparse_markers(s, colors::red));
-    plot_previous(graph, s, s.last_flux2, sparse_markers(s, colors::blue));
+    plot_previous(graph, s, s.last_flux1, sparse_markers(s, colors::red), "Previous, ion 1");
+    plot_previous(graph, s, s.last_flux2, sparse_markers(s, colors::blue), "Previous, ion 2");
     if (s.DATATYPE == CURVE_FLUX3) {
-      plot_previous(graph, s, s.last_flux3, sparse_markers(s, colors::green));
+      plot_previous(graph, s, s.last_flux3, sparse_markers(s, colors::green), "Previous, ion 3");
     }
   }
 }
@@ -193,20 +197,28 @@ void draw_woodhull_dg(ModelState& s, Graph& graph) {
   begin_main_view(s, graph, MainView::BlockEnergy);
   // A Kd of 0 gives minus infinity; such points are left out of the line.
   plot_simulated_curve(graph, s.x, s.woodhull_G, s.woodhull_num_iv_pts, colors::dark_green,
-                       sparse_markers(s, colors::dark_green), "block energy");
+                       sparse_markers(s, colors::dark_green), "Free energy of block");
 }
 
 void draw_woodhull_fit(ModelState& s, Graph& graph) {
   begin_main_view(s, graph, MainView::Fit);
   const auto n = static_cast<std::size_t>(std::clamp(s.numfitpts, 0, kMaxFitPoints));
-  const std::span<const double> voltage(s.fitarray[0].data(), n);
-  const std::span<const double> model(s.fitarray[2].data(), n);
+  bool any_list = false;
   for (int list = 1; list <= kNumParamLists; ++list) {
-    if (s.use_paramlist[static_cast<std::size_t>(list)] == 0) continue;
-    graph.plot_xy(voltage, model, PlotStyle::FilledCircle,
-                  kFitListColors[static_cast<std::size_t>(list)]);
-    graph.name_last_plot("fit, list " + std::to_string(list));
+    any_list = any_list || s.use_paramlist[static_cast<std::size_t>(list)] != 0;
   }
+  if (!any_list) return;
+  // Points measured at several blocker concentrations hold one curve per concentration.
+  std::vector<int> group(n, 0);
+  if (s.RAWDATATYPE == RAW_MULTWOOD && n <= static_cast<std::size_t>(kMaxDataPoints)) {
+    for (std::size_t i = 1; i < n; ++i) {
+      const bool same = s.data_conc_internal[i] == s.data_conc_internal[i - 1] &&
+                        s.data_conc_external[i] == s.data_conc_external[i - 1];
+      group[i] = group[i - 1] + (same ? 0 : 1);
+    }
+  }
+  plot_model_lines(graph, std::span(s.fitarray[0]).first(n), std::span(s.fitarray[2]).first(n),
+                   group, "Woodhull fit", fitted_curve_color(0));
 }
 
 }  // namespace kv

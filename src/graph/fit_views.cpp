@@ -26,16 +26,16 @@ Rgb fitted_curve_color(int index) {
   return kCurveColors[static_cast<std::size_t>(((index % n) + n) % n)];
 }
 
-void draw_fitted_curves(ModelState& s, Graph& graph, std::span<const FittedCurve> curves) {
+void draw_fitted_curves(ModelState& s, Graph& graph, std::span<const FittedCurve> curves,
+                        std::string_view fit_name) {
   begin_main_view(s, graph, MainView::Fit);
   for (std::size_t i = 0; i < curves.size(); ++i) {
     const FittedCurve& c = curves[i];
-    const Rgb color = fitted_curve_color(static_cast<int>(i));
     const std::size_t n = std::min(c.voltage_mV.size(), c.current_pA.size());
-    const std::span<const double> x(c.voltage_mV.data(), n), y(c.current_pA.data(), n);
-    plot_finite(graph, x, y, PlotStyle::ThinLine, color);
-    graph.name_last_plot("fit, list " + std::to_string(c.list));
-    plot_finite(graph, x, y, PlotStyle::FilledCircle, color);
+    std::string name(fit_name);
+    if (curves.size() > 1) name += ", list " + std::to_string(c.list);
+    plot_model_lines(graph, std::span(c.voltage_mV).first(n), std::span(c.current_pA).first(n), {},
+                     name, fitted_curve_color(static_cast<int>(i)));
   }
 }
 

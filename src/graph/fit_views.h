@@ -3,6 +3,7 @@
 #pragma once
 
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "graph/view_helpers.h"
@@ -11,12 +12,11 @@
 
 namespace kv {
 
-inline constexpr MainViewTexts kBarrierFitTexts{
-    ViewKind::Current, "Barrier Fit of the Measured Current (Colour=Fit Gray=Data)",
-    "Macroscopic Current (pA)", "Voltage (mV)"};
-inline constexpr MainViewTexts kPnpFitTexts{
-    ViewKind::Current, "PNP Fit of the Measured Current (Colour=Fit Gray=Data)", "Current (pA)",
-    "Voltage (mV)"};
+inline constexpr MainViewTexts kBarrierFitTexts{ViewKind::Current,
+                                                "Barrier Fit of the Measured Current",
+                                                "Macroscopic Current (pA)", "Voltage (mV)"};
+inline constexpr MainViewTexts kPnpFitTexts{ViewKind::Current, "PNP Fit of the Measured Current",
+                                            "Current (pA)", "Voltage (mV)"};
 
 // Colour of fitted curve `index` (0-based), the same on the main graph and the residual plot.
 Rgb fitted_curve_color(int index);
@@ -29,8 +29,10 @@ struct FittedCurve {
 };
 
 // Empties the main graph for the fit view and draws each fitted curve as a line through its
-// points; the measured curve is drawn over it by the caller.
-void draw_fitted_curves(ModelState& state, Graph& main_graph, std::span<const FittedCurve> curves);
+// points in order of voltage, named `fit_name` in the legend (with its list when there are
+// several); the measured curve is drawn over it by the caller.
+void draw_fitted_curves(ModelState& state, Graph& main_graph, std::span<const FittedCurve> curves,
+                        std::string_view fit_name = "Fit");
 
 struct ResidualPoint {
   int curve = 0;  // 0-based index of the fitted curve

@@ -44,29 +44,6 @@ void line_if_finite(Graph& graph, double x1, double y1, double x2, double y2, Rg
   if (is_finite(x1, y1) && is_finite(x2, y2)) graph.plot_line(x1, y1, x2, y2, color);
 }
 
-// The charge-point grid on which the energy profile places its barriers.
-class ChargeGrid {
- public:
-  explicit ChargeGrid(const ModelState& s) : n_(charge_point_count(s)) {
-    for (int i = 0; i < n_; ++i) g_[static_cast<std::size_t>(i)] = s.chargepoints[i].position;
-  }
-
-  // The first grid point strictly beyond p. A position at or past the last grid point has
-  // none beyond it and is drawn at the last grid point.
-  int index_of(double p) const {
-    for (int i = 0; i < n_; ++i) {
-      if (g_[static_cast<std::size_t>(i)] > p) return i;
-    }
-    return n_ - 1;
-  }
-  double position(int i) const { return g_[static_cast<std::size_t>(i)]; }
-  int size() const { return n_; }
-
- private:
-  int n_;
-  std::array<double, kMaxChargePoints> g_{};
-};
-
 // One ion's profile: four segments from the extracellular end (0.0) over the outer barrier,
 // the well and the inner barrier to the intracellular end (1.0).
 void draw_profile(Graph& graph, double outside, const std::array<double, 3>& x,
@@ -80,7 +57,6 @@ void draw_profile(Graph& graph, double outside, const std::array<double, 3>& x,
 }  // namespace
 
 void draw_barrier_profile(const ModelState& s, Graph& graph) {
-  const ChargeGrid grid(s);
   const bool is_barrier_model = s.MODEL == BARRIER_MODEL;
   graph.delete_plots(true);
 
@@ -115,40 +91,25 @@ void draw_barrier_profile(const ModelState& s, Graph& graph) {
   const std::array<double, 3> e2{v.v_energy_barrier_gb1_ion2 + kT * g2[0],
                                  v.v_energy_barrier_gb2_ion2 + kT * g2[1],
                                  v.v_energy_barrier_gb3_ion2 + kT * g2[2]};
-  const std::array<int, 3> index{grid.index_of(p[0]), grid.index_of(p[1]), grid.index_of(p[2])};
-  const std::array<double, 3> at{grid.position(index[0]), grid.position(index[1]),
-                                 grid.position(index[2])};
-
-  draw_profile(graph, v.v_energy_outside_ion1, at, e1, v.v_energy_inside_ion1, colors::red);
+  // Barriers, well and block site are drawn at their electrical distances.
+  draw_profile(graph, v.v_energy_outside_ion1, p, e1, v.v_energy_inside_ion1, colors::red);
   if (is_barrier_model) {
-    draw_profile(graph, v.v_energy_outside_ion2, at, e2, v.v_energy_inside_ion2, colors::blue);
+    draw_profile(graph, v.v_energy_outside_ion2, p, e2, v.v_energy_inside_ion2, colors::blue);
   }
-
-  // Two positions in one grid interval share a grid point; only the first is marked there.
-  for (int i = 0; i < grid.size(); ++i) {
-    const double g = grid.position(i);
-    if (i == index[0]) {
-      point_if_finite(graph, g, e1[0], colors::red);
-      if (is_barrier_model) point_if_finite(graph, g, e2[0], colors::blue);
-      if (!is_barrier_model) {
-        // The block site as a bar spanning the permeant ion's free energies, in kcal/mol like
-        // the axis.
-        const auto [g_min, g_max] = std::minmax({g1[0], g1[1], g1[2]});  // kT
-        const double e_min = kT * g_min, e_max = kT * g_max;             // kcal/mol
-        const double b = grid.position(grid.index_of(s.woodhull_delta));
-        line_if_finite(graph, b, e_min, b, e_max, colors::dark_blue);
-        point_if_finite(graph, b, e_min, colors::blue);
-        point_if_finite(graph, b, e_max, colors::blue);
-        point_if_finite(graph, b, 0.0, colors::blue);
-      }
-    } else {
-      for (std::size_t k = 1; k < 3; ++k) {
-        if (i != index[k]) continue;
-        if (is_barrier_model) point_if_finite(graph, g, e2[k], colors::blue);
-        point_if_finite(graph, g, e1[k], colors::red);
-        break;
-      }
-    }
+  for (std::size_t k = 0; k < 3; ++k) {
+    if (is_barrier_model) point_if_finite(graph, p[k], e2[k], colors::blue);
+    point_if_finite(graph, p[k], e1[k], colors::red);
+  }
+  if (!is_barrier_model) {
+    // The block site as a bar spanning the permeant ion's free energies, in kcal/mol like the
+    // axis.
+    const auto [g_min, g_max] = std::minmax({g1[0], g1[1], g1[2]});  // kT
+    const double e_min = kT * g_min, e_max = kT * g_max;             // kcal/mol
+    const double b = s.woodhull_delta;
+    line_if_finite(graph, b, e_min, b, e_max, colors::dark_blue);
+    point_if_finite(graph, b, e_min, colors::blue);
+    point_if_finite(graph, b, e_max, colors::blue);
+    point_if_finite(graph, b, 0.0, colors::blue);
   }
 }
 

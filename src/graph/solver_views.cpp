@@ -14,7 +14,7 @@ namespace kv {
 namespace {
 
 // The PNP solver puts the extracellular bath at 0 A, the intracellular one at the pore length.
-constexpr const char* kPorePositionAxis = "Angstroms from the extracellular end";
+constexpr const char* kPorePositionAxis = "Distance from the extracellular end (\u00c5)";
 
 std::span<const double> first(const SimArray& values, int n) {
   return std::span(values).first(static_cast<std::size_t>(n));
@@ -31,8 +31,8 @@ std::string initial_voltage_text(double initial_voltage_V) {
 
 void draw_open_circles(Graph& graph, const ResultPoints& p, const SimArray& y, Rgb color,
                        const std::string& name) {
-  plot_finite(graph, first(p.x, p.n), first(y, p.n), PlotStyle::OpenCircle, color);
-  if (p.n > 0) graph.name_last_plot(name);
+  plot_finite_series(
+      graph, Series{name, first(p.x, p.n), first(y, p.n), {}, PlotStyle::OpenCircle, color});
 }
 
 }  // namespace
@@ -40,7 +40,7 @@ void draw_open_circles(Graph& graph, const ResultPoints& p, const SimArray& y, R
 void draw_barrier_iv(ModelState& s, Graph& graph) {
   begin_main_view(s, graph, MainView::Current);
   plot_simulated_curve(graph, s.x, s.current, s.barrier_num_iv_pts, colors::black,
-                       sparse_markers(s, colors::black), "net current");
+                       sparse_markers(s, colors::black), "Barrier model");
 }
 
 void draw_barrier_flux(ModelState& s, Graph& graph) {
@@ -55,7 +55,7 @@ void draw_barrier_flux(ModelState& s, Graph& graph) {
 void draw_barrier_iv_list(const ModelState& s, Graph& graph, int k, bool is_one_of_several) {
   plot_simulated_curve(graph, s.x, s.current, s.barrier_num_iv_pts, colors::black,
                        sparse_markers(s, colors::black),
-                       is_one_of_several ? "net current, list " + std::to_string(k) : "net current");
+                       is_one_of_several ? "List " + std::to_string(k) : "Barrier model");
 }
 
 void draw_barrier_flux_list(const ModelState& s, Graph& graph, int k, bool is_one_of_several) {
@@ -69,27 +69,27 @@ void draw_barrier_flux_list(const ModelState& s, Graph& graph, int k, bool is_on
 
 void draw_pnp_iv_list(const ModelState& s, Graph& graph, int k) {
   plot_simulated_curve(graph, s.x, s.current, s.pnp_num_iv_pts, colors::black,
-                       sparse_markers(s, colors::black), "list " + std::to_string(k));
+                       sparse_markers(s, colors::black), "List " + std::to_string(k));
 }
 
 void draw_pnp_flux_list(const ModelState& s, Graph& graph, int k) {
   const int n = s.pnp_num_iv_pts;
   plot_simulated_curve(graph, s.x, s.flux1, n, colors::red, sparse_markers(s, colors::red),
-                       "cation, list " + std::to_string(k));
+                       "Cation, list " + std::to_string(k));
   plot_simulated_curve(graph, s.x, s.flux2, n, colors::blue, sparse_markers(s, colors::blue),
-                       "anion, list " + std::to_string(k));
+                       "Anion, list " + std::to_string(k));
 }
 
 void begin_pnp_cond_view(ModelState& s, Graph& graph) {
   graph.delete_plots(true);
   graph.set_title("Chord Conductances from PNP");
-  graph.set_x_name("Voltage, mV");
+  graph.set_x_name("Voltage (mV)");
   graph.set_y_name("Conductance (pS)");
   s.main_view = MainView::Conductance;
 }
 
 void draw_pnp_cond_list(Graph& graph, const ResultPoints& p, int k) {
-  draw_open_circles(graph, p, p.value1, colors::black, "list " + std::to_string(k));
+  draw_open_circles(graph, p, p.value1, colors::black, "List " + std::to_string(k));
 }
 
 void begin_pnp_px_view(ModelState& s, Graph& graph, double initial_voltage_V) {
@@ -97,18 +97,18 @@ void begin_pnp_px_view(ModelState& s, Graph& graph, double initial_voltage_V) {
   graph.set_title("PNP Electric Field within the Pore V(internal)=" +
                   initial_voltage_text(initial_voltage_V) + " V(external)=0.0 mV");
   graph.set_x_name(kPorePositionAxis);
-  graph.set_y_name("Potential, mV");
+  graph.set_y_name("Potential (mV)");
   s.main_view = MainView::PotentialProfile;
 }
 
 void draw_pnp_px_list(Graph& graph, const ResultPoints& p, int k) {
-  draw_open_circles(graph, p, p.value1, colors::black, "list " + std::to_string(k));
+  draw_open_circles(graph, p, p.value1, colors::black, "List " + std::to_string(k));
 }
 
 void begin_pnp_cx_view(ModelState& s, Graph& graph, double initial_voltage_V) {
   graph.delete_plots(true);
   graph.set_title("PNP Ion Concentration in the Pore at " +
-                  initial_voltage_text(initial_voltage_V) + " mV (Red=Cation Blue=Anion)");
+                  initial_voltage_text(initial_voltage_V) + " mV");
   graph.set_x_name(kPorePositionAxis);
   graph.set_y_name("Concentration (M)");
   s.main_view = MainView::ConcentrationProfile;
@@ -116,8 +116,8 @@ void begin_pnp_cx_view(ModelState& s, Graph& graph, double initial_voltage_V) {
 
 void draw_pnp_cx_list(Graph& graph, const ResultPoints& p, int k) {
   const std::string list = ", list " + std::to_string(k);
-  draw_open_circles(graph, p, p.value1, colors::red, "cation" + list);
-  draw_open_circles(graph, p, p.value2, colors::blue, "anion" + list);
+  draw_open_circles(graph, p, p.value1, colors::red, "Cation" + list);
+  draw_open_circles(graph, p, p.value2, colors::blue, "Anion" + list);
 }
 
 }  // namespace kv

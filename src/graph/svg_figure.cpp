@@ -1,8 +1,10 @@
 // SVG figures of recorded graphs: axis ranges and ticks from the data, the frame and texts,
-// curves as polylines and markers in their shapes, written atomically.
+// curves as polylines and markers in their shapes, error bars of measured points, a legend of
+// the named series, written atomically.
 #include "graph/svg_figure.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -20,6 +22,12 @@ constexpr int kMaxTicks = 100;
 // Plot frame inside the figure, in px from the top-left corner.
 constexpr double kFrameLeft = 90, kFrameRight = 80, kFrameTop = 50, kFrameBottom = 80;
 constexpr double kMarkerRadius = 3.5, kDiamondHalf = 4.5, kPointHalf = 1.2;  // px
+
+constexpr double kSquareHalf = 3.2, kTriangleHalf = 4.0, kWhiskerHalf = 2.0;  // px
+// Legend box: rows of a sample and a name, in the corner of the frame the data leave emptiest.
+constexpr double kLegendRow = 17, kLegendPad = 6, kLegendSample = 22;  // px
+constexpr double kCharWidth = 7.2;     // px, a generous mean width of a 13 px sans-serif character
+constexpr double kCornerShare = 0.35;  // of each axis span: the corner a legend may cover
 
 struct Range {
   double low = INFINITY, high = -INFINITY;
@@ -41,6 +49,18 @@ struct Range {
     return {low - margin, high + margin};
   }
 };
+
+// The legend: the first plot of each name, in the order drawn.
+std::vector<const RecordedPlot*> legend_entries(const RecordingGraph& graph) {
+  std::vector<const RecordedPlot*> entries;
+  for (const RecordedPlot& plot : graph.plots()) {
+    if (plot.name.empty()) continue;
+    const bool seen =
+        std::ranges::any_of(entries, [&](const RecordedPlot* e) { return e->name == plot.name; });
+    if (!seen) entries.push_back(&plot);
+  }
+  return entries;
+}
 
 // A point on the plot frame from data coordinates.
 struct Mapping {
@@ -101,8 +121,7 @@ void text_element(std::ostream& out, double x, double y, std::string_view anchor
       << extra << '>' << xml_text(text) << "</text>\n";
 }
 
-void marker(std::ostream& out, const Mapping& m, double x, double y, PlotStyle style) {
-  const double px = m.px(x), py = m.py(y);
+void marker_at(std::ostream& out, double px, double py, PlotStyle style) {
   const std::string cx = number(px), cy = number(py);
   switch (style) {
     case PlotStyle::ThinLine:
@@ -117,6 +136,17 @@ void marker(std::ostream& out, const Mapping& m, double x, double y, PlotStyle s
       break;
     case PlotStyle::OpenCircle:
       out << "<circle cx=\"" << cx << "\" cy=\"" << cy << "\" r=\"" << kMarkerRadius
+          << "\" fill=\"none\"/>\n";
+      break;
+    case PlotStyle::OpenSquare:
+      out << "<rect x=\"" << number(px - kSquareHalf) << "\" y=\"" << number(py - kSquareHalf)
+          << "\" width=\"" << number(2 * kSquareHalf) << "\" height=\"" << number(2 * kSquareHalf)
+          << "\" fill=\"none\"/>\n";
+      break;
+    case PlotStyle::OpenTriangle:
+      out << "<polygon points=\"" << number(px) << ',' << number(py - kTriangleHalf) << ' '
+          << number(px + kTriangleHalf) << ',' << number(py + kTriangleHalf * 0.7) << ' '
+          << number(px - kTriangleHalf) << ',' << number(py + kTriangleHalf * 0.7)
           << "\" fill=\"none\"/>\n";
       break;
     case PlotStyle::OpenDiamond:
@@ -145,6 +175,34 @@ void polylines(std::ostream& out, const Mapping& m, const RecordedPlot& plot) {
   }
 }
 
+void marker(std::ostream& out, const Mapping& m, double x, double y, PlotStyle style) {
+  marker_at(out, m.px(x), m.py(y), style);
+}
+
+bool has_bar(const RecordedPlot& plot, std::size_t i) {
+  return i < plot.y_sd.size() && std::isfinite(plot.y_sd[i]) && plot.y_sd[i] > 0;
+}
+
+// Bars of +-1 SD with short whiskers, a lighter shade of the points' colour.
+void error_bars(std::ostream& out, const Mapping& m, const RecordedPlot& plot) {
+  if (plot.y_sd.empty()) return;
+  const auto lighter = [](std::uint8_t v) { return static_cast<std::uint8_t>((v + 2 * 255) / 3); };
+  const Rgb shade{lighter(plot.color.r), lighter(plot.color.g), lighter(plot.color.b)};
+  out << "<g stroke=\"" << rgb(shade) << "\" stroke-width=\"1\">\n";
+  const std::size_t n = std::min(plot.x.size(), plot.y.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!has_bar(plot, i) || !std::isfinite(plot.x[i]) || !std::isfinite(plot.y[i])) continue;
+    const std::string px = number(m.px(plot.x[i]));
+    const std::string left = number(m.px(plot.x[i]) - kWhiskerHalf);
+    const std::string right = number(m.px(plot.x[i]) + kWhiskerHalf);
+    const std::string low = number(m.py(plot.y[i] - plot.y_sd[i]));
+    const std::string high = number(m.py(plot.y[i] + plot.y_sd[i]));
+    out << "<path d=\"M" << px << ',' << low << 'V' << high << 'M' << left << ',' << low << 'H'
+        << right << 'M' << left << ',' << high << 'H' << right << "\"/>\n";
+  }
+  out << "</g>\n";
+}
+
 void draw_plot(std::ostream& out, const Mapping& m, const RecordedPlot& plot) {
   const std::string color = rgb(plot.color);
   out << "<g fill=\"" << color << "\" stroke=\"" << color << "\" stroke-width=\"1.2\">\n";
@@ -165,6 +223,60 @@ void draw_plot(std::ostream& out, const Mapping& m, const RecordedPlot& plot) {
       if (std::isfinite(plot.x[i]) && std::isfinite(plot.y[i]))
         marker(out, m, plot.x[i], plot.y[i], plot.style);
     }
+  }
+  out << "</g>\n";
+}
+
+// The legend box in the corner of the frame that holds the fewest data points: lower right,
+// upper left, upper right, lower left, in that order among equals.
+void legend(std::ostream& out, const Mapping& m, const RecordingGraph& graph) {
+  const std::vector<const RecordedPlot*> entries = legend_entries(graph);
+  if (entries.empty()) return;
+  std::size_t longest = 0;
+  for (const RecordedPlot* e : entries) longest = std::max(longest, e->name.size());
+  const double width = 3 * kLegendPad + kLegendSample + kCharWidth * static_cast<double>(longest);
+  const double height = 2 * kLegendPad + kLegendRow * static_cast<double>(entries.size());
+  struct Corner {
+    bool right, bottom;
+  };
+  constexpr std::array<Corner, 4> corners{
+      {{true, true}, {false, false}, {true, false}, {false, true}}};
+  std::array<int, 4> counts{};
+  for (const RecordedPlot& plot : graph.plots()) {
+    const std::size_t n = std::min(plot.x.size(), plot.y.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      const double fx = (plot.x[i] - m.x.low) / (m.x.high - m.x.low);
+      const double fy = (plot.y[i] - m.y.low) / (m.y.high - m.y.low);
+      if (!(fx >= 0 && fx <= 1 && fy >= 0 && fy <= 1)) continue;
+      for (std::size_t k = 0; k < corners.size(); ++k) {
+        const bool in_x = corners[k].right ? fx >= 1 - kCornerShare : fx <= kCornerShare;
+        const bool in_y = corners[k].bottom ? fy <= kCornerShare : fy >= 1 - kCornerShare;
+        if (in_x && in_y) ++counts[k];
+      }
+    }
+  }
+  const Corner c =
+      corners[static_cast<std::size_t>(std::ranges::min_element(counts) - counts.begin())];
+  const double left = c.right ? m.right - kLegendPad - width : m.left + kLegendPad;
+  const double top = c.bottom ? m.bottom - kLegendPad - height : m.top + kLegendPad;
+  out << "<g class=\"legend\">\n<rect x=\"" << number(left) << "\" y=\"" << number(top)
+      << "\" width=\"" << number(width) << "\" height=\"" << number(height)
+      << "\" fill=\"white\" fill-opacity=\"0.85\" stroke=\"rgb(128,128,128)\" "
+         "stroke-width=\"0.8\"/>\n";
+  double y = top + kLegendPad + kLegendRow / 2;
+  for (const RecordedPlot* e : entries) {
+    const std::string color = rgb(e->color);
+    const double x0 = left + kLegendPad, x1 = x0 + kLegendSample;
+    out << "<g fill=\"" << color << "\" stroke=\"" << color << "\" stroke-width=\"1.2\">\n";
+    if (e->kind == RecordedPlot::Kind::Point || !is_line(e->style)) {
+      marker_at(out, (x0 + x1) / 2, y, e->style);
+    } else {
+      out << "<line x1=\"" << number(x0) << "\" y1=\"" << number(y) << "\" x2=\"" << number(x1)
+          << "\" y2=\"" << number(y) << "\"/>\n";
+    }
+    out << "</g>\n";
+    text_element(out, x1 + kLegendPad, y + 4, "start", e->name, " fill=\"black\"");
+    y += kLegendRow;
   }
   out << "</g>\n";
 }
@@ -245,6 +357,10 @@ bool write_svg_figure(const RecordingGraph& graph, const FigureLabels& labels,
       if (!(std::isfinite(plot.x[i]) && std::isfinite(plot.y[i]))) continue;
       x.include(plot.x[i]);
       y.include(plot.y[i]);
+      if (has_bar(plot, i)) {
+        y.include(plot.y[i] - plot.y_sd[i]);
+        y.include(plot.y[i] + plot.y_sd[i]);
+      }
     }
   }
   const double width = std::max(labels.width_px, 200), height = std::max(labels.height_px, 150);
@@ -262,11 +378,13 @@ bool write_svg_figure(const RecordingGraph& graph, const FigureLabels& labels,
         << number(m.right) << "\" y2=\"" << number(m.py(0))
         << "\" stroke=\"rgb(128,128,128)\" stroke-width=\"1\" stroke-dasharray=\"6 4\"/>\n";
   }
+  for (const auto& plot : graph.plots()) error_bars(svg, m, plot);
   for (const auto& plot : graph.plots()) draw_plot(svg, m, plot);
   svg << "<rect x=\"" << number(m.left) << "\" y=\"" << number(m.top) << "\" width=\""
       << number(m.right - m.left) << "\" height=\"" << number(m.bottom - m.top)
       << "\" fill=\"none\" stroke=\"black\" stroke-width=\"1\"/>\n";
   axes(svg, m);
+  legend(svg, m, graph);
 
   svg << "<g fill=\"black\">\n";
   text_element(svg, (m.left + m.right) / 2, 30, "middle", trimmed(graph.title()),

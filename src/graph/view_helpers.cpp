@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <string>
+#include <vector>
 
 namespace kv {
 
@@ -26,40 +28,84 @@ bool is_sparse_ramp(const ModelState& state) {
 
 void plot_finite(Graph& graph, std::span<const double> x, std::span<const double> y,
                  PlotStyle style, Rgb color) {
-  const std::size_t n = std::min(x.size(), y.size());
+  plot_finite_series(graph, Series{{}, x, y, {}, style, color});
+}
+
+void plot_finite_series(Graph& graph, const Series& series) {
+  const std::size_t n = std::min(series.x.size(), series.y.size());
+  const bool has_sd = !series.y_sd.empty();
+  const auto& x = series.x;
+  const auto& y = series.y;
   const auto is_finite = [&](std::size_t i) { return std::isfinite(x[i]) && std::isfinite(y[i]); };
-  bool all_finite = true;
+  bool all_finite = !has_sd || series.y_sd.size() >= n;
   for (std::size_t i = 0; i < n && all_finite; ++i) all_finite = is_finite(i);
   if (all_finite) {
-    if (n > 0) graph.plot_xy(x.first(n), y.first(n), style, color);
+    if (n == 0) return;
+    Series whole = series;
+    whole.x = x.first(n);
+    whole.y = y.first(n);
+    if (has_sd) whole.y_sd = series.y_sd.first(n);
+    graph.plot_series(whole);
     return;
   }
-  if (style == PlotStyle::ThinLine) {
+  if (is_line(series.style)) {
+    // The legend names the first run only.
+    Series run = series;
+    run.y_sd = {};
     std::size_t i = 0;
     while (i < n) {
       while (i < n && !is_finite(i)) ++i;
       const std::size_t start = i;
       while (i < n && is_finite(i)) ++i;
-      if (i > start)
-        graph.plot_xy(x.subspan(start, i - start), y.subspan(start, i - start), style, color);
+      if (i == start) continue;
+      run.x = x.subspan(start, i - start);
+      run.y = y.subspan(start, i - start);
+      graph.plot_series(run);
+      run.name.clear();
     }
     return;
   }
-  // Unconnected markers: gather the finite points into one plot.
-  SimArray kept_x{}, kept_y{};
-  std::size_t kept = 0;
+  // Unconnected markers: the finite points, with their SDs, as one plot.
+  std::vector<double> kept_x, kept_y, kept_sd;
   for (std::size_t i = 0; i < n; ++i) {
     if (!is_finite(i)) continue;
-    if (kept == kept_x.size()) {
-      graph.plot_xy(std::span(kept_x), std::span(kept_y), style, color);
-      kept = 0;
-    }
-    kept_x[kept] = x[i];
-    kept_y[kept] = y[i];
-    ++kept;
+    kept_x.push_back(x[i]);
+    kept_y.push_back(y[i]);
+    if (has_sd) kept_sd.push_back(i < series.y_sd.size() ? series.y_sd[i] : 0.0);
   }
-  if (kept > 0) {
-    graph.plot_xy(std::span(kept_x).first(kept), std::span(kept_y).first(kept), style, color);
+  if (kept_x.empty()) return;
+  Series kept = series;
+  kept.x = kept_x;
+  kept.y = kept_y;
+  kept.y_sd = kept_sd;
+  graph.plot_series(kept);
+}
+
+void plot_model_lines(Graph& graph, std::span<const double> voltage_mV,
+                      std::span<const double> model, std::span<const int> group,
+                      std::string_view name, Rgb color) {
+  const std::size_t n = std::min(voltage_mV.size(), model.size());
+  const auto group_of = [&](std::size_t i) { return i < group.size() ? group[i] : 0; };
+  std::vector<std::size_t> order(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = i;
+  // A voltage that is not a number sorts last; the line leaves it out.
+  const auto key = [&](std::size_t i) {
+    return std::isnan(voltage_mV[i]) ? INFINITY : voltage_mV[i];
+  };
+  std::ranges::stable_sort(order, [&](std::size_t a, std::size_t b) {
+    if (group_of(a) != group_of(b)) return group_of(a) < group_of(b);
+    return key(a) < key(b);
+  });
+  std::string legend(name);
+  std::vector<double> x, y;
+  for (std::size_t k = 0; k < n; ++k) {
+    x.push_back(voltage_mV[order[k]]);
+    y.push_back(model[order[k]]);
+    if (k + 1 < n && group_of(order[k + 1]) == group_of(order[k])) continue;
+    plot_finite_series(graph, Series{legend, x, y, {}, PlotStyle::ThinLine, color});
+    if (!x.empty()) legend.clear();
+    x.clear();
+    y.clear();
   }
 }
 
@@ -68,8 +114,7 @@ void plot_simulated_curve(Graph& graph, const SimArray& x, const SimArray& y, in
   const auto count = static_cast<std::size_t>(std::clamp(n, 0, kMaxSimulatedPoints));
   const auto xs = std::span(x).first(count);
   const auto ys = std::span(y).first(count);
-  plot_finite(graph, xs, ys, PlotStyle::ThinLine, line_color);
-  if (!name.empty() && count > 0) graph.name_last_plot(name);
+  plot_finite_series(graph, Series{std::string(name), xs, ys, {}, PlotStyle::ThinLine, line_color});
   if (marker_color) plot_finite(graph, xs, ys, PlotStyle::FilledCircle, *marker_color);
 }
 

@@ -40,6 +40,17 @@ bool is_sparse_ramp(const ModelState& state);
 void plot_finite(Graph& graph, std::span<const double> x, std::span<const double> y,
                  PlotStyle style, Rgb color);
 
+// The same for a whole series: a broken line is named in the legend by its first run; markers
+// keep the SD of each point kept.
+void plot_finite_series(Graph& graph, const Series& series);
+
+// A model curve computed at measured voltages, drawn as lines: the points of each group (one
+// per blocker concentration; empty `group`: one group) joined in order of voltage, so that
+// unsorted or repeated measured voltages give no zigzag. The legend names the first line.
+void plot_model_lines(Graph& graph, std::span<const double> voltage_mV,
+                      std::span<const double> model, std::span<const int> group,
+                      std::string_view name, Rgb color);
+
 // A simulated curve over its first n points (clamped to the store's capacity): a thin line in
 // line_color and, when marker_color is given, filled circles over it in that colour. The line
 // carries `name` in the legend.

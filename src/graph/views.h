@@ -19,48 +19,28 @@
 namespace kv {
 
 // The texts of the current and flux views.
-inline constexpr MainViewTexts kGhkIvTexts{
-    ViewKind::Current, "GHK Current-Voltage Graph (Black=Net Current Gray=Raw or Previous Data)",
-    "Single Channel Current (pA)", std::nullopt};
-inline constexpr MainViewTexts kGhkFluxTexts{
-    ViewKind::Flux, "GHK Flux-Voltage Graph (Red=Ion-1 Blue=Ion-2 Green=Ion-3)",
-    "Pore Flux (million ions/s)", std::nullopt};
-inline constexpr MainViewTexts kWoodhullIvTexts{
-    ViewKind::Current, "Woodhull Current-Voltage Graph (Red=Unblock Blue=block Gray=Data)",
-    "Macroscopic Current (pA) ", std::nullopt};
+inline constexpr MainViewTexts kGhkIvTexts{ViewKind::Current, "GHK Current-Voltage Graph",
+                                           "Single Channel Current (pA)", std::nullopt};
+inline constexpr MainViewTexts kGhkFluxTexts{ViewKind::Flux, "GHK Flux-Voltage Graph",
+                                             "Pore Flux (million ions/s)", std::nullopt};
+inline constexpr MainViewTexts kWoodhullIvTexts{ViewKind::Current, "Woodhull Current-Voltage Graph",
+                                                "Macroscopic Current (pA) ", std::nullopt};
 inline constexpr MainViewTexts kWoodhullDgTexts{
     ViewKind::Current, "Free Energy of Woodhull Blocking ion calculated as (-RTlnKd) vs. Voltage",
     "Gibbs Free Energy (kcal/mol)", std::nullopt};
-inline constexpr MainViewTexts kWoodhullFitTexts{
-    ViewKind::Current, "Woodhull Fit of the Blocked Current (Colour=Fit Gray=Data)",
-    "Macroscopic Current (pA)", "Voltage (mV)"};
-inline constexpr MainViewTexts kBarrierIvTexts{
-    ViewKind::Current,
-    "Barrier Current-Voltage Graph (Black=Net Current Gray=Raw or Previous Data)",
-    "Macroscopic Current (pA)", std::nullopt};
-inline constexpr MainViewTexts kBarrierFluxTexts{
-    ViewKind::Flux, "               Barrier Flux-Voltage Graph (Red=Ion-1 Blue=Ion-2)",
-    "Pore Flux (million ions/s)", std::nullopt};
-inline constexpr MainViewTexts kPnpIvTexts{
-    ViewKind::Current, "      PNP Current-Voltage Graph (Black=Net Current Gray=Raw Data)",
-    "Single Channel Current, pA", "Voltage, mV"};
-inline constexpr MainViewTexts kPnpFluxTexts{
-    ViewKind::Flux, "                  PNP Flux-Voltage Graph (Red=Cation Blue=Anion)",
-    "Pore Flux (million ions/s)", "Voltage, mV"};
-
-// Colours of the fitted points, indexed by parameter-list number (entry 0 is not drawn).
-inline constexpr std::array<Rgb, kNumParamLists + 1> kFitListColors = {{
-    {0, 0, 0},
-    {255, 0, 0},
-    {0, 0, 255},
-    {255, 255, 0},
-    {0, 255, 0},
-    {0, 0, 0},
-    {192, 192, 192},
-    {255, 255, 255},
-    {255, 0, 255},
-    {0, 0, 0},
-}};
+inline constexpr MainViewTexts kWoodhullFitTexts{ViewKind::Current,
+                                                 "Woodhull Fit of the Blocked Current",
+                                                 "Macroscopic Current (pA)", "Voltage (mV)"};
+inline constexpr MainViewTexts kBarrierIvTexts{ViewKind::Current, "Barrier Current-Voltage Graph",
+                                               "Macroscopic Current (pA)", std::nullopt};
+inline constexpr MainViewTexts kBarrierFluxTexts{ViewKind::Flux,
+                                                 "               Barrier Flux-Voltage Graph",
+                                                 "Pore Flux (million ions/s)", std::nullopt};
+inline constexpr MainViewTexts kPnpIvTexts{ViewKind::Current, "      PNP Current-Voltage Graph",
+                                           "Single Channel Current (pA)", "Voltage (mV)"};
+inline constexpr MainViewTexts kPnpFluxTexts{ViewKind::Flux,
+                                             "                  PNP Flux-Voltage Graph",
+                                             "Pore Flux (million ions/s)", "Voltage (mV)"};
 
 // What a view asks of the panels and the user beyond its drawing: direction labels to show
 // (nothing: leave them) and messages.
@@ -86,8 +66,8 @@ void draw_ghk_flux(ModelState& state, Graph& main_graph);
 // Unblocked and blocked curves with their reversal marks; keeps woodhull_vrev up to date.
 void draw_woodhull_iv(ModelState& state, Graph& main_graph);
 void draw_woodhull_dg(ModelState& state, Graph& main_graph);
-// The model's blocked current at every fit point, as filled circles in the colour of each list
-// in use, on an emptied graph.
+// The model's blocked current at the fit points as a line (one per blocker concentration), on an
+// emptied graph; nothing when no list is in use.
 void draw_woodhull_fit(ModelState& state, Graph& main_graph);
 void draw_barrier_iv(ModelState& state, Graph& main_graph);
 void draw_barrier_flux(ModelState& state, Graph& main_graph);

@@ -1,10 +1,12 @@
 // The drawing surface of the views: one graph that draws curves, points and lines in a few
-// styles and colours under a title and two axis names. The desktop program implements it with
-// its plotting widget; RecordingGraph keeps what was drawn for figures and tests.
+// styles and colours under a title and two axis names, with a legend naming the series and
+// error bars on measured points. The desktop program implements it with its plotting widget;
+// RecordingGraph keeps what was drawn for figures and tests.
 #pragma once
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace kv {
@@ -25,8 +27,28 @@ inline constexpr Rgb dark_green{0, 128, 0};
 inline constexpr Rgb dark_grey{128, 128, 128};
 }  // namespace colors
 
-enum class PlotStyle : std::uint8_t { ThinLine, FilledCircle, OpenCircle, OpenDiamond, Point };
+enum class PlotStyle : std::uint8_t {
+  ThinLine,
+  FilledCircle,
+  OpenCircle,
+  OpenDiamond,
+  Point,
+  OpenSquare,
+  OpenTriangle
+};
 enum class Axis : std::uint8_t { X, Y };
+
+inline bool is_line(PlotStyle style) { return style == PlotStyle::ThinLine; }
+
+// One series of a view as the legend names it: its points in one style and colour and, for
+// measured points, the standard deviation of each y value, drawn as an error bar of +-1 SD.
+struct Series {
+  std::string name;  // the legend entry; empty: not in the legend
+  std::span<const double> x, y;
+  std::span<const double> y_sd;  // empty, or one per point (0 or not finite: no bar there)
+  PlotStyle style = PlotStyle::ThinLine;
+  Rgb color;
+};
 
 // One graph: the views decide what is drawn, the graph only draws it.
 class Graph {
@@ -44,6 +66,11 @@ class Graph {
   virtual void lock_axis(Axis axis) = 0;
   // Names the plot drawn last in the graph's legend; unnamed plots stay out of the legend.
   virtual void name_last_plot(std::string_view /*name*/) {}
+  // A whole series; a graph that draws no error bars leaves them out.
+  virtual void plot_series(const Series& series) {
+    plot_xy(series.x, series.y, series.style, series.color);
+    if (!series.name.empty()) name_last_plot(series.name);
+  }
 };
 
 }  // namespace kv

@@ -16,6 +16,8 @@ struct RecordedPlot {
   std::vector<double> x, y;  // a point has one entry; a line two
   PlotStyle style = PlotStyle::ThinLine;
   Rgb color;
+  std::string name;          // its legend entry; empty: none
+  std::vector<double> y_sd;  // error bars (+-1 SD) of a measured series; empty: none
 };
 
 class RecordingGraph final : public Graph {
@@ -29,6 +31,8 @@ class RecordingGraph final : public Graph {
   void plot_point(double x, double y, PlotStyle style, Rgb color) override;
   void plot_line(double x1, double y1, double x2, double y2, Rgb color) override;
   void lock_axis(Axis axis) override { locked_.insert(axis); }
+  void name_last_plot(std::string_view name) override;
+  void plot_series(const Series& series) override;
 
   const std::string& title() const { return title_; }
   const std::string& x_name() const { return x_name_; }

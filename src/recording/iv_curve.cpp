@@ -207,6 +207,20 @@ std::vector<IvPoint> step_points(const Recording& rec, const IvOptions& o, const
   return points;
 }
 
+// The part of a ramp the automatic window measures: a settling margin is left out at each end,
+// where the capacitive current of the membrane (C dV/dt switching on with the ramp's slope)
+// and the filtered jump into the next epoch have not settled. The margin is 5 % of the ramp,
+// at least 10 samples (the step response of the acquisition filter), at most a quarter of it.
+SampleRange settled_part(const EpochSpan& ramp) {
+  constexpr double kMarginFraction = 0.05;
+  constexpr std::size_t kMinMarginSamples = 10;
+  const std::size_t length = ramp.end - ramp.start;
+  const auto fraction =
+      static_cast<std::size_t>(std::llround(kMarginFraction * static_cast<double>(length)));
+  const std::size_t margin = std::min(std::max(fraction, kMinMarginSamples), length / 4);
+  return {ramp.start + margin, ramp.end - margin};
+}
+
 std::vector<IvPoint> ramp_points(const Recording& rec, const IvOptions& o, IvCurve& curve,
                                  const Conversion& c) {
   const CommandWaveform& cmd = rec.commands[static_cast<std::size_t>(curve.command)];
@@ -233,9 +247,10 @@ std::vector<IvPoint> ramp_points(const Recording& rec, const IvOptions& o, IvCur
   }
   curve.epoch = ramp->number;
   const double dt = rec.sample_interval_ms;
+  const SampleRange settled = settled_part(*ramp);
   curve.window = {
-      static_cast<double>(window ? std::max(window->begin, ramp->start) : ramp->start) * dt,
-      static_cast<double>(window ? std::min(window->end, ramp->end) : ramp->end) * dt};
+      static_cast<double>(window ? std::max(window->begin, ramp->start) : settled.begin) * dt,
+      static_cast<double>(window ? std::min(window->end, ramp->end) : settled.end) * dt};
 
   std::vector<IvPoint> points;
   const std::size_t sweeps_asked = static_cast<std::size_t>(curve.sweeps.last - first_sweep);
@@ -248,8 +263,9 @@ std::vector<IvPoint> ramp_points(const Recording& rec, const IvOptions& o, IvCur
                                  [&](const EpochSpan& e) { return e.number == curve.epoch; });
     if (it == s.spans.end()) continue;
     const EpochSpan& span = *it;
-    const std::size_t begin = window ? std::max(window->begin, span.start) : span.start;
-    const std::size_t end = window ? std::min(window->end, span.end) : span.end;
+    const std::size_t begin =
+        window ? std::max(window->begin, span.start) : settled_part(span).begin;
+    const std::size_t end = window ? std::min(window->end, span.end) : settled_part(span).end;
     if (sweep > first_sweep &&
         (span.start != ramp->start || span.end != ramp->end ||
          span.start_level != ramp->start_level || span.level != ramp->level)) {

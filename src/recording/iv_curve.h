@@ -28,6 +28,7 @@ struct VoltageRange {
 struct IvOptions {
   int channel = 0;
   std::optional<TimeWindow> window;    // default: second half of the stepping epoch, or the ramp
+                                       // without a settling margin at its ends
   std::optional<TimeWindow> baseline;  // its mean current is taken off each sweep
   std::optional<SweepRange> sweeps;    // default: every sweep
   bool is_ramp = false;

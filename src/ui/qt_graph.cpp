@@ -33,7 +33,16 @@ constexpr int kMinFigureWidth = 640;   // px
 constexpr int kMinFigureHeight = 400;  // px
 constexpr double kPngScale = 2.0;      // device pixels per graph pixel: sharp in print
 
+constexpr double kOpenMarkerPen = 1.2;  // px, outline of open squares and triangles
+const QString kErrorBarLayer = QStringLiteral("error bars");
+
 QColor to_qcolor(Rgb c) { return QColor(c.r, c.g, c.b); }
+
+// Error bars in a lighter shade of their points, so that dense bars do not hide the means.
+QColor error_bar_color(Rgb c) {
+  const auto lighter = [](std::uint8_t v) { return (v + 2 * 255) / 3; };
+  return QColor(lighter(c.r), lighter(c.g), lighter(c.b));
+}
 
 QCPScatterStyle marker_style(PlotStyle style, const QColor& color) {
   switch (style) {
@@ -45,6 +54,12 @@ QCPScatterStyle marker_style(PlotStyle style, const QColor& color) {
     case PlotStyle::OpenDiamond:
       return QCPScatterStyle(QCPScatterStyle::ssDiamond, QPen(color), QBrush(Qt::NoBrush),
                              kMarkerSize);
+    case PlotStyle::OpenSquare:
+      return QCPScatterStyle(QCPScatterStyle::ssSquare, QPen(color, kOpenMarkerPen),
+                             QBrush(Qt::NoBrush), kMarkerSize);
+    case PlotStyle::OpenTriangle:
+      return QCPScatterStyle(QCPScatterStyle::ssTriangle, QPen(color, kOpenMarkerPen),
+                             QBrush(Qt::NoBrush), kMarkerSize + 1.0);
     case PlotStyle::Point:
       return QCPScatterStyle(QCPScatterStyle::ssDisc, color, color, kPointSize);
     case PlotStyle::ThinLine:
@@ -61,6 +76,10 @@ PlotStyle style_of(const QCPScatterStyle& scatter) {
       return PlotStyle::OpenCircle;
     case QCPScatterStyle::ssDiamond:
       return PlotStyle::OpenDiamond;
+    case QCPScatterStyle::ssSquare:
+      return PlotStyle::OpenSquare;
+    case QCPScatterStyle::ssTriangle:
+      return PlotStyle::OpenTriangle;
     default:
       return PlotStyle::ThinLine;
   }
@@ -188,6 +207,47 @@ void QtGraph::name_last_plot(std::string_view name) {
   schedule_redraw();
 }
 
+void QtGraph::plot_series(const Series& series) {
+  const std::size_t n = std::min(series.x.size(), series.y.size());
+  std::vector<double> kx, ky, sd;
+  kx.reserve(n);
+  ky.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!std::isfinite(series.x[i]) || !std::isfinite(series.y[i])) continue;
+    kx.push_back(series.x[i]);
+    ky.push_back(series.y[i]);
+    if (!series.y_sd.empty()) {
+      const double e = i < series.y_sd.size() ? series.y_sd[i] : 0.0;
+      sd.push_back(std::isfinite(e) && e > 0.0 ? e : 0.0);
+    }
+  }
+  const bool has_bars = std::ranges::any_of(sd, [](double e) { return e > 0.0; });
+  add_curve(std::move(kx), std::move(ky), series.style, series.color);
+  // The bars come after their points' plot, so that the plot stays the one named.
+  if (!series.name.empty()) name_last_plot(series.name);
+  if (has_bars) add_error_bars(std::move(sd), series.color);
+}
+
+// Bars of +-1 SD on the curve drawn last, drawn under its markers.
+void QtGraph::add_error_bars(std::vector<double> sd, Rgb color) {
+  const int count = plot_->plottableCount();
+  auto* curve = qobject_cast<QCPCurve*>(plot_->plottable(count - 1));
+  if (curve == nullptr) return;
+  auto* bars = new QCPErrorBars(plot_->xAxis, plot_->yAxis);
+  bars->setDataPlottable(curve);
+  bars->setErrorType(QCPErrorBars::etValueError);
+  bars->setData(QVector<double>(sd.begin(), sd.end()));
+  bars->setPen(QPen(error_bar_color(color), 1.0));
+  bars->setWhiskerWidth(4.0);
+  bars->setSymbolGap(0.0);
+  // Under every curve's points and lines.
+  if (plot_->layer(kErrorBarLayer) == nullptr) {
+    plot_->addLayer(kErrorBarLayer, plot_->layer(QStringLiteral("main")), QCustomPlot::limBelow);
+  }
+  bars->setLayer(kErrorBarLayer);
+  schedule_redraw();
+}
+
 QStringList QtGraph::legend_names() const {
   QStringList names;
   for (int i = 0; i < plot_->legend->itemCount(); ++i) {
@@ -285,9 +345,7 @@ void QtGraph::schedule_redraw() {
 
 void QtGraph::redraw_now() {
   redraw_pending_ = false;
-  if (empty_hint_ != nullptr) {
-    empty_hint_->setVisible(plot_->plottableCount() == 0 && !empty_hint_->text().isEmpty());
-  }
+  update_empty_hint();
   if (needs_fit_) fit_axes();
   if (plot_->legend->visible()) place_legend();
   plot_->replot();
@@ -425,8 +483,18 @@ void QtGraph::ask_axis_range(Axis axis) {
   dialog.exec();
 }
 
+// The hint shows only on a graph without plots.
+void QtGraph::update_empty_hint() {
+  if (empty_hint_ != nullptr) {
+    empty_hint_->setVisible(plot_->plottableCount() == 0 && !empty_hint_->text().isEmpty());
+  }
+}
+
 std::optional<QString> QtGraph::save_figure(const QString& path, FigureFormat format) {
   if (needs_fit_) fit_axes();
+  // A figure saved before the next repaint shows the plots as they are now.
+  update_empty_hint();
+  if (plot_->legend->visible()) place_legend();
   const QSize size = plot_->size().expandedTo(QSize(kMinFigureWidth, kMinFigureHeight));
   // Drawn in memory first, then written by the shared writer, which replaces an old file only
   // by a complete new one.
@@ -493,6 +561,12 @@ std::vector<DrawnPlot> QtGraph::drawn_plots() const {
     d.marker_pen = scatter.pen().color();
     d.marker_brush =
         scatter.brush().style() == Qt::NoBrush ? QColor(Qt::transparent) : scatter.brush().color();
+    d.name = curve->name();
+    for (int k = 0; k < plot_->plottableCount(); ++k) {
+      const auto* bars = qobject_cast<QCPErrorBars*>(plot_->plottable(k));
+      if (bars == nullptr || bars->dataPlottable() != curve) continue;
+      for (const QCPErrorBarsData& e : *bars->data()) d.error.push_back(e.errorPlus);
+    }
     result.push_back(std::move(d));
   }
   return result;

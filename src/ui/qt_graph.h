@@ -33,6 +33,8 @@ struct DrawnPlot {
   double line_width = 0.0;
   PlotStyle marker = PlotStyle::ThinLine;  // ThinLine: no marker
   QColor marker_pen, marker_brush;         // brush is transparent for open markers
+  QString name;                            // its legend entry; empty: none
+  std::vector<double> error;               // +-1 SD bar at each point; empty: no bars
 };
 
 class QtGraph final : public Graph {
@@ -54,6 +56,7 @@ class QtGraph final : public Graph {
   void plot_line(double x1, double y1, double x2, double y2, Rgb color) override;
   void lock_axis(Axis axis) override;
   void name_last_plot(std::string_view name) override;
+  void plot_series(const Series& series) override;
 
   // Receives the graph coordinates under the mouse pointer while it moves over the plot area,
   // with the axis names; nothing (empty names) when it leaves.
@@ -95,9 +98,11 @@ class QtGraph final : public Graph {
 
  private:
   void add_curve(std::vector<double> x, std::vector<double> y, PlotStyle style, Rgb color);
+  void add_error_bars(std::vector<double> sd, Rgb color);
   void schedule_redraw();
   void fit_axes();
   void place_legend();
+  void update_empty_hint();
   void mouse_pressed(QMouseEvent* event);
   void axis_menu(Axis axis, const QPoint& at);
   void ask_axis_range(Axis axis);

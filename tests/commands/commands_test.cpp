@@ -94,7 +94,7 @@ TEST_F(Commands, OpenThenSaveGivesTheFileThatWasOpened) {
   EXPECT_EQ(read_file("again.def"), read_file("written.def"));
 }
 
-TEST_F(Commands, ImportDrawsTheMeasuredCurveInGrey) {
+TEST_F(Commands, ImportDrawsTheMeasuredCurve) {
   write_measured_file("data.iv");
   popups().file_answers = {std::string("data.iv")};
   mui.main_graph.plot_point(1.0, 1.0, PlotStyle::Point, colors::black);
@@ -102,7 +102,7 @@ TEST_F(Commands, ImportDrawsTheMeasuredCurveInGrey) {
   ASSERT_EQ(state().RAWDATAIV, 1);
   EXPECT_EQ(state().num_data_points, 5);
   ASSERT_FALSE(mui.main_graph.plots().empty());
-  for (const auto& plot : mui.main_graph.plots()) EXPECT_EQ(plot.color, colors::grey);
+  for (const auto& plot : mui.main_graph.plots()) EXPECT_EQ(plot.name, "Measured");
 }
 
 TEST_F(Commands, CancelledImportRedrawsAMeasuredCurveThatIsHeld) {
@@ -114,7 +114,7 @@ TEST_F(Commands, CancelledImportRedrawsAMeasuredCurveThatIsHeld) {
   commit(Ctl::MainLoadData);  // cancelled
   EXPECT_EQ(mui.main_graph.deletions(), deletions + 1);
   ASSERT_FALSE(mui.main_graph.plots().empty());
-  for (const auto& plot : mui.main_graph.plots()) EXPECT_EQ(plot.color, colors::grey);
+  for (const auto& plot : mui.main_graph.plots()) EXPECT_EQ(plot.name, "Measured");
 }
 
 TEST_F(Commands, EraseThenRedrawSaysNoDataLoaded) {

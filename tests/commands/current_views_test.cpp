@@ -27,7 +27,11 @@ using testing::shapes;
 
 const Shape kGreyLine{kCurve, PlotStyle::ThinLine, colors::grey};
 const Shape kGreyDots{kCurve, PlotStyle::FilledCircle, colors::grey};
-const Shape kGreyDiamonds{kCurve, PlotStyle::OpenDiamond, colors::grey};
+// Measured points: open circles for the current, grey open squares for the blocked current,
+// small dots where the curve is dense.
+const Shape kMeasured{kCurve, PlotStyle::OpenCircle, colors::black};
+const Shape kMeasuredBlocked{kCurve, PlotStyle::OpenSquare, {100, 100, 100}};
+Shape measured_dots(Rgb c) { return {kCurve, PlotStyle::Point, c}; }
 
 struct Views : ::testing::Test {
   std::unique_ptr<ModelState> s = testing::fresh_state();
@@ -64,13 +68,11 @@ TEST_F(Views, EachViewSetsItsTextsAndLeavesTheVoltageAxisName) {
     std::string exit_label, enter_label, title, y_name;
   };
   const Case cases[] = {
-      {"GHK current", update_GHK_iv_graph, "+EXIT", "+ENTER",
-       "GHK Current-Voltage Graph (Black=Net Current Gray=Raw or Previous Data)",
+      {"GHK current", update_GHK_iv_graph, "+EXIT", "+ENTER", "GHK Current-Voltage Graph",
        "Single Channel Current (pA)"},
-      {"GHK flux", update_GHK_flux_graph, "EXIT", "ENTER",
-       "GHK Flux-Voltage Graph (Red=Ion-1 Blue=Ion-2 Green=Ion-3)", "Pore Flux (million ions/s)"},
-      {"Woodhull current", update_woodhull_iv, "+EXIT", "+ENTER",
-       "Woodhull Current-Voltage Graph (Red=Unblock Blue=block Gray=Data)",
+      {"GHK flux", update_GHK_flux_graph, "EXIT", "ENTER", "GHK Flux-Voltage Graph",
+       "Pore Flux (million ions/s)"},
+      {"Woodhull current", update_woodhull_iv, "+EXIT", "+ENTER", "Woodhull Current-Voltage Graph",
        "Macroscopic Current (pA) "},
       {"free energy of block", update_woodhull_dg, "+EXIT", "+ENTER",
        "Free Energy of Woodhull Blocking ion calculated as (-RTlnKd) vs. Voltage",
@@ -126,7 +128,7 @@ TEST_F(Views, GhkCurrentViewReplacesThePlotsAndDrawsTheMeasuredCurveOnTop) {
   EXPECT_EQ(s->DATATYPE, CURVE_CURRENT);
   EXPECT_TRUE(mui.popups.messages().empty());
   ASSERT_EQ(shapes(mui.main_graph),
-            (std::vector<Shape>{line(colors::black), dots(colors::black), kGreyLine}));
+            (std::vector<Shape>{line(colors::black), dots(colors::black), kMeasured}));
   const auto& curve = mui.main_graph.plots()[0];
   EXPECT_EQ(curve.x, (std::vector<double>{-20, -10, 0, 10}));
   EXPECT_EQ(curve.y, (std::vector<double>{-10, -5, 5, 10}));
@@ -157,36 +159,59 @@ TEST_F(Views, MeasuredCurveByTypeAndKind) {
     bool error;
   };
   const std::vector<Case> cases = {
-      {"WOOD: two grey lines", RAW_WOOD, 20, CURVE_WOODHULL, {kGreyLine, kGreyLine}, false},
-      {"MVPA: one grey line", RAW_MVPA, 20, CURVE_CURRENT, {kGreyLine}, false},
-      {"FLX3 of 99 points: coloured markers",
+      {"WOOD: two kinds of points",
+       RAW_WOOD,
+       20,
+       CURVE_WOODHULL,
+       {kMeasured, kMeasuredBlocked},
+       false},
+      {"MVPA: one kind", RAW_MVPA, 20, CURVE_CURRENT, {kMeasured}, false},
+      {"dense MVPA: small dots",
+       RAW_MVPA,
+       100,
+       CURVE_CURRENT,
+       {measured_dots(colors::black)},
+       false},
+      {"FLX3 of 99 points: markers of each ion",
        RAW_FLX3,
        99,
        CURVE_FLUX2,
-       {kGreyLine, dots(colors::red), kGreyLine, dots(colors::blue)},
+       {{kCurve, PlotStyle::OpenCircle, colors::red},
+        {kCurve, PlotStyle::OpenSquare, colors::blue}},
        false},
-      {"FLX3 of 100 points: lines only", RAW_FLX3, 100, CURVE_FLUX2, {kGreyLine, kGreyLine}, false},
+      {"FLX3 of 100 points: small dots",
+       RAW_FLX3,
+       100,
+       CURVE_FLUX2,
+       {measured_dots(colors::red), measured_dots(colors::blue)},
+       false},
       {"FLX4 adds the third flux",
        RAW_FLX4,
        5,
        CURVE_FLUX3,
-       {kGreyLine, dots(colors::red), kGreyLine, dots(colors::blue), kGreyLine,
-        dots(colors::green)},
+       {{kCurve, PlotStyle::OpenCircle, colors::red},
+        {kCurve, PlotStyle::OpenSquare, colors::blue},
+        {kCurve, PlotStyle::OpenTriangle, colors::dark_green}},
        false},
       {"MULTWOOD over a flux view",
        RAW_MULTWOOD,
        5,
        CURVE_FLUX3,
-       {kGreyDiamonds, kGreyDiamonds},
+       {kMeasured, kMeasuredBlocked},
        false},
       {"MULTWOOD over a current view",
        RAW_MULTWOOD,
        5,
        CURVE_CURRENT,
-       {kGreyDiamonds, kGreyDiamonds},
+       {kMeasured, kMeasuredBlocked},
        false},
-      {"flux data before any run", RAW_FLX3, 100, CURVE_NONE, {kGreyLine, kGreyLine}, false},
-      {"current data before any run", RAW_MVPA, 5, CURVE_NONE, {kGreyLine}, false},
+      {"flux data before any run",
+       RAW_FLX3,
+       100,
+       CURVE_NONE,
+       {measured_dots(colors::red), measured_dots(colors::blue)},
+       false},
+      {"current data before any run", RAW_MVPA, 5, CURVE_NONE, {kMeasured}, false},
       {"current data over a flux view", RAW_MVPA, 5, CURVE_FLUX3, {}, true},
       {"WOOD over a flux view", RAW_WOOD, 5, CURVE_FLUX2, {}, true},
       {"flux data over a current view", RAW_FLX4, 5, CURVE_CURRENT, {}, true},
@@ -211,6 +236,37 @@ TEST_F(Views, MeasuredCurveByTypeAndKind) {
       EXPECT_EQ(fresh.main_graph.plots()[0].x.size(), static_cast<std::size_t>(c.points)) << c.name;
     }
   }
+}
+
+// The legend names each measured series; the SDs a curve carries go with its points as error
+// bars, a point whose voltage is not a number leaving its SD out with it.
+TEST_F(Views, MeasuredSeriesAreNamedAndCarryTheirSpreads) {
+  measured(RAW_WOOD, 4);
+  for (int i = 0; i < 4; ++i) {
+    s->data_blocked_current[i] = -1.0f * static_cast<float>(i);
+    s->data_current_sd[i] = 0.5f + static_cast<float>(i);
+    s->data_blocked_current_sd[i] = 0.25f;
+  }
+  s->data_voltage[1] = std::nanf("");
+  s->DATATYPE = CURVE_WOODHULL;
+
+  s->RAWDATASD = 1;
+  update_rawdata_graph(*s, ui);
+  const auto& plots = mui.main_graph.plots();
+  ASSERT_EQ(plots.size(), 2u);
+  EXPECT_EQ(plots[0].name, "Measured");
+  EXPECT_EQ(plots[1].name, "Measured, blocked");
+  EXPECT_EQ(plots[0].x, (std::vector<double>{-0.5, 1.5, 2.5}));
+  EXPECT_EQ(plots[0].y_sd, (std::vector<double>{0.5, 2.5, 3.5}));
+  EXPECT_EQ(plots[1].y_sd, (std::vector<double>(3, 0.25)));
+
+  // Without SDs (a curve read from a file without them) there are no bars.
+  MemoryUi fresh;
+  Ui fresh_ui = fresh.ui();
+  s->RAWDATASD = 0;
+  update_rawdata_graph(*s, fresh_ui);
+  ASSERT_EQ(fresh.main_graph.plots().size(), 2u);
+  for (const auto& plot : fresh.main_graph.plots()) EXPECT_TRUE(plot.y_sd.empty());
 }
 
 TEST_F(Views, NoMeasuredCurveHeldDrawsNothingAndSaysNothing) {
@@ -253,6 +309,8 @@ TEST_F(Views, WoodhullViewStoresTheFirstReversalPotentialAndMarksBothCurvesTwice
       shapes(mui.main_graph),
       (std::vector<Shape>{line(colors::red), dots(colors::red), kVrevMark, kVrevMark,
                           line(colors::dark_blue), dots(colors::blue), kVrevMark, kVrevMark}));
+  EXPECT_EQ(mui.main_graph.plots()[0].name, "Unblocked");
+  EXPECT_EQ(mui.main_graph.plots()[4].name, "Blocked");
 }
 
 TEST_F(Views, PreviousCurveFollowsTheTypesOfBothCurves) {

@@ -40,7 +40,7 @@ TEST_F(DataCommands, SmoothSortsSmoothsAndRedrawsOnlyTheMeasuredCurve) {
   for (std::size_t i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(state().data_current[i], expected[i]) << i;
   EXPECT_EQ(mui.main_graph.deletions(), deletions + 1);
   ASSERT_FALSE(mui.main_graph.plots().empty());
-  for (const auto& plot : mui.main_graph.plots()) EXPECT_EQ(plot.color, colors::grey);
+  for (const auto& plot : mui.main_graph.plots()) EXPECT_EQ(plot.name, "Measured");
 }
 
 TEST_F(DataCommands, ThinAsksForTheIntervalAfterSorting) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -268,19 +269,13 @@ TEST_F(WoodhullFitCommands, PermeantBlockRecoversItsFiveParameters) {
   }
 }
 
-TEST_F(WoodhullFitCommands, DisplayDrawsTheWholeFittedCurveForEveryMarkedList) {
-  struct Case {
-    std::vector<int> marked;
-    std::vector<Rgb> colours;
-  };
-  const Case cases[] = {
-      {{1}, {kFitListColors[1]}},
-      {{2, 3}, {kv::colors::blue, Rgb{255, 255, 0}}},
-      {{}, {}},
-  };
-  for (const Case& c : cases) {
+// The fitted curve is one line through the model at every fit point, in order of voltage,
+// named in the legend; with no list marked only the measured points are drawn.
+TEST_F(WoodhullFitCommands, DisplayDrawsTheWholeFittedCurveAsOneLine) {
+  const std::vector<int> cases[] = {{1}, {2, 3}, {}};
+  for (const std::vector<int>& marked : cases) {
     s->use_paramlist = {};
-    for (int list : c.marked) s->use_paramlist[static_cast<std::size_t>(list)] = 1;
+    for (int list : marked) s->use_paramlist[static_cast<std::size_t>(list)] = 1;
     s->woodhull_kdzero_max = 1.0;
     s->woodhull_zdelta_max = 2.0;
     s->woodhull_scale_max = 2.0;
@@ -289,15 +284,18 @@ TEST_F(WoodhullFitCommands, DisplayDrawsTheWholeFittedCurveForEveryMarkedList) {
                   [](double v) { return one_side_fraction(1e-4, 0.5, 1, 1e-4, v); });
     ASSERT_TRUE(prepare());
     run_woodhull_fit(*s, ui, 5u);
-    std::vector<Rgb> fitted_colours;
+    std::vector<const RecordedPlot*> fits;
     for (const RecordedPlot& plot : mui.main_graph.plots()) {
-      if (plot.style != PlotStyle::FilledCircle) continue;
-      fitted_colours.push_back(plot.color);
-      EXPECT_EQ(plot.x.size(), 11u);
-      EXPECT_EQ(plot.y.back(), s->fitarray[2][10]);
+      if (plot.name == "Woodhull fit") fits.push_back(&plot);
     }
-    EXPECT_EQ(fitted_colours, c.colours);
-    EXPECT_GT(mui.main_graph.plots().size(), c.colours.size()) << "measured data drawn too";
+    ASSERT_EQ(fits.size(), marked.empty() ? 0u : 1u);
+    if (!marked.empty()) {
+      EXPECT_EQ(fits[0]->style, PlotStyle::ThinLine);
+      EXPECT_EQ(fits[0]->x.size(), 11u);
+      EXPECT_TRUE(std::ranges::is_sorted(fits[0]->x));
+      EXPECT_EQ(fits[0]->y.back(), s->fitarray[2][10]);
+    }
+    EXPECT_GT(mui.main_graph.plots().size(), fits.size()) << "measured data drawn too";
   }
 }
 

@@ -43,9 +43,9 @@ TEST_F(MainPanel, EachModelColumn) {
     const char* profile_y;
   } columns[] = {
       {1, true, "EDDDEDEDDDD", true, "+EXIT", "Extracellular",
-       "Permeant Barriers (Red); Block Position (Blue)", "kcal/mol  (1kT=0.6)"},
+       "Permeant Barriers (Red); Block Position (Blue)", "Free energy (kcal/mol; 1 kT = 0.6)"},
       {2, true, "DEDDEEDDDDE", true, "+EXIT", "Extracellular",
-       "Barrier Positions:  Red=Ion-1 Blue=Ion-2", "kcal/mol  (1kT=0.6)"},
+       "Barrier Positions:  Red=Ion-1 Blue=Ion-2", "Free energy (kcal/mol; 1 kT = 0.6)"},
       {3, true, "DDEDEEDEDDE", false, "+EXIT", "Extracellular",
        "Intra-Pore Surface Charge vs Distance ", "Charge (e-)"},
       {3, false, "DDEDDDDDEEE", false, "", "Extracellular",
@@ -102,7 +102,8 @@ TEST_F(MainPanel, EnergyAxisShowsOneKtAtTheTemperature) {
   const struct {
     double temperature_K;
     const char* y_name;
-  } cases[] = {{296.0, "kcal/mol  (1kT=0.6)"}, {400.0, "kcal/mol  (1kT=0.8)"}};
+  } cases[] = {{296.0, "Free energy (kcal/mol; 1 kT = 0.6)"},
+               {400.0, "Free energy (kcal/mol; 1 kT = 0.8)"}};
   for (const int model : {1, 2}) {
     state().MODEL = model;
     for (const auto& c : cases) {
@@ -231,10 +232,10 @@ TEST_F(MainPanel, ChoosingTheActiveModelAgainRedrawsOnlyTheMeasuredCurve) {
   select_model(GHK_MODEL);
   EXPECT_GT(mui.main_graph.deletions(), deletions);
   // The old title goes; the measured curve, drawn alone, carries its own.
-  EXPECT_EQ(mui.main_graph.title(), "Measured Current-Voltage Curve (Gray)");
+  EXPECT_EQ(mui.main_graph.title(), "Measured Current-Voltage Curve");
   EXPECT_EQ(mui.main_graph.y_name(), "Current (pA)");
   ASSERT_FALSE(mui.main_graph.plots().empty());
-  for (const auto& plot : mui.main_graph.plots()) EXPECT_EQ(plot.color, colors::grey);
+  for (const auto& plot : mui.main_graph.plots()) EXPECT_EQ(plot.name, "Measured");
   EXPECT_TRUE(panels().is_shown(PanelId::Ghk));
 }
 

@@ -124,9 +124,13 @@ TEST_F(ModelFitCommands, FitRecoversTheCurvesEnergiesShowsTheResultAndCopiesItIn
   ASSERT_EQ(residuals.size(), 2u);
   EXPECT_EQ(residuals[1].x.size(), 21u);
   for (double r : residuals[1].y) EXPECT_LT(std::abs(r), 1e-3);
-  // The fitted curve on the main graph, the measured curve over it.
+  // The fitted curve on the main graph as a line, the measured points over it.
   EXPECT_EQ(state().main_view, MainView::Fit);
-  EXPECT_GE(mui.main_graph.plots().size(), 3u);
+  const auto& shown = mui.main_graph.plots();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].name, "Barrier fit");
+  EXPECT_EQ(shown[0].style, PlotStyle::ThinLine);
+  EXPECT_EQ(shown[1].name, "Measured");
 
   ASSERT_FALSE(panels().is_dimmed(Ctl::ModelFitCopy));
   commit(Ctl::ModelFitCopy);

@@ -96,7 +96,7 @@ TEST_F(Orientation, BlockSitePositionCountsFromTheExtracellularEnd) {
   s->woodhull_internal_external = INTERNAL_BLOCK;
   EXPECT_GT(woodhull::unblocked_fraction(*s, -80.0), 2 * woodhull::unblocked_fraction(*s, 80.0));
 
-  // The bar of the block site stands at the grid point after delta, near the labelled end.
+  // The bar of the block site stands at delta, near the labelled end, whatever the grid.
   s->list(1).num_charge_points = 11;
   redistribute_charge_x(*s);
   s->woodhull_delta = 0.05;
@@ -105,7 +105,7 @@ TEST_F(Orientation, BlockSitePositionCountsFromTheExtracellularEnd) {
   build(WOODHULL_MODEL);
   for (const RecordedPlot& p : mui.profile_graph.plots()) {
     if (p.kind == Kind::Line && p.color == colors::dark_blue) {
-      EXPECT_EQ(p.x[0], 0.1);
+      EXPECT_EQ(p.x[0], 0.05);
     }
   }
 }
@@ -141,7 +141,7 @@ TEST_F(Orientation, PnpPoreHasTheMembraneVoltageAndTheWallChargeAtTheEndsTheyAre
   ASSERT_FALSE(mui.main_graph.plots().empty()) << mui.console.text();
   EXPECT_EQ(mui.main_graph.title(),
             "PNP Electric Field within the Pore V(internal)=-100.0 V(external)=0.0 mV");
-  EXPECT_EQ(mui.main_graph.x_name(), "Angstroms from the extracellular end");
+  EXPECT_EQ(mui.main_graph.x_name(), "Distance from the extracellular end (\u00c5)");
   EXPECT_NE(help_text(Ctl::MainPnpPx).find("Outside is set to 0 mV"), std::string_view::npos);
   const RecordedPlot potential = mui.main_graph.plots()[0];
   ASSERT_GE(potential.x.size(), 3u);

@@ -1,5 +1,5 @@
-// The profile-graph views: the tilted energy profile on the charge-point grid, the GHK
-// gradients and the pore-wall charge.
+// The profile-graph views: the tilted energy profile with barriers, well and block site at their
+// electrical distances, the GHK gradients and the pore-wall charge.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -27,7 +27,6 @@ struct Profiles : ::testing::Test {
     s->list(1).num_charge_points = n;
     for (int i = 0; i < n; ++i) s->chargepoints[i].position = i * (1.0 / (n - 1));
   }
-  double g(int i) const { return s->chargepoints[i].position; }
 
   const std::vector<RecordedPlot>& plots() const { return mui.profile_graph.plots(); }
   std::vector<RecordedPlot> of(Kind kind, Rgb color) const {
@@ -87,19 +86,20 @@ TEST_F(Profiles, TiltedBarriersOfTwoIons) {
   update_barrier_graph(*s, ui);
 
   const double kT = 0.5994;
-  // Each position lands on the first grid point strictly beyond it: 0.3, 0.6, 0.9.
-  const std::vector<double> x{0.0, g(3), g(6), g(9), 1.0};
+  // Each position is drawn where it is, also where it falls on a charge-grid point (0.2, 0.5,
+  // 0.8 on this grid) and not at the grid point beyond it.
+  const std::vector<double> x{0.0, 0.2, 0.5, 0.8, 1.0};
   // All G = 0: the ion-1 profile is the straight tilt, 2.305 kcal/mol at the inner end.
   const std::vector<double> e{0.0, 0.2 * kTilt, 0.5 * kTilt, 0.8 * kTilt, kTilt};
   const std::vector<double> eb{0.0, 0.4 * kTilt + kT, kTilt - kT, 1.6 * kTilt + 2 * kT, 2 * kTilt};
   expect_profile(of(Kind::Line, colors::red), x, e);
   expect_profile(of(Kind::Line, colors::blue), x, eb);
-  expect_points(plots(), {{g(3), e[1], colors::red},
-                          {g(3), eb[1], colors::blue},
-                          {g(6), eb[2], colors::blue},
-                          {g(6), e[2], colors::red},
-                          {g(9), eb[3], colors::blue},
-                          {g(9), e[3], colors::red}});
+  expect_points(plots(), {{0.2, eb[1], colors::blue},
+                          {0.2, e[1], colors::red},
+                          {0.5, eb[2], colors::blue},
+                          {0.5, e[2], colors::red},
+                          {0.8, eb[3], colors::blue},
+                          {0.8, e[3], colors::red}});
   EXPECT_EQ(mui.profile_graph.deletions(), 1);
 }
 
@@ -118,13 +118,13 @@ TEST_F(Profiles, WithoutPoreVoltageTheProfileIsTheFreeEnergiesInKcal) {
   update_barrier_graph(*s, ui);
 
   const double kT = 296.0 * 0.001998;  // kcal/mol
-  expect_profile(of(Kind::Line, colors::red), {0.0, g(3), g(6), g(9), 1.0},
+  expect_profile(of(Kind::Line, colors::red), {0.0, 0.25, 0.55, 0.85, 1.0},
                  {0.0, 5 * kT, -3 * kT, 4 * kT, 0.0});
-  expect_profile(of(Kind::Line, colors::blue), {0.0, g(3), g(6), g(9), 1.0},
+  expect_profile(of(Kind::Line, colors::blue), {0.0, 0.25, 0.55, 0.85, 1.0},
                  {0.0, 0.0, 0.0, 0.0, 0.0});
 }
 
-TEST_F(Profiles, TwoPositionsInOneGridIntervalMarkOnlyTheFirst) {
+TEST_F(Profiles, TwoPositionsInOneGridIntervalAreEachMarked) {
   grid(11);
   s->MODEL = BARRIER_MODEL;
   s->barrier_pore_voltage = 0.1;
@@ -137,11 +137,13 @@ TEST_F(Profiles, TwoPositionsInOneGridIntervalMarkOnlyTheFirst) {
   update_barrier_graph(*s, ui);
 
   const std::vector<double> e{0.0, 0.21 * kTilt, 0.25 * kTilt, 0.8 * kTilt, kTilt};
-  expect_profile(of(Kind::Line, colors::red), {0.0, g(3), g(3), g(9), 1.0}, e);
-  expect_points(plots(), {{g(3), e[1], colors::red},
-                          {g(3), e[1], colors::blue},
-                          {g(9), e[3], colors::blue},
-                          {g(9), e[3], colors::red}});
+  expect_profile(of(Kind::Line, colors::red), {0.0, 0.21, 0.25, 0.8, 1.0}, e);
+  expect_points(plots(), {{0.21, e[1], colors::blue},
+                          {0.21, e[1], colors::red},
+                          {0.25, e[2], colors::blue},
+                          {0.25, e[2], colors::red},
+                          {0.8, e[3], colors::blue},
+                          {0.8, e[3], colors::red}});
 }
 
 TEST_F(Profiles, WoodhullProfileShowsTheBlockSiteOverTheFreeEnergyRange) {
@@ -160,28 +162,28 @@ TEST_F(Profiles, WoodhullProfileShowsTheBlockSiteOverTheFreeEnergyRange) {
 
   const double kT = 296.0 * 0.001998;
   EXPECT_TRUE(of(Kind::Line, colors::blue).empty());  // no second ion
-  expect_profile(of(Kind::Line, colors::red), {0.0, g(2), g(4), g(8), 1.0},
+  expect_profile(of(Kind::Line, colors::red), {0.0, 0.15, 0.35, 0.75, 1.0},
                  {0.0, 8 * kT, -2 * kT, 8 * kT, 0.0});
   // The bar spans the permeant ion's free energies on the same kcal/mol axis as the barriers:
   // at 0 mV its top is level with the 8 kT barriers (8 RT = 4.71 kcal/mol at 296 K, within
   // the 0.6 % by which the axis's kT factor exceeds R).
   const auto bar = of(Kind::Line, colors::dark_blue);
   ASSERT_EQ(bar.size(), 1u);
-  EXPECT_EQ(bar[0].x, (std::vector<double>{g(5), g(5)}));
+  EXPECT_EQ(bar[0].x, (std::vector<double>{0.45, 0.45}));
   ASSERT_EQ(bar[0].y.size(), 2u);
   EXPECT_DOUBLE_EQ(bar[0].y[0], -2 * kT);
   EXPECT_DOUBLE_EQ(bar[0].y[1], 8 * kT);
   EXPECT_DOUBLE_EQ(bar[0].y[1], of(Kind::Point, colors::red).front().y[0]);
   EXPECT_TRUE(testing::near_rel(bar[0].y[1], 8 * 1.98720e-3 * 296.0, 0.006));
-  expect_points(plots(), {{g(2), 8 * kT, colors::red},
-                          {g(5), -2 * kT, colors::blue},
-                          {g(5), 8 * kT, colors::blue},
-                          {g(5), 0.0, colors::blue},
-                          {g(4), -2 * kT, colors::red},
-                          {g(8), 8 * kT, colors::red}});
+  expect_points(plots(), {{0.15, 8 * kT, colors::red},
+                          {0.35, -2 * kT, colors::red},
+                          {0.75, 8 * kT, colors::red},
+                          {0.45, -2 * kT, colors::blue},
+                          {0.45, 8 * kT, colors::blue},
+                          {0.45, 0.0, colors::blue}});
 }
 
-TEST_F(Profiles, PositionsAtTheInnerEndAreDrawnAtTheLastGridPoint) {
+TEST_F(Profiles, PositionsAtTheInnerEndAreDrawnThere) {
   grid(6);
   s->MODEL = WOODHULL_MODEL;
   s->woodhull_barrier_dd2 = 0.1;
@@ -193,7 +195,7 @@ TEST_F(Profiles, PositionsAtTheInnerEndAreDrawnAtTheLastGridPoint) {
   update_barrier_graph(*s, ui);
 
   const double kT = 296.0 * 0.001998;
-  expect_profile(of(Kind::Line, colors::red), {0.0, g(1), g(3), 1.0, 1.0},
+  expect_profile(of(Kind::Line, colors::red), {0.0, 0.1, 0.5, 1.0, 1.0},
                  {0.0, 0.0, 0.0, 3 * kT, 0.0});
   const auto bar = of(Kind::Line, colors::dark_blue);
   ASSERT_EQ(bar.size(), 1u);

@@ -102,8 +102,7 @@ TEST_F(SolverViews, BarrierCurrentIsScaledByTheChannelCountDrawnAndItsReversalMa
   }
   EXPECT_EQ(s->last_num_simulated_pts, 2);
   EXPECT_EQ(s->last_current[1], 7);
-  EXPECT_EQ(mui.main_graph.title(),
-            "Barrier Current-Voltage Graph (Black=Net Current Gray=Raw or Previous Data)");
+  EXPECT_EQ(mui.main_graph.title(), "Barrier Current-Voltage Graph");
   EXPECT_EQ(mui.main_graph.y_name(), "Macroscopic Current (pA)");
   EXPECT_EQ(mui.panels.get_text(Ctl::MainLabelExit), "+EXIT");
   EXPECT_EQ(shapes(mui.main_graph), (std::vector<Shape>{line(colors::black), kVrevMark}));
@@ -126,8 +125,7 @@ TEST_F(SolverViews, MissingBarrierResultsLeaveStoreAndGraphAsTheyWere) {
   EXPECT_EQ(mui.main_graph.plots().size(), 1u);
   EXPECT_EQ(s->num_simulated_pts, 2);
   EXPECT_EQ(s->last_num_simulated_pts, 0);
-  EXPECT_EQ(mui.main_graph.title(),
-            "               Barrier Flux-Voltage Graph (Red=Ion-1 Blue=Ion-2)");
+  EXPECT_EQ(mui.main_graph.title(), "               Barrier Flux-Voltage Graph");
 }
 
 TEST_F(SolverViews, BarrierFluxesAreIonCurrentsOverChargeOfOneChannel) {
@@ -159,12 +157,13 @@ TEST_F(SolverViews, PnpCurrentDrawsEveryUsedListAndKeepsThePreviousListAsPreviou
 
   update_pnp_iv_graph(*s, ui);
 
-  EXPECT_EQ(mui.main_graph.title(),
-            "      PNP Current-Voltage Graph (Black=Net Current Gray=Raw Data)");
-  EXPECT_EQ(mui.main_graph.x_name(), "Voltage, mV");
-  EXPECT_EQ(mui.main_graph.y_name(), "Single Channel Current, pA");
+  EXPECT_EQ(mui.main_graph.title(), "      PNP Current-Voltage Graph");
+  EXPECT_EQ(mui.main_graph.x_name(), "Voltage (mV)");
+  EXPECT_EQ(mui.main_graph.y_name(), "Single Channel Current (pA)");
   EXPECT_EQ(shapes(mui.main_graph),
             (std::vector<Shape>{line(colors::black), kVrevMark, line(colors::black), kVrevMark}));
+  EXPECT_EQ(mui.main_graph.plots()[0].name, "List 1");
+  EXPECT_EQ(mui.main_graph.plots()[2].name, "List 3");
   EXPECT_EQ(s->num_simulated_pts, 5);
   EXPECT_EQ(s->pnp_num_iv_pts, 5);
   EXPECT_NEAR(s->current[0], -2.5, 1e-12);                       // list 3: (-20 - 5) / 10
@@ -194,8 +193,7 @@ TEST_F(SolverViews, PnpFluxesInMillionIonsPerSecond) {
   EXPECT_DOUBLE_EQ(s->flux1[2], 1.0);
   EXPECT_DOUBLE_EQ(s->flux2[2], -2.0);
   EXPECT_EQ(s->last_x[1], 1);  // flux form of the previous curve: x kept
-  EXPECT_EQ(mui.main_graph.title(),
-            "                  PNP Flux-Voltage Graph (Red=Cation Blue=Anion)");
+  EXPECT_EQ(mui.main_graph.title(), "                  PNP Flux-Voltage Graph");
   EXPECT_EQ(shapes(mui.main_graph), (std::vector<Shape>{line(colors::red), line(colors::blue)}));
 }
 
@@ -210,21 +208,20 @@ TEST_F(SolverViews, PnpPoreViewsDrawOpenCirclesPerListAndEndSilently) {
   update_pnp_px_graph(*s, ui);
   EXPECT_EQ(mui.main_graph.title(),
             "PNP Electric Field within the Pore V(internal)=-50.0 V(external)=0.0 mV");
-  EXPECT_EQ(mui.main_graph.x_name(), "Angstroms from the extracellular end");
-  EXPECT_EQ(mui.main_graph.y_name(), "Potential, mV");
+  EXPECT_EQ(mui.main_graph.x_name(), "Distance from the extracellular end (\u00c5)");
+  EXPECT_EQ(mui.main_graph.y_name(), "Potential (mV)");
   EXPECT_EQ(shapes(mui.main_graph), (std::vector<Shape>{circles(colors::black)}));
   EXPECT_EQ(mui.main_graph.plots()[0].y, (std::vector<double>{0.0, -20.0, -50.0}));
 
   update_pnp_cx_graph(*s, ui);  // list 2 has no profile
-  EXPECT_EQ(mui.main_graph.title(),
-            "PNP Ion Concentration in the Pore at -50.0 mV (Red=Cation Blue=Anion)");
+  EXPECT_EQ(mui.main_graph.title(), "PNP Ion Concentration in the Pore at -50.0 mV");
   EXPECT_EQ(mui.main_graph.y_name(), "Concentration (M)");
   EXPECT_EQ(shapes(mui.main_graph),
             (std::vector<Shape>{circles(colors::red), circles(colors::blue)}));
 
   update_pnp_cond_graph(*s, ui);  // after a profile view: the x-axis is voltage again
   EXPECT_EQ(mui.main_graph.title(), "Chord Conductances from PNP");
-  EXPECT_EQ(mui.main_graph.x_name(), "Voltage, mV");
+  EXPECT_EQ(mui.main_graph.x_name(), "Voltage (mV)");
   EXPECT_EQ(mui.main_graph.y_name(), "Conductance (pS)");
   EXPECT_EQ(mui.panels.get_text(Ctl::MainLabelExit), "+EXIT");
   EXPECT_EQ(shapes(mui.main_graph),

@@ -93,6 +93,57 @@ TEST(SvgFigure, CurvesAndMarkersKeepTheirShapesColoursAndPoints) {
   }
 }
 
+// The legend names each series once, in the order drawn, with a line or marker sample, in the
+// corner the data leave empty; measured points carry their +-1 SD bars and the axis takes them.
+TEST(SvgFigure, LegendAndErrorBarsOfMeasuredPoints) {
+  testing::ScratchDir dir;
+  RecordingGraph graph;
+  // Falling from the upper left to the lower right: the upper right is empty.
+  const std::vector<double> x{0, 2, 4, 6, 8, 10}, y{10, 8, 6, 4, 2, 0};
+  const std::vector<double> sd{0.5, 0.5, 0, 0.5, 0.5, 3};
+  graph.plot_series({"Barrier fit",
+                     std::span(x).first(3),
+                     std::span(y).first(3),
+                     {},
+                     PlotStyle::ThinLine,
+                     colors::red});
+  graph.plot_series({"",
+                     std::span(x).last(3),
+                     std::span(y).last(3),
+                     {},
+                     PlotStyle::ThinLine,
+                     colors::red});  // the same line after a gap: no second entry
+  graph.plot_series({"Measured", x, y, sd, PlotStyle::OpenCircle, colors::black});
+  graph.plot_series({"Measured, blocked", x, y, {}, PlotStyle::OpenSquare, Rgb{100, 100, 100}});
+  const std::string svg = write_figure(graph);
+  expect_complete(svg);
+
+  const auto fit = svg.find(">Barrier fit<"), measured = svg.find(">Measured<");
+  ASSERT_NE(fit, std::string::npos);
+  ASSERT_NE(measured, std::string::npos);
+  EXPECT_LT(fit, measured);
+  EXPECT_NE(svg.find(">Measured, blocked<"), std::string::npos);
+  EXPECT_EQ(count(svg, "<text"), count(svg, "</text>"));
+  EXPECT_EQ(count(svg, ">Barrier fit<"), 1);
+
+  // Five bars (an SD of 0 draws none) in a lighter shade of black.
+  EXPECT_EQ(count(svg, "<path d=\"M"), 5);
+  EXPECT_NE(svg.find("<g stroke=\"rgb(170,170,170)\""), std::string::npos);
+  // The last bar reaches 3 pA below 0: the y axis goes down that far (ticks every 2).
+  EXPECT_NE(svg.find(">-2<"), std::string::npos);
+
+  // Frame 90..720 x 50..480 px: the legend box lies in its upper right quarter.
+  ASSERT_EQ(count(svg, "<g class=\"legend\">"), 1);
+  const auto box = elements(svg.substr(svg.find("<g class=\"legend\">")), "<rect");
+  ASSERT_FALSE(box.empty());
+  const auto attribute = [&](const char* name) {
+    const auto at = box[0].find(std::string(name) + "=\"") + std::string(name).size() + 2;
+    return std::stod(box[0].substr(at));
+  };
+  EXPECT_GT(attribute("x"), (90 + 720) / 2.0);
+  EXPECT_LT(attribute("y") + attribute("height"), (50 + 480) / 2.0);
+}
+
 TEST(SvgFigure, TextsAreEscapedAndOptionalLabelsLeftOut) {
   testing::ScratchDir dir;
   RecordingGraph graph;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "recording/command_waveform.h"
 #include "recording/measured_curve.h"
 #include "recording/recording_file.h"
@@ -93,8 +96,9 @@ TEST(RampCurve, SyntheticCellRampIsAStraightLineOfItsConductance) {
   IvOptions o;
   o.is_ramp = true;
   const rec::IvCurve curve = rec::make_iv_curve(r, o);
-  // Ramp B runs from each sweep's step level to +50 mV, so the sweeps differ: all samples kept.
-  EXPECT_EQ(curve.points.size(), 3u * 600u);
+  // Ramp B runs from each sweep's step level to +50 mV, so the sweeps differ: every sample kept
+  // but the settling margin of 5 % (30 samples) at each end of the ramp.
+  EXPECT_EQ(curve.points.size(), 3u * 540u);
   const auto fit = rec::fit_line(curve.points);
   ASSERT_TRUE(fit);
   EXPECT_TRUE(near_rel(fit->conductance_nS, 2.5, 1e-5));
@@ -162,6 +166,41 @@ TEST(ModelCell, RampAndStepGiveTheSameConductance) {
   EXPECT_LT(std::sqrt(residual2 / static_cast<double>(ramp_curve.points.size())), 5.0);
   RecordProperty("model_cell_conductance_ramp_nS", std::to_string(ramp_fit->conductance_nS));
   RecordProperty("model_cell_conductance_step_nS", std::to_string(step_conductance_nS));
+}
+
+// The automatic window of a ramp leaves out the capacitive transient where the ramp starts
+// (at -70 mV, the holding level, in this model cell: about 6 pA settling over 1 ms) and the
+// end next to the jump into the following epoch. The model cell is a resistor, so the curve
+// of the automatic window must lie on the line of a window set by hand well inside the ramp,
+// at both its ends: averaged over its first and last 20 points (1 ms) within 0.5 pA, where
+// the whole ramp deviated by 3 pA at its -70 mV end. The noise of the 50-sweep mean is about
+// 0.2 pA a point.
+TEST(RampCurve, AutomaticWindowLeavesOutTheTransientsAtBothEnds) {
+  const Recording r = rec::read_recording(recording_path("model_vc_ramp.abf"));
+  IvOptions automatic;
+  automatic.is_ramp = true;
+  const rec::IvCurve curve = rec::make_iv_curve(r, automatic);
+  ASSERT_EQ(rec::epoch_name(curve.epoch), "A");          // -70 mV to -80 mV from 1.85 to 51.85 ms
+  EXPECT_NEAR(curve.window.start_ms, 1.85 + 2.5, 1e-9);  // 5 % of 50 ms
+  EXPECT_NEAR(curve.window.end_ms, 51.85 - 2.5, 1e-9);
+
+  IvOptions by_hand = automatic;
+  by_hand.window = rec::TimeWindow{11.85, 41.85};
+  const auto line = rec::fit_line(rec::make_iv_curve(r, by_hand).points);
+  ASSERT_TRUE(line);
+  std::vector<rec::IvPoint> by_voltage = curve.points;
+  std::ranges::sort(by_voltage, {}, &rec::IvPoint::voltage_mV);
+  const auto mean_residual = [&](std::size_t first, std::size_t count) {
+    double sum = 0.0;
+    for (std::size_t i = first; i < first + count; ++i) {
+      const rec::IvPoint& p = by_voltage[i];
+      sum += p.current_pA - (line->conductance_nS * p.voltage_mV + line->offset_pA);
+    }
+    return sum / static_cast<double>(count);
+  };
+  ASSERT_GT(by_voltage.size(), 40u);
+  EXPECT_NEAR(mean_residual(0, 20), 0.0, 0.5) << "end at -80 mV";
+  EXPECT_NEAR(mean_residual(by_voltage.size() - 20, 20), 0.0, 0.5) << "start at -70 mV";
 }
 
 // The ramp level steps from sweep to sweep and the last level is kept between sweeps: each
@@ -251,7 +290,7 @@ TEST(RampCurve, AveragedSweepsGiveTheSpreadOfEachPoint) {
   IvOptions o;
   o.is_ramp = true;
   const rec::IvCurve curve = rec::make_iv_curve(r, o);
-  ASSERT_EQ(curve.points.size(), 600u);
+  ASSERT_EQ(curve.points.size(), 540u);
   for (const rec::IvPoint& p : curve.points) {
     ASSERT_EQ(p.sweeps_averaged, 3);
     ASSERT_NEAR(p.current_sd_pA, 1.0, 1e-3);
@@ -264,7 +303,7 @@ TEST(RampCurve, AveragedSweepsGiveTheSpreadOfEachPoint) {
   auto state = fresh_state();
   ASSERT_TRUE(rec::store_measured_columns(*state, columns, "ramp.abf"));
   EXPECT_EQ(state->RAWDATASD, 1);
-  EXPECT_NEAR(state->data_current_sd[599], 1.0f, 1e-3f);
+  EXPECT_NEAR(state->data_current_sd[539], 1.0f, 1e-3f);
 
   const rec::MeasuredColumns wood = rec::blocked_columns(curve, curve, true);
   ASSERT_TRUE(wood.has_sd());

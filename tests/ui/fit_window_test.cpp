@@ -82,8 +82,8 @@ TEST_F(LongFit, KeepsTheWindowAliveAndStopEndsItAtOnceShowingTheBestPointSoFar) 
   const auto plots = window->main_graph().drawn_plots();
   const bool fitted_curve_drawn = std::any_of(plots.begin(), plots.end(), [&](const DrawnPlot& p) {
     const auto last = static_cast<std::size_t>(points - 1);
-    return p.marker == PlotStyle::FilledCircle && p.y.size() == last + 1 &&
-           p.y.back() == state->fitarray[2][last];
+    return p.name == "Woodhull fit" && p.has_line && p.marker == PlotStyle::ThinLine &&
+           p.y.size() == last + 1 && std::ranges::count(p.y, state->fitarray[2][last]) > 0;
   });
   EXPECT_TRUE(fitted_curve_drawn);
 }

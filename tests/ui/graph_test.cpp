@@ -44,6 +44,8 @@ TEST(QtGraph, DrawsEveryStyleInItsExactColour) {
       {PlotStyle::OpenCircle, colors::dark_grey, false, false},
       {PlotStyle::OpenDiamond, colors::grey, false, false},
       {PlotStyle::Point, colors::dark_green, false, true},
+      {PlotStyle::OpenSquare, colors::blue, false, false},
+      {PlotStyle::OpenTriangle, colors::red, false, false},
   };
   QtGraph graph;
   const std::vector<double> x{-100.0, 0.0, 100.0}, y{-5.0, 0.0, 7.0};
@@ -87,6 +89,28 @@ TEST(QtGraph, PointsAndSegmentsKeepTheirOrderAndDropNonFiniteValues) {
   EXPECT_EQ(plots[2].y, (std::vector<double>{-2.0, 6.0}));
   EXPECT_TRUE(plots[2].has_line);
   EXPECT_EQ(plots[2].line_color, QColor(0, 0, 128));
+}
+
+// A measured series: named in the legend, its bars of +-1 SD on the points kept (a point that is
+// not finite leaves with its SD), the y axis wide enough for the bars; a series without SDs has
+// none.
+TEST(QtGraph, SeriesAreNamedAndCarryErrorBars) {
+  QtGraph graph;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<double> x{-50.0, nan, 0.0, 50.0}, y{-10.0, 1.0, 0.0, 12.0};
+  const std::vector<double> sd{1.0, 9.0, 0.0, 20.0};
+  graph.plot_series({"Model", x, y, {}, PlotStyle::ThinLine, colors::red});
+  graph.plot_series({"Measured", x, y, sd, PlotStyle::OpenCircle, colors::black});
+  graph.redraw_now();
+
+  EXPECT_EQ(graph.legend_names(), (QStringList{"Model", "Measured"}));
+  const auto plots = graph.drawn_plots();
+  ASSERT_EQ(plots.size(), 2u);
+  EXPECT_TRUE(plots[0].error.empty());
+  EXPECT_EQ(plots[1].name, "Measured");
+  EXPECT_EQ(plots[1].x, (std::vector<double>{-50.0, 0.0, 50.0}));
+  EXPECT_EQ(plots[1].error, (std::vector<double>{1.0, 0.0, 20.0}));
+  EXPECT_GE(graph.range(Axis::Y).second, 32.0);
 }
 
 TEST(QtGraph, AxesFollowTheDataUnlessLocked) {

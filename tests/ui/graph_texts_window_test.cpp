@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QWheelEvent>
+#include <fstream>
 
 #include "window_fixture.h"
 
@@ -14,7 +15,7 @@ class GraphTexts : public StartedWindow {
  protected:
   QtGraph& graph() { return window->main_graph(); }
   void expect_measured_current_view() {
-    EXPECT_EQ(graph().title(), "Measured Current-Voltage Curve (Gray)");
+    EXPECT_EQ(graph().title(), "Measured Current-Voltage Curve");
     EXPECT_EQ(graph().x_name(), "Voltage (mV)");
     EXPECT_EQ(graph().y_name(), "Current (pA)");
   }
@@ -26,14 +27,14 @@ TEST_F(GraphTexts, ImportOverAPnpProfileViewDrawsTheCurveUnderItsOwnAxes) {
   window->panels().set_int(Ctl::ParamIvMode, 0);  // profile mode
   window->panels().on_event(Ctl::ParamIvMode, EVENT_COMMIT);
   press(Ctl::MainPnpCx);
-  ASSERT_EQ(graph().x_name(), "Angstroms from the extracellular end");
+  ASSERT_EQ(graph().x_name(), "Distance from the extracellular end (\u00c5)");
 
   menu_with_file(MenuItem::ImportIv, in_dir("spermine_block.iv"));
   expect_measured_current_view();
   EXPECT_FALSE(graph().drawn_plots().empty());
   // Redrawing over the potential view replaces it in the same way.
   press(Ctl::MainPnpPx);
-  ASSERT_EQ(graph().y_name(), "Potential, mV");
+  ASSERT_EQ(graph().y_name(), "Potential (mV)");
   press(Ctl::MainRefreshData);
   expect_measured_current_view();
 }
@@ -65,15 +66,44 @@ TEST_F(GraphTexts, WoodhullFitStartedFromThePnpModelIsDrawnUnderTheFitTitle) {
   press(Ctl::FitRun);
   EXPECT_TRUE(graph().title().startsWith("Woodhull Fit")) << graph().title().toStdString();
   EXPECT_EQ(graph().x_name(), "Voltage (mV)");
-  EXPECT_TRUE(graph().legend_names().contains("fit, list 1"))
+  EXPECT_TRUE(graph().legend_names().contains("Woodhull fit"))
       << graph().legend_names().join(",").toStdString();
-  EXPECT_TRUE(graph().legend_names().contains("measured, blocked"));
+  EXPECT_TRUE(graph().legend_names().contains("Measured, blocked"));
+}
+
+// A curve with standard deviations keeps its error bars through every redraw: the model switch,
+// the Woodhull fit drawn under it.
+TEST_F(GraphTexts, ErrorBarsOfMeasuredPointsStayThroughRedraws) {
+  start();
+  {
+    std::ofstream file(in_dir("sd.iv"));
+    file << "WOODHULL SD\n";
+    for (int i = 0; i <= 20; ++i) {
+      const double v = -0.1 + 0.01 * i;  // V
+      file << v << ", " << 20 * v << ", " << 8 * v << ", 0.1, 0.05\n";
+    }
+  }
+  const auto bars = [&] {
+    int with_bars = 0;
+    for (const DrawnPlot& p : graph().drawn_plots()) with_bars += p.error.empty() ? 0 : 1;
+    return with_bars;
+  };
+  menu_with_file(MenuItem::ImportIv, in_dir("sd.iv"));
+  ASSERT_EQ(state->RAWDATASD, 1);
+  EXPECT_EQ(bars(), 2);
+  choose_model(WOODHULL_MODEL);
+  EXPECT_EQ(bars(), 2);
+  window->panels().menu_item(MenuItem::WoodhullSimplex)->trigger();
+  window->panels().set_int(Ctl::FitIterations, 30);
+  press(Ctl::FitRun);
+  EXPECT_TRUE(graph().title().startsWith("Woodhull Fit"));
+  EXPECT_EQ(bars(), 2);
 }
 
 TEST_F(GraphTexts, LegendNamesTheCurvesAndTheMouseZoomsAndShowsAllAgain) {
   start({"param.def"});
   press(Ctl::MainRunGhk);
-  EXPECT_EQ(graph().legend_names(), QStringList{"net current"});
+  EXPECT_EQ(graph().legend_names(), QStringList{"GHK current"});
   press(Ctl::MainShowFlux);
   EXPECT_EQ(graph().legend_names().size(), 3);
   graph().redraw_now();

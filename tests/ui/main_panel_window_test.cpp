@@ -195,7 +195,7 @@ TEST_F(MainPanelWindow, WoodhullListSwitchShowsListOneAgain) {
 }
 
 // A measured flux curve does not belong on the current curve of a GHK run: the import is
-// refused with the graph-kind message and nothing grey is drawn.
+// refused with the graph-kind message and no measured point is drawn.
 TEST_F(MainPanelWindow, FluxDataOverAGhkCurrentCurveIsAGraphError) {
   start({"param.def", "kcl_flux.iv"});
   press(Ctl::MainRunGhk);
@@ -206,9 +206,8 @@ TEST_F(MainPanelWindow, FluxDataOverAGhkCurrentCurveIsAGraphError) {
   EXPECT_EQ(popups.messages().back().title, "! Graph Error");
   EXPECT_EQ(popups.messages().back().text,
             " Raw data type loaded for comparison doe not match simulated data type");
-  const QColor grey(160, 160, 160);
   for (const DrawnPlot& plot : window->main_graph().drawn_plots()) {
-    EXPECT_FALSE(plot.has_line ? plot.line_color == grey : plot.marker_pen == grey);
+    EXPECT_FALSE(plot.name.startsWith("Measured")) << plot.name.toStdString();
   }
 }
 

@@ -151,7 +151,8 @@ TEST_F(ImportWindow, OkFromTheFileMenuPutsTheCurveIntoTheMeasuredStore) {
   ASSERT_TRUE(was_shown);
   EXPECT_EQ(state->RAWDATAIV, 1);
   EXPECT_EQ(state->RAWDATATYPE, RAW_MVPA);
-  EXPECT_EQ(state->num_data_points, 1000);  // epoch A, a 1000-sample ramp, averaged over sweeps
+  // Epoch A, a 1000-sample ramp averaged over sweeps, without 50 settling samples at each end.
+  EXPECT_EQ(state->num_data_points, 900);
   EXPECT_EQ(state->data_filename.str(), recording("model_vc_ramp.abf"));
   EXPECT_EQ(window->panels().get_text(Ctl::MainDataFileName), recording("model_vc_ramp.abf"));
 }

@@ -13,14 +13,6 @@ namespace {
 
 using kv::testing::read_file;
 
-const QColor kGrey(160, 160, 160);
-
-bool has_plot_in(const std::vector<DrawnPlot>& plots, const QColor& color) {
-  return std::any_of(plots.begin(), plots.end(), [&](const DrawnPlot& p) {
-    return (p.has_line && p.line_color == color) || (!p.has_line && p.marker_pen == color);
-  });
-}
-
 // The y values of the lines drawn in a colour, concatenated.
 std::vector<double> line_values(const std::vector<DrawnPlot>& plots, const QColor& color) {
   std::vector<double> values;
@@ -47,12 +39,18 @@ TEST_F(WindowCommands, OpenThenSaveWritesTheFileThatWasOpened) {
   EXPECT_EQ(read_file(dir.path() / "saved.def"), opened);
 }
 
-TEST_F(WindowCommands, ImportDrawsTheGreyCurveAndEraseLeavesNothingToRedraw) {
+TEST_F(WindowCommands, ImportDrawsTheMeasuredPointsAndEraseLeavesNothingToRedraw) {
   start({"spermine_block.iv"});
   menu_with_file(MenuItem::ImportIv, in_dir("spermine_block.iv"));
   EXPECT_EQ(state->RAWDATAIV, 1);
   EXPECT_EQ(state->num_data_points, 41);
-  EXPECT_TRUE(has_plot_in(main_plots(), kGrey));
+  // Measured currents as points without a line, told apart by shape and named in the legend.
+  const std::vector<DrawnPlot> drawn = main_plots();
+  ASSERT_EQ(drawn.size(), 2u);
+  EXPECT_FALSE(drawn[0].has_line || drawn[1].has_line);
+  EXPECT_EQ(drawn[0].marker, PlotStyle::OpenCircle);
+  EXPECT_EQ(drawn[1].marker, PlotStyle::OpenSquare);
+  EXPECT_EQ(window->main_graph().legend_names(), (QStringList{"Measured", "Measured, blocked"}));
   // The data-file field keeps the file name in view and shows the whole path in the status
   // bar when pointed at.
   auto* name = qobject_cast<QLineEdit*>(widget(Ctl::MainDataFileName));
