@@ -25,8 +25,8 @@ std::map<std::string, RunModel>& run_models() {
 int run_ghk(ModelState& state, MainFigure& figure, const RunOptions& options, nlohmann::json&,
             std::optional<double>& vrev, const RunControl& control) {
   // Switch to the model as the model selector does, so the views carry its axis names.
-  switch_model(state, GHK_MODEL, true, figure, options.json);
-  if (!values_fit_for_run(state, GHK_MODEL)) return kExitFailure;
+  switch_model(state, ModelKind::Ghk, true, figure, options.json);
+  if (!values_fit_for_run(state, ModelKind::Ghk)) return kExitFailure;
   const ghk::Run run = run_ghk(ghk_request(state), control);
   if (control.stop_requested()) return kExitFailure;
   show_ghk(state, figure, run, options.json);
@@ -176,7 +176,7 @@ const bool run_registered =
 
 }  // namespace
 
-bool values_fit_for_run(const ModelState& state, int model, bool pnp_iv_mode) {
+bool values_fit_for_run(const ModelState& state, ModelKind model, bool pnp_iv_mode) {
   const std::vector<OutOfRange> problems = check_run_values(state, model, pnp_iv_mode);
   if (problems.empty()) return true;
   print_error(describe_out_of_range(problems));

@@ -35,7 +35,7 @@ using RunModel = std::function<int(ModelState& state, MainFigure& figure, const 
 
 // Refuses (message on standard error, false) a run whose values lie outside the ranges the
 // desktop program accepts, with the desktop's message.
-bool values_fit_for_run(const ModelState& state, int model, bool pnp_iv_mode = true);
+bool values_fit_for_run(const ModelState& state, ModelKind model, bool pnp_iv_mode = true);
 
 // Makes a model available to `run`; call from a namespace-scope initialiser in the model's file.
 bool register_run_model(std::string name, RunModel run);

@@ -33,8 +33,8 @@ json scaled(const std::vector<double>& values, double factor) {
 }
 
 // At least one list takes part; then the model is switched to as the model selector does.
-bool prepare(ModelState& s, MainFigure& figure, const RunOptions& options, int model) {
-  if (model != WOODHULL_MODEL && lists_in_use(s).empty()) {
+bool prepare(ModelState& s, MainFigure& figure, const RunOptions& options, ModelKind model) {
+  if (model != ModelKind::Woodhull && lists_in_use(s).empty()) {
     print_error("no parameter list takes part: choose lists with -l");
     return false;
   }
@@ -80,8 +80,8 @@ int run_barrier(ModelState& s, MainFigure& figure, const RunOptions& options, js
     print_error("--profile is for the PNP model only");
     return kExitUsage;
   }
-  if (!prepare(s, figure, options, BARRIER_MODEL)) return kExitFailure;
-  if (!values_fit_for_run(s, BARRIER_MODEL)) return kExitFailure;
+  if (!prepare(s, figure, options, ModelKind::Barrier)) return kExitFailure;
+  if (!values_fit_for_run(s, ModelKind::Barrier)) return kExitFailure;
   BarrierRunResult run = run_barrier(barrier_request(s), control);
   if (run.is_stopped) return kExitFailure;
   print_popups(run.messages);
@@ -102,8 +102,8 @@ int run_woodhull(ModelState& s, MainFigure& figure, const RunOptions& options, j
     print_error("the Woodhull model has current-voltage curves only");
     return kExitUsage;
   }
-  if (!prepare(s, figure, options, WOODHULL_MODEL)) return kExitFailure;
-  if (!values_fit_for_run(s, WOODHULL_MODEL)) return kExitFailure;
+  if (!prepare(s, figure, options, ModelKind::Woodhull)) return kExitFailure;
+  if (!values_fit_for_run(s, ModelKind::Woodhull)) return kExitFailure;
   const WoodhullRunResult run = run_woodhull(woodhull_request(s), control);
   if (run.is_stopped) return kExitFailure;
   show_woodhull(s, figure, run, options.json);
@@ -144,8 +144,8 @@ int run_pnp(ModelState& s, MainFigure& figure, const RunOptions& options, json& 
     return kExitUsage;
   }
   const bool iv_mode = !options.profile;
-  if (!prepare(s, figure, options, PNP_MODEL)) return kExitFailure;
-  if (!values_fit_for_run(s, PNP_MODEL, iv_mode)) return kExitFailure;
+  if (!prepare(s, figure, options, ModelKind::Pnp)) return kExitFailure;
+  if (!values_fit_for_run(s, ModelKind::Pnp, iv_mode)) return kExitFailure;
   const PnpRequest request = pnp_request(s, iv_mode);
   if (const auto refused = refused_result_name(request)) {
     print_error(*refused);

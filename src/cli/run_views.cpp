@@ -26,20 +26,20 @@ void refresh_pore_profile(ModelState& state) {
 
 }  // namespace
 
-void switch_model(ModelState& state, int model, bool pnp_iv_mode, MainFigure& figure,
+void switch_model(ModelState& state, ModelKind model, bool pnp_iv_mode, MainFigure& figure,
                   bool console_to_stderr) {
   clear_main_view(state, figure.graph);
-  state.MODEL = model;
-  if (model == PNP_MODEL) refresh_pore_profile(state);
+  state.active_model = model;
+  if (model == ModelKind::Pnp) refresh_pore_profile(state);
   // Reversal potentials belong to the model whose curve they were read from.
-  state.shown_model = state.MODEL;
-  if (model == PNP_MODEL && !pnp_iv_mode) {
+  state.shown_model = state.active_model;
+  if (model == ModelKind::Pnp && !pnp_iv_mode) {
     figure.clear_labels();
   } else {
     figure.set_labels(ViewKind::Current);
   }
-  if (model != PNP_MODEL) figure.graph.set_x_name("Voltage (mV)");
-  if (model == WOODHULL_MODEL) state.current_parameter = 1;
+  if (model != ModelKind::Pnp) figure.graph.set_x_name("Voltage (mV)");
+  if (model == ModelKind::Woodhull) state.current_parameter = 1;
   draw_measured(state, figure, console_to_stderr);
 }
 

@@ -18,7 +18,7 @@ namespace kv::cli {
 // stays, the Woodhull model works on list 1, and the PNP model recomputes its pore-wall charge
 // profile. pnp_iv_mode: the PNP I-V/profile
 // switch, which decides whether the direction labels are shown.
-void switch_model(ModelState& state, int model, bool pnp_iv_mode, MainFigure& figure,
+void switch_model(ModelState& state, ModelKind model, bool pnp_iv_mode, MainFigure& figure,
                   bool console_to_stderr);
 
 // The measured curve over the view the graph holds.

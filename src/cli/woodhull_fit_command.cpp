@@ -48,7 +48,7 @@ bool write_fitted_curve(const ModelState& s, const std::string& path, std::strin
 // The Woodhull model run of --run-model, as its run button does it on list 1; what it found is
 // stored in the state.
 bool run_model_first(ModelState& state, const FitOptions& o) {
-  state.MODEL = WOODHULL_MODEL;
+  state.active_model = ModelKind::Woodhull;
   state.current_parameter = 1;
   const RunControl unwatched;
   const WoodhullRunResult run = run_woodhull(woodhull_request(state), unwatched);

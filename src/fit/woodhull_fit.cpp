@@ -232,18 +232,6 @@ struct StartResult {
   WoodhullFitValues seeds;
 };
 
-FitEnd fit_end(FitResult result) {
-  switch (result) {
-    case FitResult::Converge:
-      return FitEnd::Converged;
-    case FitResult::MaxIterations:
-      return FitEnd::IterationCap;
-    case FitResult::Interrupt:
-      return FitEnd::StoppedByUser;
-  }
-  return FitEnd::Failed;
-}
-
 // Whether two sums of squares (pA^2) are the same minimum: their spread measured as the simplex
 // measures its own, 2 |a - b| / (a + b + 1), within the 1e-4 the report uses. The 1 pA^2 keeps
 // curves fitted to their rounding (sums of 1e-7 and 1e-6) from counting as disagreeing starts.
@@ -308,7 +296,7 @@ WoodhullFitRun fit_woodhull(ModelState& s, const WoodhullFitSettings& settings,
     multi_start.start_finished(run.evaluations);
     fit.evaluations += run.evaluations;
     fit.messages.append(run.messages);
-    is_stopped = run.result == FitResult::Interrupt;
+    is_stopped = run.result == FitEnd::StoppedByUser;
     if (!is_stopped) finished_sums.push_back(run.sum_of_squares);
     if (!best || run.sum_of_squares < best->run.sum_of_squares) {
       best = StartResult{s, std::move(run), seeds};
@@ -330,7 +318,7 @@ WoodhullFitRun fit_woodhull(ModelState& s, const WoodhullFitSettings& settings,
   problem.sumofsquares(k);
   curves += problem.curves_computed();
 
-  fit.result = is_stopped ? FitResult::Interrupt : best->run.result;
+  fit.result = is_stopped ? FitEnd::StoppedByUser : best->run.result;
   fit.values = settings.seeds;
   const std::vector<WoodhullFreeParameter> free = woodhull_free_parameters(s, best->seeds);
   for (int j = 0; j < static_cast<int>(free.size()); ++j) {
@@ -342,7 +330,7 @@ WoodhullFitRun fit_woodhull(ModelState& s, const WoodhullFitSettings& settings,
   fit.sum_of_squares = parameter(s, 0, k);
 
   FitReport& report = fit.report;
-  report.end = fit_end(fit.result);
+  report.end = fit.result;
   report.starts = starts;
   report.starts_finished = static_cast<int>(finished_sums.size());
   report.starts_at_best =

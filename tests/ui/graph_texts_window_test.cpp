@@ -22,7 +22,7 @@ class GraphTexts : public StartedWindow {
 
 TEST_F(GraphTexts, ImportOverAPnpProfileViewDrawsTheCurveUnderItsOwnAxes) {
   start({"spermine_block.iv"});
-  choose_model(PNP_MODEL);
+  choose_model(ModelKind::Pnp);
   window->panels().set_int(Ctl::ParamIvMode, 0);  // profile mode
   window->panels().on_event(Ctl::ParamIvMode, EVENT_COMMIT);
   press(Ctl::MainPnpCx);
@@ -46,7 +46,7 @@ TEST_F(GraphTexts, ModelSwitchLeavesNoNameOrReversalPotentialOfTheModelLeft) {
   press(Ctl::MainShowFlux);
   ASSERT_EQ(graph().y_name(), "Pore Flux (million ions/s)");
 
-  choose_model(WOODHULL_MODEL);
+  choose_model(ModelKind::Woodhull);
   EXPECT_TRUE(graph().title().isEmpty());
   EXPECT_TRUE(graph().y_name().isEmpty());
   EXPECT_TRUE(graph().drawn_plots().empty());
@@ -56,7 +56,7 @@ TEST_F(GraphTexts, ModelSwitchLeavesNoNameOrReversalPotentialOfTheModelLeft) {
 TEST_F(GraphTexts, WoodhullFitStartedFromThePnpModelIsDrawnUnderTheFitTitle) {
   start({"param.def", "spermine_block.iv"});
   menu_with_file(MenuItem::ImportIv, in_dir("spermine_block.iv"));
-  choose_model(PNP_MODEL);
+  choose_model(ModelKind::Pnp);
   press(Ctl::MainShowIv);
   ASSERT_NE(graph().title().indexOf("PNP Current-Voltage"), -1);
 
