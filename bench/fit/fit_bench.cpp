@@ -6,7 +6,7 @@
 #include <cmath>
 #include <memory>
 
-#include "fit/woodhull_fit.h"
+#include "model_fit/woodhull_fit.h"
 
 namespace kv {
 namespace {

@@ -17,7 +17,7 @@
 #include "cli/run_views.h"
 #include "fit/fit_option_rules.h"
 #include "fit/weighting.h"
-#include "fit/woodhull_fit.h"
+#include "model_fit/woodhull_fit.h"
 #include "graph/views.h"
 #include "io/data_files.h"
 #include "io/number_text.h"

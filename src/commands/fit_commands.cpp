@@ -13,7 +13,7 @@
 #include "commands/kept_fits.h"
 #include "commands/show_messages.h"
 #include "commands/show_views.h"
-#include "fit/woodhull_fit.h"
+#include "model_fit/woodhull_fit.h"
 #include "graph/view_helpers.h"
 #include "panels/bindings.h"
 

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "fit/simplex.h"
-#include "fit/woodhull_fit.h"
+#include "model_fit/woodhull_fit.h"
 #include "state/model_state.h"
 #include "ui_port/ui_port.h"
 

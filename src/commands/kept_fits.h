@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fit/simplex.h"
-#include "fit/woodhull_fit.h"
+#include "model_fit/woodhull_fit.h"
 #include "model_fit/fit_variables.h"
 #include "model_fit/model_fit.h"
 #include "state/run_control.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "fit/woodhull_fit.h"
+#include "model_fit/woodhull_fit.h"
 #include "test_support.h"
 #include "woodhull_block_curve.h"
 

@@ -1,6 +1,6 @@
 // The Woodhull fit: the model function, the fit points and seeds, recovery of known block
 // parameters from synthetic blocked currents, progress and stop.
-#include "fit/woodhull_fit.h"
+#include "model_fit/woodhull_fit.h"
 
 #include <gtest/gtest.h>
 
