@@ -6,7 +6,7 @@
 #include <cmath>
 #include <memory>
 
-#include "fit/woodhull_fit.h"
+#include "model_fit/woodhull_fit.h"
 
 namespace kv {
 namespace {
@@ -72,7 +72,7 @@ void BM_ExternalBlockFit500Points(benchmark::State& bench) {
   for (auto _ : bench) {
     init_seeds(*s, rng_seed++);
     firstvertex(*s, problem);
-    converged += simplex(*s, problem, {}, nullptr).result == FitResult::Converge ? 1 : 0;
+    converged += simplex(*s, problem, {}, nullptr).result == FitEnd::Converged ? 1 : 0;
     numeval += s->numeval;
   }
   bench.counters["numeval"] = benchmark::Counter(numeval, benchmark::Counter::kAvgIterations);

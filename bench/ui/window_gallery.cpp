@@ -39,17 +39,17 @@ int main(int argc, char** argv) {
   QDir().mkpath(pictures.path());
 
   const Scene scenes[] = {
-      {"ghk.png", kv::GHK_MODEL, "na_mvpa.iv", true, kv::Ctl::MainRunGhk, kv::Ctl::Count},
-      {"ghk-flux.png", kv::GHK_MODEL, "kcl_flux.iv", true, kv::Ctl::MainRunGhk,
+      {"ghk.png", kv::ModelKind::Ghk, "na_mvpa.iv", true, kv::Ctl::MainRunGhk, kv::Ctl::Count},
+      {"ghk-flux.png", kv::ModelKind::Ghk, "kcl_flux.iv", true, kv::Ctl::MainRunGhk,
        kv::Ctl::MainShowFlux},
-      {"woodhull.png", kv::WOODHULL_MODEL, "spermine_block.iv", true, kv::Ctl::MainRunWoodhull,
+      {"woodhull.png", kv::ModelKind::Woodhull, "spermine_block.iv", true, kv::Ctl::MainRunWoodhull,
        kv::Ctl::Count},
-      {"woodhull-dg.png", kv::WOODHULL_MODEL, "spermine_block.iv", true, kv::Ctl::MainRunWoodhull,
+      {"woodhull-dg.png", kv::ModelKind::Woodhull, "spermine_block.iv", true, kv::Ctl::MainRunWoodhull,
        kv::Ctl::MainShowDg},
-      {"barrier.png", kv::BARRIER_MODEL, "na_mvpa.iv", true, kv::Ctl::MainRunBarrier,
+      {"barrier.png", kv::ModelKind::Barrier, "na_mvpa.iv", true, kv::Ctl::MainRunBarrier,
        kv::Ctl::Count},
-      {"pnp-iv.png", kv::PNP_MODEL, "na_mvpa.iv", true, kv::Ctl::MainRunPnp, kv::Ctl::Count},
-      {"pnp-profile.png", kv::PNP_MODEL, nullptr, false, kv::Ctl::MainRunPnp, kv::Ctl::MainPnpCx},
+      {"pnp-iv.png", kv::ModelKind::Pnp, "na_mvpa.iv", true, kv::Ctl::MainRunPnp, kv::Ctl::Count},
+      {"pnp-profile.png", kv::ModelKind::Pnp, nullptr, false, kv::Ctl::MainRunPnp, kv::Ctl::MainPnpCx},
   };
   for (const Scene& scene : scenes) {
     QTemporaryDir work;

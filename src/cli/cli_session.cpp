@@ -16,7 +16,7 @@ namespace {
 
 // The list the parameter panel opens with: the Woodhull model works on list 1.
 void open_parameter_list(ModelState& state) {
-  if (state.MODEL == WOODHULL_MODEL) state.current_parameter = 1;
+  if (state.active_model == ModelKind::Woodhull) state.current_parameter = 1;
 }
 
 }  // namespace

@@ -34,12 +34,12 @@ void FigureRunDisplay::warning(const std::string& line) { print_error("warning: 
 
 void FigureRunDisplay::model_selected(ModelState& state, bool iv_mode) {
   clear_main_view(state, figure_.graph);
-  if (state.MODEL == PNP_MODEL && !iv_mode) {
+  if (state.active_model == ModelKind::Pnp && !iv_mode) {
     figure_.clear_labels();
   } else {
     figure_.set_labels(ViewKind::Current);
   }
-  if (state.MODEL != PNP_MODEL) figure_.graph.set_x_name("Voltage (mV)");
+  if (state.active_model != ModelKind::Pnp) figure_.graph.set_x_name("Voltage (mV)");
   draw_measured(state, figure_, console_to_stderr_);
   initial_voltage_V_ = state.list(state.current_parameter).initial_voltage;
 }

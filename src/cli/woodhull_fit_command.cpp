@@ -18,7 +18,7 @@
 #include "cli/stop_signals.h"
 #include "fit/fit_option_rules.h"
 #include "fit/weighting.h"
-#include "fit/woodhull_fit.h"
+#include "model_fit/woodhull_fit.h"
 #include "graph/views.h"
 #include "io/data_files.h"
 #include "io/number_text.h"
@@ -49,7 +49,7 @@ bool write_fitted_curve(const ModelState& s, const std::string& path, std::strin
 // The Woodhull model run of --run-model, as its run button does it on list 1; what it found is
 // stored in the state.
 bool run_model_first(ModelState& state, const FitOptions& o) {
-  state.MODEL = WOODHULL_MODEL;
+  state.active_model = ModelKind::Woodhull;
   state.current_parameter = 1;
   const RunControl unwatched;
   const WoodhullRunResult run = run_woodhull(woodhull_request(state), unwatched);

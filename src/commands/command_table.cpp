@@ -23,17 +23,17 @@ namespace {
 using C = CommandContext;
 
 void show_iv(C& c) {
-  switch (c.state.MODEL) {
-    case WOODHULL_MODEL:
+  switch (c.state.active_model) {
+    case ModelKind::Woodhull:
       update_woodhull_iv(c.state, c.ui);
       break;
-    case BARRIER_MODEL:
+    case ModelKind::Barrier:
       update_barrier_iv_graph(c.state, c.ui);
       break;
-    case PNP_MODEL:
+    case ModelKind::Pnp:
       update_pnp_iv_graph(c.state, c.ui);
       break;
-    case GHK_MODEL:
+    case ModelKind::Ghk:
       update_GHK_iv_graph(c.state, c.ui);
       break;
     default:
@@ -42,14 +42,14 @@ void show_iv(C& c) {
 }
 
 void show_flux(C& c) {
-  switch (c.state.MODEL) {
-    case BARRIER_MODEL:
+  switch (c.state.active_model) {
+    case ModelKind::Barrier:
       update_barrier_flux_graph(c.state, c.ui);
       break;
-    case PNP_MODEL:
+    case ModelKind::Pnp:
       update_pnp_flux_graph(c.state, c.ui);
       break;
-    case GHK_MODEL:
+    case ModelKind::Ghk:
       update_GHK_flux_graph(c.state, c.ui);
       break;
     default:  // the Woodhull model has no flux view

@@ -34,7 +34,7 @@ void show_help(Ui& ui, Ctl control) {
 
 void start_up(ModelState& state, Ui& ui) {
   Panels& panels = ui.panels;
-  forget_kept_fits();
+  forget_kept_fits(ui);
   // The file popups start in the project directory: the working directory unless the caller
   // named another.
   if (state.proj_dir.empty()) {
@@ -59,21 +59,21 @@ void start_up(ModelState& state, Ui& ui) {
   panels.set_int(Ctl::ParamIvMode, 1);
   fluxpore_switch(panels);
 
-  switch (state.MODEL) {
-    case WOODHULL_MODEL:
+  switch (state.active_model) {
+    case ModelKind::Woodhull:
       SetWoodhullValues(state, panels);
       break;
-    case BARRIER_MODEL:
+    case ModelKind::Barrier:
       SetBarrierValues(state, panels);
       break;
-    case PNP_MODEL:
+    case ModelKind::Pnp:
       SetPNPValues(state, panels, 1);
       break;
     default:
       SetGHKValues(state, panels);
       break;
   }
-  show_model_panel(panels, state.MODEL);
+  show_model_panel(panels, state.active_model);
   BuildMainPanel(state, ui);
 }
 

@@ -15,7 +15,7 @@ constexpr double kPositionGap = 0.01;  // fraction of the field between neighbou
 
 void FxnTemp(ModelState& state, Ui& ui) {
   state.temperature = ui.panels.get_number(Ctl::MainTemperature);  // K
-  if (state.MODEL == WOODHULL_MODEL || state.MODEL == BARRIER_MODEL) BuildMainPanel(state, ui);
+  if (state.active_model == ModelKind::Woodhull || state.active_model == ModelKind::Barrier) BuildMainPanel(state, ui);
 }
 
 void FxnBarrierPoreV(ModelState& state, Ui& ui) {
@@ -29,12 +29,12 @@ void order_barrier_positions(ModelState& state, Ui& ui, BarrierPosition edited) 
   double* outer = nullptr;
   double* well = nullptr;
   double* inner = nullptr;
-  if (state.MODEL == BARRIER_MODEL) {
+  if (state.active_model == ModelKind::Barrier) {
     GetBarrierValues(state, ui.panels);
     outer = &state.barrier_dd2;
     well = &state.barrier_dd3;
     inner = &state.barrier_dd4;
-  } else if (state.MODEL == WOODHULL_MODEL) {
+  } else if (state.active_model == ModelKind::Woodhull) {
     GetWoodhullValues(state, ui.panels);
     outer = &state.woodhull_barrier_dd2;
     well = &state.woodhull_barrier_dd3;
@@ -53,7 +53,7 @@ void order_barrier_positions(ModelState& state, Ui& ui, BarrierPosition edited) 
         if (*well > *inner) *inner = *well + kPositionGap;
         break;
     }
-    if (state.MODEL == BARRIER_MODEL) {
+    if (state.active_model == ModelKind::Barrier) {
       SetBarrierValues(state, ui.panels);
     } else {
       SetWoodhullValues(state, ui.panels);

@@ -13,7 +13,7 @@
 #include "commands/kept_fits.h"
 #include "commands/show_messages.h"
 #include "commands/show_views.h"
-#include "fit/woodhull_fit.h"
+#include "model_fit/woodhull_fit.h"
 #include "graph/view_helpers.h"
 #include "panels/bindings.h"
 
@@ -97,7 +97,7 @@ void show_woodhull_results(Ui& ui, const WoodhullFitRun* fit) {
 // A reopened panel shows the last fit only when its seeds are the kept fit's seeds or fitted
 // values and the measured curve is the one it fitted.
 void show_kept_woodhull_fit(const ModelState& s, Ui& ui, const WoodhullFitValues& seeds) {
-  KeptFits& fits = kept_fits();
+  KeptFits& fits = kept_fits(ui);
   // The parameters the block mode fits (the scale always starts at 1).
   const bool is_permeant = s.woodhull_internal_external == PERMEANT_BLOCK;
   const auto as_list = [is_permeant](const WoodhullFitValues& v) {
@@ -128,7 +128,7 @@ bool main_woodhull_simplex(ModelState& s, Ui& ui, const BuildMainPanelFn& build_
   show_messages(ui, check.messages);
   if (!check.can_fit) return false;
   Panels& p = ui.panels;
-  s.MODEL = WOODHULL_MODEL;
+  s.active_model = ModelKind::Woodhull;
   GetWoodhullValues(s, p);
   p.show_panel(PanelId::Woodhull);
   if (build_main_panel) build_main_panel(s, ui);
@@ -184,11 +184,10 @@ void show_fit(ModelState& s, Ui& ui, const WoodhullFitRun& fit) {
 
 }  // namespace
 
-std::optional<FitResult> run_woodhull_fit(ModelState& s, Ui& ui,
+std::optional<FitEnd> run_woodhull_fit(ModelState& s, Ui& ui,
                                           std::optional<std::uint32_t> rng_seed) {
   if (s.is_fit_running || (ui.tasks != nullptr && ui.tasks->is_busy())) return std::nullopt;
   s.is_fit_running = true;
-  s.STOPFIT = 0;
 
   WoodhullFitSettings settings;
   settings.rng_seed = rng_seed;
@@ -200,29 +199,29 @@ std::optional<FitResult> run_woodhull_fit(ModelState& s, Ui& ui,
 
   // The fit works on a copy of the state. With the window's background tasks it runs on a
   // worker thread and Stop reaches it through the task's run control; without them it runs at
-  // once, and each report lets the window handle its events, among them Stop (STOPFIT).
+  // once, and each report lets the window handle its events, among them Stop, which reaches the
+  // fit through the session's running-fit control.
   const bool in_background = ui.tasks != nullptr;
   auto fitted = std::make_shared<ModelState>(s);
   auto fit = std::make_shared<WoodhullFitRun>();
-  auto work = [&s, &ui, in_background, fitted, fit, settings](const RunControl& task_control) {
+  auto work = [&ui, in_background, fitted, fit, settings](const RunControl& task_control) {
     RunControl* control_in_use = nullptr;
     RunControl control([&](const RunProgress& progress) {
       task_control.report(progress);
-      if (!in_background) {
-        ui.events.process_pending();
-        if (s.STOPFIT) control_in_use->request_stop();
-      }
+      if (!in_background) ui.events.process_pending();
       if (task_control.stop_requested()) control_in_use->request_stop();
     });
     control_in_use = &control;
+    if (!in_background) kept_fits(ui).running_fit = &control;
     *fit = fit_woodhull(*fitted, settings, &control);
+    if (!in_background) kept_fits(ui).running_fit = nullptr;
   };
   // A stopped fit ends with Interrupt and shows its best vertex, as one that ran its course.
   auto finish = [&s, &ui, fitted, fit, seeds = settings.seeds](bool /*stop_asked*/) {
     take_fit_state(s, *fitted);
-    kept_fits().woodhull =
+    kept_fits(ui).woodhull =
         KeptWoodhullFit{*fit, seeds, data_name(s), s.numfitpts, s.woodhull_internal_external};
-    kept_fits().is_woodhull_fit_shown = true;
+    kept_fits(ui).is_woodhull_fit_shown = true;
     show_fit(s, ui, *fit);
     s.is_fit_running = false;
   };
@@ -242,13 +241,13 @@ std::optional<FitResult> run_woodhull_fit(ModelState& s, Ui& ui,
 void FxnRunSimplex(ModelState& s, Ui& ui) { run_woodhull_fit(s, ui, 1u); }
 
 void FxnStopSimplex(ModelState& s, Ui& ui) {
-  s.STOPFIT = 1;
+  if (RunControl* running = kept_fits(ui).running_fit) running->request_stop();
   // Only the fit: a solver run going on meanwhile is not this Stop's to end.
   if (s.is_fit_running && ui.tasks != nullptr) ui.tasks->stop();
 }
 
 void copy_woodhull_fit(ModelState& s, Ui& ui) {
-  const KeptFits& fits = kept_fits();
+  const KeptFits& fits = kept_fits(ui);
   if (s.is_fit_running || !fits.is_woodhull_fit_shown || !fits.woodhull) return;
   GetWoodhullValues(s, ui.panels);
   // Values fitted for one block side mean something else on another.

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "fit/simplex.h"
-#include "fit/woodhull_fit.h"
+#include "model_fit/woodhull_fit.h"
 #include "state/model_state.h"
 #include "ui_port/ui_port.h"
 
@@ -38,7 +38,7 @@ void FxnRunSimplex(ModelState& state, Ui& ui);
 // and appends the outcome, the evaluation count and the sum of squares to the panel. Returns the
 // outcome of a fit that ended before the call returned; nothing when a fit or another task was
 // already running, or the fit goes on in the background.
-std::optional<FitResult> run_woodhull_fit(ModelState& state, Ui& ui,
+std::optional<FitEnd> run_woodhull_fit(ModelState& state, Ui& ui,
                                           std::optional<std::uint32_t> rng_seed);
 
 // Shows fitted values in the seed fields (those the block mode fits), and draws the model

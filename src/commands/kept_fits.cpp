@@ -5,12 +5,12 @@
 
 namespace kv {
 
-KeptFits& kept_fits() {
-  static KeptFits fits;
-  return fits;
+KeptFits& kept_fits(Ui& ui) {
+  if (!ui.kept_fits) ui.kept_fits = std::make_shared<KeptFits>();
+  return *ui.kept_fits;
 }
 
-void forget_kept_fits() { kept_fits() = KeptFits{}; }
+void forget_kept_fits(Ui& ui) { kept_fits(ui) = KeptFits{}; }
 
 bool same_values(const std::vector<double>& a, const std::vector<double>& b) {
   if (a.size() != b.size()) return false;

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "fit/simplex.h"
-#include "fit/woodhull_fit.h"
+#include "model_fit/woodhull_fit.h"
 #include "model_fit/fit_variables.h"
 #include "model_fit/model_fit.h"
+#include "state/run_control.h"
+#include "ui_port/ui_port.h"
 
 namespace kv {
 
@@ -38,14 +40,16 @@ struct KeptFits {
   FitModel model_fit_panel = FitModel::Barrier;  // the model the barrier and PNP panel serves
   bool is_model_fit_shown = false;               // the panel shows the kept fit of that model
   bool is_woodhull_fit_shown = false;
+  // The control of a fit running on the caller's thread, so that Stop reaches it.
+  RunControl* running_fit = nullptr;
 
   std::optional<KeptModelFit>& of(FitModel model) { return model == FitModel::Pnp ? pnp : barrier; }
 };
 
-// The fits of this session (one desktop window per process).
-KeptFits& kept_fits();
+// The fits of the session the user interface belongs to.
+KeptFits& kept_fits(Ui& ui);
 // Forgets every kept fit: a new session starts.
-void forget_kept_fits();
+void forget_kept_fits(Ui& ui);
 
 // Whether two lists of values agree to 1e-12 of their magnitude.
 bool same_values(const std::vector<double>& a, const std::vector<double>& b);

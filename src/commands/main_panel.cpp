@@ -38,12 +38,10 @@ void draw_pnp_charge_profile(ModelState& state, Ui& ui) {
   save_charge_file(state, kPoreProfileFile);
 }
 
-int clamped_model(int model) { return std::clamp(model, WOODHULL_MODEL, GHK_MODEL); }
-
 }  // namespace
 
-void show_model_panel(Panels& panels, int model) {
-  const PanelId shown = kModelPanels[static_cast<std::size_t>(clamped_model(model) - 1)];
+void show_model_panel(Panels& panels, ModelKind model) {
+  const PanelId shown = kModelPanels[static_cast<std::size_t>(model_code(model) - 1)];
   for (const PanelId panel : kModelPanels) {
     if (panel != shown) panels.hide_panel(panel);
   }
@@ -55,39 +53,38 @@ bool pnp_iv_mode(const Panels& panels) { return panels.get_int(Ctl::ParamIvMode)
 void BuildMainPanel(ModelState& state, Ui& ui) {
   Panels& panels = ui.panels;
   panels.set_text(Ctl::MainParamFileName, state.paramfilename.view());
-  state.MODEL = clamped_model(state.MODEL);
-  panels.set_int(Ctl::MainModel, state.MODEL);
+  panels.set_int(Ctl::MainModel, model_code(state.active_model));
   // Reversal potentials belong to the model whose curve they were read from.
-  if (state.shown_model != state.MODEL) {
+  if (state.shown_model != state.active_model) {
     panels.set_text(Ctl::MainVrev, "");
     panels.set_text(Ctl::MainVrevBlocked, "");
-    state.shown_model = state.MODEL;
+    state.shown_model = state.active_model;
   }
 
   std::array<char, 64> energy_axis{};
   std::snprintf(energy_axis.data(), energy_axis.size(), "Free energy (kcal/mol; 1 kT = %.1f)",
                 state.temperature * kKcalPerMolPerKelvin);
 
-  const int model = state.MODEL;
-  const bool is_pnp = model == PNP_MODEL;
+  const ModelKind model = state.active_model;
+  const bool is_pnp = model == ModelKind::Pnp;
   const bool iv_mode = pnp_iv_mode(panels);
   const bool pnp_iv = is_pnp && iv_mode;
   const bool pnp_profile = is_pnp && !iv_mode;
 
-  set_enabled(panels, Ctl::MainRunWoodhull, model == WOODHULL_MODEL);
-  set_enabled(panels, Ctl::MainRunBarrier, model == BARRIER_MODEL);
+  set_enabled(panels, Ctl::MainRunWoodhull, model == ModelKind::Woodhull);
+  set_enabled(panels, Ctl::MainRunBarrier, model == ModelKind::Barrier);
   set_enabled(panels, Ctl::MainRunPnp, is_pnp);
-  set_enabled(panels, Ctl::MainRunGhk, model == GHK_MODEL);
+  set_enabled(panels, Ctl::MainRunGhk, model == ModelKind::Ghk);
   set_enabled(panels, Ctl::MainShowIv, !pnp_profile);
-  set_enabled(panels, Ctl::MainShowFlux, model != WOODHULL_MODEL && !pnp_profile);
-  set_enabled(panels, Ctl::MainShowDg, model == WOODHULL_MODEL);
+  set_enabled(panels, Ctl::MainShowFlux, model != ModelKind::Woodhull && !pnp_profile);
+  set_enabled(panels, Ctl::MainShowDg, model == ModelKind::Woodhull);
   set_enabled(panels, Ctl::MainPnpCond, pnp_iv);
   set_enabled(panels, Ctl::MainPnpPx, pnp_profile);
   set_enabled(panels, Ctl::MainPnpCx, pnp_profile);
-  set_enabled(panels, Ctl::MainList, model == BARRIER_MODEL || is_pnp);
-  panels.set_visible(Ctl::MainPoreVoltage, model == WOODHULL_MODEL || model == BARRIER_MODEL);
+  set_enabled(panels, Ctl::MainList, model == ModelKind::Barrier || is_pnp);
+  panels.set_visible(Ctl::MainPoreVoltage, model == ModelKind::Woodhull || model == ModelKind::Barrier);
   // Only the Woodhull model has a blocked current, and with it a second reversal potential.
-  panels.set_visible(Ctl::MainVrevBlocked, model == WOODHULL_MODEL);
+  panels.set_visible(Ctl::MainVrevBlocked, model == ModelKind::Woodhull);
   set_direction_labels(panels, !pnp_profile);
   // Every model counts positions from the extracellular end (0) to the intracellular end (1);
   // the PNP solver too holds the extracellular bath at position 0.
@@ -101,16 +98,16 @@ void BuildMainPanel(ModelState& state, Ui& ui) {
   }
 
   switch (model) {
-    case WOODHULL_MODEL:
-    case BARRIER_MODEL:
-      if (model == WOODHULL_MODEL) state.current_parameter = 1;
-      ui.profile_graph.set_title(model == WOODHULL_MODEL
+    case ModelKind::Woodhull:
+    case ModelKind::Barrier:
+      if (model == ModelKind::Woodhull) state.current_parameter = 1;
+      ui.profile_graph.set_title(model == ModelKind::Woodhull
                                      ? "Permeant Barriers (Red); Block Position (Blue)"
                                      : "Barrier Positions:  Red=Ion-1 Blue=Ion-2");
       ui.profile_graph.set_y_name(energy_axis.data());
       update_barrier_graph(state, ui);
       break;
-    case PNP_MODEL:
+    case ModelKind::Pnp:
       draw_pnp_charge_profile(state, ui);
       break;
     default:
@@ -126,37 +123,37 @@ void FxnModelMode(ModelState& state, Ui& ui) {
   // The curves of the model being left go, and with them their title and axis names.
   clear_main_graph(state, ui);
 
-  switch (state.MODEL) {
-    case WOODHULL_MODEL:
+  switch (state.active_model) {
+    case ModelKind::Woodhull:
       GetWoodhullValues(state, panels);
       break;
-    case BARRIER_MODEL:
+    case ModelKind::Barrier:
       GetBarrierValues(state, panels);
-      GetCommonModelValues(state, panels, state.current_parameter, BARRIER_MODEL);
+      GetCommonModelValues(state, panels, state.current_parameter, ModelKind::Barrier);
       break;
-    case PNP_MODEL:
+    case ModelKind::Pnp:
       GetPNPValues(state, panels, state.current_parameter);
-      GetCommonModelValues(state, panels, state.current_parameter, PNP_MODEL);
+      GetCommonModelValues(state, panels, state.current_parameter, ModelKind::Pnp);
       break;
     default:
       GetGHKValues(state, panels);
       break;
   }
 
-  state.MODEL = clamped_model(panels.get_int(Ctl::MainModel));
+  state.active_model = model_from_code(panels.get_int(Ctl::MainModel));
   // The list the selector shows becomes the list in use, so that the next reading of the
   // panels stores them into the list they show and not into another one.
   int list = panels.get_int(Ctl::MainList);
   if (list < 1 || list > kNumParamLists) list = state.current_parameter;
   state.current_parameter = list;
 
-  switch (state.MODEL) {
-    case WOODHULL_MODEL:
-    case BARRIER_MODEL:
+  switch (state.active_model) {
+    case ModelKind::Woodhull:
+    case ModelKind::Barrier:
       SetBarrierValues(state, panels);
       SetCommonModelValues(state, panels, list);
       break;
-    case PNP_MODEL:
+    case ModelKind::Pnp:
       // The PNP panel shows the list before the charge profile reads it back, so that values
       // just stored from the barrier panel are not overwritten by older ones.
       SetPNPValues(state, panels, list);
@@ -169,7 +166,7 @@ void FxnModelMode(ModelState& state, Ui& ui) {
       SetGHKValues(state, panels);
       break;
   }
-  show_model_panel(panels, state.MODEL);
+  show_model_panel(panels, state.active_model);
 
   BuildMainPanel(state, ui);
   update_rawdata_graph(state, ui);

@@ -11,9 +11,9 @@ namespace kv {
 bool pnp_iv_mode(const Panels& panels);
 
 // Brings the panel of `model` (clamped into 1..4) in front and hides the other model panels.
-void show_model_panel(Panels& panels, int model);
+void show_model_panel(Panels& panels, ModelKind model);
 
-// Enables and dims the main panel's buttons, writes its labels and graph titles for MODEL
+// Enables and dims the main panel's buttons, writes its labels and graph titles for the active model
 // (clamped into 1..4) and draws the profile picture of that model.
 void BuildMainPanel(ModelState& state, Ui& ui);
 

@@ -165,7 +165,7 @@ void menu_import_iv(ModelState& state, Ui& ui) {
 }
 
 void menu_charge_save(ModelState& state, Ui& ui) {
-  if (state.MODEL != PNP_MODEL) {
+  if (state.active_model != ModelKind::Pnp) {
     ui.popups.message("! ", "Not PNP Pore Field Model; Nothing to export");
     return;
   }

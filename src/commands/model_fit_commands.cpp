@@ -23,7 +23,9 @@ namespace {
 constexpr const char* kNoCurveTitle = "! Error";
 
 const char* fit_title(FitModel model) { return model == FitModel::Pnp ? "PNP fit" : "Barrier fit"; }
-int model_code(FitModel model) { return model == FitModel::Pnp ? PNP_MODEL : BARRIER_MODEL; }
+ModelKind model_kind(FitModel model) {
+  return model == FitModel::Pnp ? ModelKind::Pnp : ModelKind::Barrier;
+}
 
 std::optional<MeasuredCurve> measured_curve(const ModelState& s) {
   if (s.RAWDATAIV == 0 || s.num_data_points <= 0) return std::nullopt;
@@ -44,7 +46,7 @@ void read_model_panel(ModelState& s, Panels& p, FitModel model) {
     GetPNPValues(s, p, s.current_parameter);
   } else {
     GetBarrierValues(s, p);
-    GetCommonModelValues(s, p, s.current_parameter, BARRIER_MODEL);
+    GetCommonModelValues(s, p, s.current_parameter, ModelKind::Barrier);
   }
 }
 
@@ -102,7 +104,7 @@ std::string pairing_text(const ModelState& s, FitModel model) {
 // Fills the panel for its model: the current values, free flags and limits, and the kept
 // result when it belongs to them.
 void show_panel_content(ModelState& s, Ui& ui) {
-  KeptFits& fits = kept_fits();
+  KeptFits& fits = kept_fits(ui);
   const FitModel model = fits.model_fit_panel;
   const std::optional<KeptModelFit>& kept = fits.of(model);
   fits.is_model_fit_shown = kept && belongs(*kept, s);
@@ -153,18 +155,18 @@ bool open_model_fit(ModelState& s, Ui& ui, FitModel model) {
     return false;
   }
   Panels& p = ui.panels;
-  s.MODEL = model_code(model);
-  show_model_panel(p, s.MODEL);
+  s.active_model = model_kind(model);
+  show_model_panel(p, s.active_model);
   read_model_panel(s, p, model);
   BuildMainPanel(s, ui);
-  kept_fits().model_fit_panel = model;
+  kept_fits(ui).model_fit_panel = model;
   show_panel_content(s, ui);
   p.show_panel(PanelId::ModelFit);
   return true;
 }
 
 void read_model_fit_choices(ModelState& s, Ui& ui) {
-  const FitModel model = kept_fits().model_fit_panel;
+  const FitModel model = kept_fits(ui).model_fit_panel;
   const std::vector<bool> checks = ui.panels.get_checks(Ctl::ModelFitTable);
   for (std::size_t i = 0; i < checks.size(); ++i) {
     if (model == FitModel::Pnp && i < s.pnp_fit_free.size()) s.pnp_fit_free[i] = checks[i];
@@ -177,13 +179,13 @@ void read_model_fit_choices(ModelState& s, Ui& ui) {
 
 void refresh_model_fit_panel(ModelState& s, Ui& ui) {
   if (s.is_fit_running) return;
-  read_model_panel(s, ui.panels, kept_fits().model_fit_panel);
+  read_model_panel(s, ui.panels, kept_fits(ui).model_fit_panel);
   show_panel_content(s, ui);
 }
 
 std::optional<FitEnd> run_model_fit(ModelState& s, Ui& ui, std::uint32_t rng_seed) {
   if (s.is_fit_running || (ui.tasks != nullptr && ui.tasks->is_busy())) return std::nullopt;
-  const FitModel model = kept_fits().model_fit_panel;
+  const FitModel model = kept_fits(ui).model_fit_panel;
   const std::optional<MeasuredCurve> curve = measured_curve(s);
   if (!curve) {
     ui.popups.message(kNoCurveTitle, "The measured curve is gone: load one before fitting.");
@@ -218,8 +220,8 @@ std::optional<FitEnd> run_model_fit(ModelState& s, Ui& ui, std::uint32_t rng_see
   auto finish = [&s, &ui, kept](bool /*stopped*/) {
     s.is_fit_running = false;
     show_messages(ui, kept->run.report.messages);
-    kept_fits().of(kept->model) = *kept;
-    kept_fits().model_fit_panel = kept->model;
+    kept_fits(ui).of(kept->model) = *kept;
+    kept_fits(ui).model_fit_panel = kept->model;
     show_panel_content(s, ui);
     draw_fit_on_main_graph(s, ui, *kept);
   };
@@ -235,7 +237,7 @@ void stop_model_fit(ModelState& s, Ui& ui) {
 }
 
 void copy_model_fit(ModelState& s, Ui& ui) {
-  KeptFits& fits = kept_fits();
+  KeptFits& fits = kept_fits(ui);
   const std::optional<KeptModelFit>& kept = fits.of(fits.model_fit_panel);
   if (!fits.is_model_fit_shown || !kept || s.is_fit_running) return;
   if (const auto refusal = copy_to_model_refusal(kept->run.report)) {

@@ -82,8 +82,8 @@ std::string stopped_run_line(std::string_view run_title) {
 
 void button_run_barrier(ModelState& s, Ui& ui) {
   GetBarrierValues(s, ui.panels);
-  GetCommonModelValues(s, ui.panels, s.current_parameter, BARRIER_MODEL);
-  if (!values_fit_for_run(s, ui, BARRIER_MODEL)) return;
+  GetCommonModelValues(s, ui.panels, s.current_parameter, ModelKind::Barrier);
+  if (!values_fit_for_run(s, ui, ModelKind::Barrier)) return;
   run_task<BarrierRequest, BarrierRunResult>(
       ui, kBarrierRunTitle, barrier_request(s), run_barrier, [&s, &ui](BarrierRunResult& run) {
         show_messages(ui, run.messages);
@@ -99,7 +99,7 @@ void button_barrier_woodhull_iv(ModelState& s, Ui& ui) {
   s.current_parameter = 1;
   GetBarrierValues(s, ui.panels);
   GetWoodhullValues(s, ui.panels);
-  if (!values_fit_for_run(s, ui, WOODHULL_MODEL)) return;
+  if (!values_fit_for_run(s, ui, ModelKind::Woodhull)) return;
   run_task<WoodhullRequest, WoodhullRunResult>(
       ui, kWoodhullRunTitle, woodhull_request(s), run_woodhull,
       [&s, &ui](WoodhullRunResult& run) {
@@ -121,7 +121,7 @@ void button_barrier_woodhull_iv(ModelState& s, Ui& ui) {
 void button_run_pnp(ModelState& s, Ui& ui) {
   update_param_array(s, ui.panels);
   const bool iv_mode = pnp_iv_mode(ui.panels);
-  if (!values_fit_for_run(s, ui, PNP_MODEL, iv_mode)) return;
+  if (!values_fit_for_run(s, ui, ModelKind::Pnp, iv_mode)) return;
   PnpRequest request = pnp_request(s, iv_mode);
   std::optional<std::string> refused = refused_result_name(request);
   if (!refused) refused = overwrite_conflict(pnp_output_files(request), files_read(s));

@@ -15,14 +15,14 @@ std::string kelvin(double value_K) {
 
 }  // namespace
 
-std::string model_temperature_note(int model) {
+std::string model_temperature_note(ModelKind model) {
   switch (model) {
-    case WOODHULL_MODEL:
+    case ModelKind::Woodhull:
       return "Temperature: the main panel's, for the unblocked current and for the block.";
-    case BARRIER_MODEL:
+    case ModelKind::Barrier:
       return "Temperature: the main panel's (the solver program run on its own files keeps " +
              kelvin(kBarrierSolverTemperature_K) + ").";
-    case PNP_MODEL:
+    case ModelKind::Pnp:
       return "Temperature: each list's own PNP setting (real 4, K; 0 gives " +
              kelvin(kPnpDefaultTemperature_K) + "), not the main panel's.";
     default:

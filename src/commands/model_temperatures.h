@@ -13,6 +13,6 @@ inline constexpr double kBarrierSolverTemperature_K = 296.15;
 inline constexpr double kPnpDefaultTemperature_K = 296.15;
 
 // One line for the panel of a model (1 Woodhull, 2 barrier, 3 PNP, 4 GHK).
-std::string model_temperature_note(int model);
+std::string model_temperature_note(ModelKind model);
 
 }  // namespace kv

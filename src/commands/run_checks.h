@@ -11,6 +11,6 @@ namespace kv {
 
 // Shows the message and returns false when a value `model`'s run reads from the state (the
 // panels already read into it) is out of range.
-bool values_fit_for_run(const ModelState& state, Ui& ui, int model, bool pnp_iv_mode = true);
+bool values_fit_for_run(const ModelState& state, Ui& ui, ModelKind model, bool pnp_iv_mode = true);
 
 }  // namespace kv

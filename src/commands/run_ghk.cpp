@@ -13,7 +13,7 @@ namespace kv {
 
 void button_run_ghk(ModelState& state, Ui& ui) {
   GetGHKValues(state, ui.panels);
-  if (!values_fit_for_run(state, ui, GHK_MODEL)) return;
+  if (!values_fit_for_run(state, ui, ModelKind::Ghk)) return;
   const RunControl unwatched;
   show_ghk_run(state, ui, run_ghk(ghk_request(state), unwatched));
 }

@@ -201,7 +201,7 @@ void update_pnp_cx_graph(ModelState& s, Ui& ui) {
 void draw_previous_curve(ModelState& s, Ui& ui) { draw_previous_curve(s, ui.main_graph); }
 
 void update_barrier_graph(ModelState& s, Ui& ui) {
-  if (s.MODEL == BARRIER_MODEL) {
+  if (s.active_model == ModelKind::Barrier) {
     GetBarrierValues(s, ui.panels);
   } else {
     GetWoodhullValues(s, ui.panels);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fit/fit_end.h"
 #include "state/messages.h"
 
 namespace kv {
@@ -23,9 +24,6 @@ enum class FitWeighting {
 // of squares (each parameter stepped, the others refitted).
 enum class IntervalMethod { Linear, Profile };
 
-// How the minimisation ended. A fit that hit its iteration cap or was stopped still reports
-// the best point it had reached.
-enum class FitEnd { Converged, IterationCap, StoppedByUser, Failed };
 
 struct FitParameterReport {
   std::string name;  // the model state's name, e.g. "barrier_ga1", "pore_radius"

@@ -51,14 +51,16 @@ void report_progress(const ModelState& s, const RunControl* control) {
 
 }  // namespace
 
-std::string_view result_word(FitResult result) {
+std::string_view result_word(FitEnd result) {
   switch (result) {
-    case FitResult::Converge:
+    case FitEnd::Converged:
       return "Converge";
-    case FitResult::MaxIterations:
+    case FitEnd::IterationCap:
       return "Max iterations";
-    case FitResult::Interrupt:
+    case FitEnd::StoppedByUser:
       return "Interrupt";
+    case FitEnd::Failed:
+      return "Failed";
   }
   return "";
 }
@@ -267,9 +269,9 @@ SimplexRun simplex(ModelState& s, FitProblem& problem, const SimplexOptions& opt
   evaluate(s, problem, best);
 
   if (s.CONVERGE) {
-    run.result = FitResult::Converge;
+    run.result = FitEnd::Converged;
   } else if (interrupted) {
-    run.result = FitResult::Interrupt;
+    run.result = FitEnd::StoppedByUser;
   }
   run.best_column = best;
   run.sum_of_squares = y(best);

@@ -6,17 +6,15 @@
 #include <cstdint>
 #include <string_view>
 
+#include "fit/fit_end.h"
 #include "state/messages.h"
 #include "state/model_state.h"
 #include "state/run_control.h"
 
 namespace kv {
 
-// How a run ended; the values are the result codes the run returns.
-enum class FitResult : int { Converge = 1, MaxIterations = 2, Interrupt = 3 };
-
-// "Converge", "Max iterations" or "Interrupt": the line the run appends to the result box.
-std::string_view result_word(FitResult result);
+// "Converge", "Max iterations", "Interrupt" or "Failed": the line a run appends to the result box.
+std::string_view result_word(FitEnd result);
 
 // What a fit supplies to the minimiser. A column k is a vertex 0 .. ndim-1 or the trial column
 // ndim+1 of the vertex table.
@@ -34,7 +32,7 @@ class FitProblem {
 // the parameters, its model curve is left in the fit's arrays), its sum of squares and the
 // evaluation count.
 struct SimplexRun {
-  FitResult result = FitResult::MaxIterations;
+  FitEnd result = FitEnd::IterationCap;
   int best_column = 0;
   double sum_of_squares = 0.0;
   int evaluations = 0;

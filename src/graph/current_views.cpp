@@ -155,7 +155,7 @@ void mark_reversal_potentials(const ModelState& s, Graph& graph, int n) {
     }
   };
   mark(s.current);
-  if (s.MODEL == WOODHULL_MODEL) mark(s.blocked_current);
+  if (s.active_model == ModelKind::Woodhull) mark(s.blocked_current);
 }
 
 void draw_woodhull_iv(ModelState& s, Graph& graph) {

@@ -57,7 +57,7 @@ void draw_profile(Graph& graph, double outside, const std::array<double, 3>& x,
 }  // namespace
 
 void draw_barrier_profile(const ModelState& s, Graph& graph) {
-  const bool is_barrier_model = s.MODEL == BARRIER_MODEL;
+  const bool is_barrier_model = s.active_model == ModelKind::Barrier;
   graph.delete_plots(true);
 
   const std::array<double, 3> p =

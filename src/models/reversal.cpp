@@ -24,7 +24,7 @@ ReversalPotentials GetVReversal(const ModelState& s, int n) {
   n = std::clamp(n, 0, kMaxSimulatedPoints);
   ReversalPotentials found;
   found.current_mV = zero_crossing(s.x.data(), s.current.data(), n);
-  found.has_blocked_curve = s.MODEL == WOODHULL_MODEL;
+  found.has_blocked_curve = s.active_model == ModelKind::Woodhull;
   if (found.has_blocked_curve) {
     found.blocked_mV = zero_crossing(s.x.data(), s.blocked_current.data(), n);
   }

@@ -196,9 +196,9 @@ void SetBarrierValues(const ModelState& s, Panels& p) {
   set_numbers(s, p, kBarrierNumbers);
 }
 
-void GetCommonModelValues(ModelState& s, Panels& p, int list, int model) {
-  if (model == BARRIER_MODEL) get_shared(s.list(list), p, kBarrierShared);
-  if (model == PNP_MODEL) get_shared(s.list(list), p, kPnpShared);
+void GetCommonModelValues(ModelState& s, Panels& p, int list, ModelKind model) {
+  if (model == ModelKind::Barrier) get_shared(s.list(list), p, kBarrierShared);
+  if (model == ModelKind::Pnp) get_shared(s.list(list), p, kPnpShared);
 }
 
 void SetCommonModelValues(const ModelState& s, Panels& p, int list) {
@@ -285,7 +285,7 @@ void update_param_array(ModelState& s, Panels& p) {
 }
 
 void update_param_panel(ModelState& s, Panels& p) {
-  if (s.MODEL == WOODHULL_MODEL) s.current_parameter = 1;
+  if (s.active_model == ModelKind::Woodhull) s.current_parameter = 1;
   p.set_int(Ctl::FitIterations, s.numiterations);
   p.set_number(Ctl::FitTolerance, s.fractolerance);
   SetPNPValues(s, p, s.current_parameter);

@@ -22,7 +22,7 @@ void SetBarrierValues(const ModelState& state, Panels& panels);
 
 // Reads the seven shared list fields of the panel of `model` (2 barrier, 3 PNP) into `list`;
 // other models read nothing.
-void GetCommonModelValues(ModelState& state, Panels& panels, int list, int model);
+void GetCommonModelValues(ModelState& state, Panels& panels, int list, ModelKind model);
 void SetCommonModelValues(const ModelState& state, Panels& panels, int list);
 
 void GetPNPValues(ModelState& state, Panels& panels, int list);

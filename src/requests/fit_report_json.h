@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fit/fit_report.h"
-#include "fit/woodhull_fit.h"
+#include "model_fit/woodhull_fit.h"
 #include "model_fit/model_fit.h"
 #include "state/model_state.h"
 

@@ -296,7 +296,7 @@ WoodhullFitOutcome run_woodhull_fit(ModelState& state, const WoodhullFitChoices&
   FitDataCheck check = check_woodhull_fit_data(state);
   outcome.messages = std::move(check.messages);
   if (!check.can_fit) return outcome;
-  state.MODEL = WOODHULL_MODEL;
+  state.active_model = ModelKind::Woodhull;
   load_woodhull_fit_points(state);
   state.current_parameter = first_used_fitlist(state);
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fit/weighting.h"
-#include "fit/woodhull_fit.h"
+#include "model_fit/woodhull_fit.h"
 #include "model_fit/fit_variables.h"
 #include "model_fit/model_fit.h"
 #include "state/messages.h"

@@ -55,23 +55,23 @@ struct RunSteps {
 
 // The model selected as its selector does: the PNP model recomputes its pore-wall charge
 // profile, the Woodhull model works on list 1.
-void select_model(RunSteps& r, int model, bool iv_mode) {
+void select_model(RunSteps& r, ModelKind model, bool iv_mode) {
   ModelState& s = r.state;
-  s.MODEL = model;
-  if (model == PNP_MODEL) {
+  s.active_model = model;
+  if (model == ModelKind::Pnp) {
     redistribute_charge_x(s);
     compute_charge_profile(s);
   }
   // Reversal potentials belong to the model whose curve they were read from.
-  s.shown_model = s.MODEL;
-  if (model == WOODHULL_MODEL) s.current_parameter = 1;
+  s.shown_model = s.active_model;
+  if (model == ModelKind::Woodhull) s.current_parameter = 1;
   r.display.model_selected(s, iv_mode);
 }
 
 // The model selected, its values checked; the failure when a value is out of range or, for
 // the models of several lists, none takes part.
-std::optional<std::string> prepare(RunSteps& r, int model, bool iv_mode) {
-  if (model != WOODHULL_MODEL && model != GHK_MODEL && lists_in_use(r.state).empty()) {
+std::optional<std::string> prepare(RunSteps& r, ModelKind model, bool iv_mode) {
+  if (model != ModelKind::Woodhull && model != ModelKind::Ghk && lists_in_use(r.state).empty()) {
     return "no parameter list takes part: choose lists with -l";
   }
   select_model(r, model, iv_mode);
@@ -82,7 +82,7 @@ std::optional<std::string> prepare(RunSteps& r, int model, bool iv_mode) {
 
 ModelRunOutcome run_ghk_model(RunSteps& r, const RunChoices& c, const RunControl& control) {
   ModelState& s = r.state;
-  if (auto failure = prepare(r, GHK_MODEL, true)) return r.end(RunEnd::Failed, *failure);
+  if (auto failure = prepare(r, ModelKind::Ghk, true)) return r.end(RunEnd::Failed, *failure);
   const ghk::Run run = run_ghk(ghk_request(s), control);
   if (control.stop_requested()) return r.end(RunEnd::Stopped);
   r.say(run.messages);
@@ -103,7 +103,7 @@ ModelRunOutcome run_ghk_model(RunSteps& r, const RunChoices& c, const RunControl
 ModelRunOutcome run_barrier_model(RunSteps& r, const RunChoices& c, const RunControl& control) {
   ModelState& s = r.state;
   if (c.profile) return r.end(RunEnd::Refused, "--profile is for the PNP model only");
-  if (auto failure = prepare(r, BARRIER_MODEL, true)) return r.end(RunEnd::Failed, *failure);
+  if (auto failure = prepare(r, ModelKind::Barrier, true)) return r.end(RunEnd::Failed, *failure);
   BarrierRunResult run = run_barrier(barrier_request(s), control);
   if (run.is_stopped) return r.end(RunEnd::Stopped);
   Messages popups;
@@ -153,7 +153,7 @@ ModelRunOutcome run_woodhull_model(RunSteps& r, const RunChoices& c, const RunCo
   if (c.flux || c.profile) {
     return r.end(RunEnd::Refused, "the Woodhull model has current-voltage curves only");
   }
-  if (auto failure = prepare(r, WOODHULL_MODEL, true)) return r.end(RunEnd::Failed, *failure);
+  if (auto failure = prepare(r, ModelKind::Woodhull, true)) return r.end(RunEnd::Failed, *failure);
   const WoodhullRunResult run = run_woodhull(woodhull_request(s), control);
   if (run.is_stopped) return r.end(RunEnd::Stopped);
   r.outcome.messages.append(run.messages);
@@ -171,7 +171,7 @@ ModelRunOutcome run_pnp_model(RunSteps& r, const RunChoices& c, const RunControl
     return r.end(RunEnd::Refused, "--flux needs the current-voltage mode: leave out --profile");
   }
   const bool iv_mode = !c.profile;
-  if (auto failure = prepare(r, PNP_MODEL, iv_mode)) return r.end(RunEnd::Failed, *failure);
+  if (auto failure = prepare(r, ModelKind::Pnp, iv_mode)) return r.end(RunEnd::Failed, *failure);
   const PnpRequest request = pnp_request(s, iv_mode);
   if (c.write_result_files) {
     if (const auto refused = refused_result_name(request)) return r.end(RunEnd::Failed, *refused);

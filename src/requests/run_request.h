@@ -54,7 +54,7 @@ class RunDisplay {
   virtual void messages(const Messages& /*messages*/) {}
   // A console line of the run that the report also carries among its warnings.
   virtual void warning(const std::string& /*line*/) {}
-  // The model has been selected (state.MODEL); iv_mode: the PNP ramp rather than the profiles.
+  // The model has been selected (state.active_model); iv_mode: the PNP ramp rather than the profiles.
   virtual void model_selected(ModelState& /*state*/, bool /*iv_mode*/) {}
   virtual void view_begun(ModelState& /*state*/, RunView /*view*/) {}
   // A curve is in the state's simulated store: for the views of several lists, that of `list`

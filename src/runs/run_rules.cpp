@@ -107,11 +107,11 @@ std::string number_text(double value) {
 
 }  // namespace
 
-std::vector<OutOfRange> check_run_values(const ModelState& s, int model, bool pnp_iv_mode) {
+std::vector<OutOfRange> check_run_values(const ModelState& s, ModelKind model, bool pnp_iv_mode) {
   std::vector<OutOfRange> problems;
   using S = const ModelState&;
   switch (model) {
-    case WOODHULL_MODEL:
+    case ModelKind::Woodhull:
       check_model(
           s,
           {{"Permeant conc. out (M)", [](S m) { return m.woodhull_external_permeant_conc; },
@@ -130,7 +130,7 @@ std::vector<OutOfRange> check_run_values(const ModelState& s, int model, bool pn
           problems);
       check_list(s.list(1), "", kRampRules, problems);
       break;
-    case BARRIER_MODEL:
+    case ModelKind::Barrier:
       check_model(
           s,
           {{"Outer barrier position", [](S m) { return m.barrier_dd2; }, Rule::Fraction},
@@ -140,7 +140,7 @@ std::vector<OutOfRange> check_run_values(const ModelState& s, int model, bool pn
           problems);
       check_lists(s, kBarrierListRules, problems);
       break;
-    case PNP_MODEL: {
+    case ModelKind::Pnp: {
       check_model(s,
                   {{"Step 1 start", [](S m) { return m.step_startx1; }, Rule::Fraction},
                    {"Step 1 end", [](S m) { return m.step_endx1; }, Rule::Fraction},
@@ -160,7 +160,7 @@ std::vector<OutOfRange> check_run_values(const ModelState& s, int model, bool pn
       check_lists(s, pore, problems);
       break;
     }
-    case GHK_MODEL:
+    case ModelKind::Ghk:
       // A channel density of exactly 0 is refused by the GHK run itself, with its own message.
       if (s.GHK_num_channels < 0.0) {
         check("Channels per \u00b5m\u00b2", s.GHK_num_channels, Rule::Positive, problems);

@@ -22,7 +22,7 @@ struct OutOfRange {
 // own fields, the list shown on the panel, then the other lists in use ("... of list k").
 // pnp_iv_mode: the PNP ramp (final voltage and step are read) or the profiles at the initial
 // voltage alone.
-std::vector<OutOfRange> check_run_values(const ModelState& state, int model,
+std::vector<OutOfRange> check_run_values(const ModelState& state, ModelKind model,
                                          bool pnp_iv_mode = true);
 
 // The message that lists the values out of range.

@@ -5,10 +5,14 @@
 
 namespace kv {
 
-inline constexpr int WOODHULL_MODEL = 1;
-inline constexpr int BARRIER_MODEL = 2;
-inline constexpr int PNP_MODEL = 3;
-inline constexpr int GHK_MODEL = 4;
+// The model the main panel runs; the numbers are the model codes of the main panel's chooser.
+enum class ModelKind : std::int32_t { Woodhull = 1, Barrier = 2, Pnp = 3, Ghk = 4 };
+
+inline constexpr int model_code(ModelKind model) { return static_cast<int>(model); }
+// The model of a chooser code; codes outside 1..4 take the nearest model.
+inline constexpr ModelKind model_from_code(int code) {
+  return static_cast<ModelKind>(code < 1 ? 1 : code > 4 ? 4 : code);
+}
 
 inline constexpr int INTERNAL_BLOCK = 0;
 inline constexpr int EXTERNAL_BLOCK = 1;

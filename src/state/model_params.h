@@ -5,17 +5,17 @@
 #include <cstdint>
 
 #include "state/capacities.h"
+#include "state/codes.h"
 #include "state/fixed_text.h"
 #include "state/param_list.h"
 
 namespace kv {
 
 struct SelectionState {
-  std::int32_t MODEL = 4;  // 1 Woodhull, 2 barrier, 3 PNP, 4 GHK
+  ModelKind active_model = ModelKind::Ghk;
   std::int32_t current_parameter = 1;
   std::array<std::int32_t, kNumParamLists + 1> use_paramlist{};  // elements 1..9 used
   double temperature = 296.0;                                    // K
-  std::uint8_t STOPFIT = 0;
   std::uint8_t FITLIMITS = 1;
   std::array<ParamList, kNumParamLists + 1> parameters{};  // records 1..9 used
 

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+
+#include "state/codes.h"
 
 namespace kv {
 
@@ -22,7 +25,7 @@ enum class MainView : std::uint8_t {
 
 struct ShellState {
   MainView main_view = MainView::Empty;
-  int shown_model = 0;  // model whose reversal potentials are displayed; 0 before any
+  std::optional<ModelKind> shown_model;  // model whose reversal potentials are displayed
 };
 
 }  // namespace kv

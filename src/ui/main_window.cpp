@@ -110,7 +110,7 @@ MainWindow::MainWindow(ModelState& state, Popups* popups, bool echo_console)
   popups_ = popups;
   tasks_ = new QtBackgroundTasks(this);
   ui_ = std::make_unique<Ui>(
-      Ui{*console_, *popups_, *panels_, main_graph_, profile_graph_, events_, tasks_});
+      Ui{*console_, *popups_, *panels_, main_graph_, profile_graph_, events_, tasks_, {}});
   panels_->add_panel(PanelId::Main, this);
   setCentralWidget(build_main_panel());
   build_menus();
@@ -261,8 +261,7 @@ void MainWindow::undo_measured_step() {
 void MainWindow::run_active_model() {
   static constexpr Ctl kRunButtons[] = {Ctl::MainRunWoodhull, Ctl::MainRunBarrier, Ctl::MainRunPnp,
                                         Ctl::MainRunGhk};
-  if (state_.MODEL < WOODHULL_MODEL || state_.MODEL > GHK_MODEL) return;
-  const Ctl run = kRunButtons[state_.MODEL - WOODHULL_MODEL];
+  const Ctl run = kRunButtons[model_code(state_.active_model) - model_code(ModelKind::Woodhull)];
   if (QWidget* button = panels_->widget(run); button && button->isEnabled()) {
     control_event(run, EVENT_COMMIT);
   }
@@ -308,7 +307,7 @@ void MainWindow::run_menu_command(MenuItem item) {
       // One question: Save / Discard / Cancel when parameters are unsaved, else whether to quit.
       if (unsaved_parameters_ ? !offer_to_save("quitting") : !kv::menu_quit(*ui_)) return;
       quitting_ = true;
-      state_.STOPFIT = 1;  // a fit running underneath this command ends at its next iteration
+      tasks_->stop();  // a run or fit going on in the background ends at its next step
       QCoreApplication::exit(0);
       return;
     default:
@@ -402,10 +401,10 @@ QWidget* MainWindow::build_left_column(QWidget* parent) {
   form.pairs(QStringLiteral("Model"), {Ctl::MainModel, ControlKind::Choice}, QStringLiteral("List"),
              {Ctl::MainList, ControlKind::Choice});
   set_choices(p, Ctl::MainModel,
-              {{"Woodhull block", WOODHULL_MODEL},
-               {"Two-ion barrier", BARRIER_MODEL},
-               {"PNP pore", PNP_MODEL},
-               {"GHK", GHK_MODEL}});
+              {{"Woodhull block", model_code(ModelKind::Woodhull)},
+               {"Two-ion barrier", model_code(ModelKind::Barrier)},
+               {"PNP pore", model_code(ModelKind::Pnp)},
+               {"GHK", model_code(ModelKind::Ghk)}});
   set_choices(
       p, Ctl::MainList,
       {{"1", 1}, {"2", 2}, {"3", 3}, {"4", 4}, {"5", 5}, {"6", 6}, {"7", 7}, {"8", 8}, {"9", 9}});

@@ -69,7 +69,7 @@ QGridLayout* compact_grid(QWidget* owner) {
 // A model panel: one titled group holding a grid, pushed to the top of its page; its first line
 // says at which temperature the model computes.
 std::pair<QWidget*, FormGrid> model_page(QtPanels& panels, QWidget* parent, const QString& title,
-                                         int model) {
+                                         ModelKind model) {
   auto* page = new QWidget(parent);
   auto* outer = new QVBoxLayout(page);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -365,7 +365,7 @@ void FormGrid::note(const QStringList& texts) {
 
 QWidget* build_woodhull_panel(QtPanels& panels, QWidget* parent) {
   auto [page, form] =
-      model_page(panels, parent, QStringLiteral("Woodhull block model"), WOODHULL_MODEL);
+      model_page(panels, parent, QStringLiteral("Woodhull block model"), ModelKind::Woodhull);
   form.section(QStringLiteral("Permeant ion"));
   form.pairs(QStringLiteral("Name"), text(Ctl::WoodPermeantName), QStringLiteral("Valence"),
              num(Ctl::WoodValence));
@@ -398,7 +398,7 @@ QWidget* build_woodhull_panel(QtPanels& panels, QWidget* parent) {
 
 QWidget* build_barrier_panel(QtPanels& panels, QWidget* parent) {
   auto [page, form] =
-      model_page(panels, parent, QStringLiteral("Two-ion barrier model"), BARRIER_MODEL);
+      model_page(panels, parent, QStringLiteral("Two-ion barrier model"), ModelKind::Barrier);
   form.headers({QStringLiteral("Ion 1"), QStringLiteral("Ion 2")});
   form.row(QStringLiteral("Name"), {text(Ctl::BarIon1Name), text(Ctl::BarIon2Name)});
   form.row(QStringLiteral("Valence"), {num(Ctl::BarValence1), num(Ctl::BarValence2)});
@@ -420,7 +420,7 @@ QWidget* build_barrier_panel(QtPanels& panels, QWidget* parent) {
 }
 
 QWidget* build_pnp_panel(QtPanels& panels, QWidget* parent) {
-  auto [page, form] = model_page(panels, parent, QStringLiteral("PNP pore model"), PNP_MODEL);
+  auto [page, form] = model_page(panels, parent, QStringLiteral("PNP pore model"), ModelKind::Pnp);
   form.section(QStringLiteral("Pore wall charge (e-)"));
   form.pair(QStringLiteral("Baseline"), num(Ctl::PnpBaseline));
   form.headers({QStringLiteral("Start"), QStringLiteral("End"), QStringLiteral("Amplitude")});
@@ -445,7 +445,7 @@ QWidget* build_pnp_panel(QtPanels& panels, QWidget* parent) {
 }
 
 QWidget* build_ghk_panel(QtPanels& panels, QWidget* parent) {
-  auto [page, form] = model_page(panels, parent, QStringLiteral("GHK model"), GHK_MODEL);
+  auto [page, form] = model_page(panels, parent, QStringLiteral("GHK model"), ModelKind::Ghk);
   form.headers({QStringLiteral("Ion 1"), QStringLiteral("Ion 2"), QStringLiteral("Ion 3")});
   form.row(QStringLiteral("Name"),
            {text(Ctl::GhkIon1Name), text(Ctl::GhkIon2Name), text(Ctl::GhkIon3Name)});

@@ -33,8 +33,8 @@ class Tour {
     }
   }
 
-  void choose_model(int model) {
-    window_.panels().set_int(Ctl::MainModel, model);
+  void choose_model(ModelKind model) {
+    window_.panels().set_int(Ctl::MainModel, model_code(model));
     commit(Ctl::MainModel);
   }
 
@@ -67,15 +67,15 @@ int run_tour(MainWindow& window, const QString& dir) {
   tour.commit(Ctl::MainRunGhk);
   tour.save(&window, "02-ghk-run.png");
 
-  tour.choose_model(WOODHULL_MODEL);
+  tour.choose_model(ModelKind::Woodhull);
   tour.commit(Ctl::MainRunWoodhull);
   tour.save(&window, "03-woodhull-run.png");
 
-  tour.choose_model(BARRIER_MODEL);
+  tour.choose_model(ModelKind::Barrier);
   tour.commit(Ctl::MainRunBarrier);
   tour.save(&window, "04-barrier-run.png");
 
-  tour.choose_model(PNP_MODEL);
+  tour.choose_model(ModelKind::Pnp);
   tour.commit(Ctl::MainRunPnp);
   tour.save(&window, "05-pnp-run.png");
   // Profile mode: the potential in the pore at the initial voltage.
@@ -86,7 +86,7 @@ int run_tour(MainWindow& window, const QString& dir) {
   window.panels().set_int(Ctl::ParamIvMode, 1);
   tour.commit(Ctl::ParamIvMode);
 
-  tour.choose_model(WOODHULL_MODEL);
+  tour.choose_model(ModelKind::Woodhull);
   tour.commit(Ctl::MainRunWoodhull);
   import_and_show_iv_curve(window.state(), window.ui(), "spermine_block.iv");
   tour.commit(Ctl::MainRefreshData);

@@ -9,17 +9,17 @@ class BlockedReversalField : public ShellTest {};
 
 TEST_F(BlockedReversalField, IsShownOnlyInTheWoodhullModel) {
   start();
-  ASSERT_EQ(state().MODEL, GHK_MODEL);
+  ASSERT_EQ(state().active_model, ModelKind::Ghk);
   EXPECT_FALSE(panels().is_visible(Ctl::MainVrevBlocked));
 
   const struct {
-    int model;
+    ModelKind model;
     bool visible;
-  } switches[] = {{WOODHULL_MODEL, true}, {BARRIER_MODEL, false}, {WOODHULL_MODEL, true},
-                  {PNP_MODEL, false},     {WOODHULL_MODEL, true}, {GHK_MODEL, false}};
+  } switches[] = {{ModelKind::Woodhull, true}, {ModelKind::Barrier, false}, {ModelKind::Woodhull, true},
+                  {ModelKind::Pnp, false},     {ModelKind::Woodhull, true}, {ModelKind::Ghk, false}};
   for (const auto& s : switches) {
-    SCOPED_TRACE(s.model);
-    panels().set_int(Ctl::MainModel, s.model);
+    SCOPED_TRACE(model_code(s.model));
+    panels().set_int(Ctl::MainModel, model_code(s.model));
     commit(Ctl::MainModel);
     EXPECT_EQ(panels().is_visible(Ctl::MainVrevBlocked), s.visible);
   }

@@ -195,11 +195,11 @@ TEST_F(Commands, BarrierChannelCountOfZeroDividesNothing) {
 
 TEST_F(Commands, RunButtonsComputeTheirModelInProcess) {
   const struct {
-    int model;
+    ModelKind model;
     Ctl button;
-  } cases[] = {{BARRIER_MODEL, Ctl::MainRunBarrier}, {WOODHULL_MODEL, Ctl::MainRunWoodhull}};
+  } cases[] = {{ModelKind::Barrier, Ctl::MainRunBarrier}, {ModelKind::Woodhull, Ctl::MainRunWoodhull}};
   for (const auto& c : cases) {
-    state().MODEL = c.model;
+    state().active_model = c.model;
     state().use_paramlist[1] = 1;
     state().num_simulated_pts = 0;
     panels().set_int(param_use_control(1), 1);
@@ -207,7 +207,7 @@ TEST_F(Commands, RunButtonsComputeTheirModelInProcess) {
     panels().set_number(Ctl::BarNumChannels, 1.0);  // a run needs at least one channel
     panels().set_number(Ctl::WoodNumChannels, 1.0);
     commit(c.button);
-    EXPECT_GT(state().num_simulated_pts, 0) << c.model << mui.console.text();
+    EXPECT_GT(state().num_simulated_pts, 0) << model_code(c.model) << mui.console.text();
   }
 }
 
@@ -226,7 +226,7 @@ TEST_F(Commands, QuitAsksAndDecliningChangesNothing) {
 }
 
 TEST_F(Commands, WoodhullFluxAndTheChargeGraphDoNothing) {
-  state().MODEL = WOODHULL_MODEL;
+  state().active_model = ModelKind::Woodhull;
   const auto bytes = state_bytes(state());
   const int deletions = mui.main_graph.deletions();
   commit(Ctl::MainShowFlux);
@@ -243,7 +243,7 @@ TEST_F(Commands, ChargeProfileIsSavedOnlyInThePnpModel) {
   EXPECT_EQ(popups().messages()[0].text, "Not PNP Pore Field Model; Nothing to export");
   EXPECT_TRUE(popups().file_requests().empty());
 
-  state().MODEL = PNP_MODEL;
+  state().active_model = ModelKind::Pnp;
   state().list(state().current_parameter).charge_file = "wall.por";
   popups().file_answers = {std::string("mine.por")};
   menu(MenuItem::ChargeSave);
@@ -290,7 +290,7 @@ TEST_F(Commands, BarrierPositionsAreKeptInOrder) {
       {0.2, 0.1, 0.8, Ctl::BarDd3, 0.2, 0.21, 0.8}, {0.2, 0.5, 0.4, Ctl::BarDd4, 0.2, 0.5, 0.51},
       {0.2, 0.5, 0.5, Ctl::BarDd4, 0.2, 0.5, 0.5},
   };
-  state().MODEL = BARRIER_MODEL;
+  state().active_model = ModelKind::Barrier;
   for (const auto& c : cases) {
     panels().set_number(Ctl::BarDd2, c.outer);
     panels().set_number(Ctl::BarDd3, c.well);
@@ -303,7 +303,7 @@ TEST_F(Commands, BarrierPositionsAreKeptInOrder) {
     EXPECT_TRUE(near_rel(panels().get_number(Ctl::BarDd3), c.expected_well, 1e-12));
   }
   // The Woodhull model orders its own positions.
-  state().MODEL = WOODHULL_MODEL;
+  state().active_model = ModelKind::Woodhull;
   panels().set_number(Ctl::WoodDd2, 0.6);
   panels().set_number(Ctl::WoodDd3, 0.5);
   panels().set_number(Ctl::WoodDd4, 0.8);
@@ -364,7 +364,7 @@ TEST_F(Commands, FitSeedPanelEffects) {
 }
 
 TEST_F(Commands, StepChargeThreeLeavesTheProfileUnchanged) {
-  state().MODEL = PNP_MODEL;
+  state().active_model = ModelKind::Pnp;
   panels().set_number(Ctl::PnpBaseline, -0.5);
   commit(Ctl::PnpBaseline);
   const auto profile = state().chargepoints;

@@ -279,7 +279,7 @@ TEST_F(Views, NoMeasuredCurveHeldDrawsNothingAndSaysNothing) {
 }
 
 TEST_F(Views, WoodhullViewBeforeAnyRunDrawsTenPointsAtZero) {
-  s->MODEL = WOODHULL_MODEL;
+  s->active_model = ModelKind::Woodhull;
   s->woodhull_vrev = -12.5;
   update_woodhull_iv(*s, ui);
   EXPECT_EQ(s->DATATYPE, CURVE_WOODHULL);
@@ -295,7 +295,7 @@ TEST_F(Views, WoodhullViewBeforeAnyRunDrawsTenPointsAtZero) {
 
 TEST_F(Views, WoodhullViewStoresTheFirstReversalPotentialAndMarksBothCurvesTwice) {
   four_point_curve();
-  s->MODEL = WOODHULL_MODEL;
+  s->active_model = ModelKind::Woodhull;
   s->blocked_current = {-6, -4, -2, 2};  // crosses zero at 5 mV
   s->DATATYPE = CURVE_CURRENT;
   measured(RAW_WOOD, 5);

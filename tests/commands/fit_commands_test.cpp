@@ -32,7 +32,6 @@ class WoodhullFitCommands : public ::testing::Test {
   int main_panel_builds = 0;
 
   void SetUp() override {
-    forget_kept_fits();
     s->woodhull_vrev = -30.0;
     s->use_paramlist[1] = 1;
   }
@@ -67,13 +66,13 @@ TEST_F(WoodhullFitCommands, FitCommandRefusesCurvesWithoutBlockedCurrentOrOfMore
   load_measured(
       21, -100.0, 10.0, [](double) { return 0.5; }, RAW_MVPA);
   EXPECT_FALSE(prepare());
-  EXPECT_EQ(s->MODEL, GHK_MODEL);
+  EXPECT_EQ(s->active_model, ModelKind::Ghk);
   EXPECT_FALSE(mui.panels.is_shown(PanelId::FitResult));
   EXPECT_TRUE(mui.popups.messages().empty());
 
   load_measured(501, -100.0, 0.4, [](double) { return 0.5; });
   EXPECT_FALSE(prepare());
-  EXPECT_EQ(s->MODEL, GHK_MODEL);
+  EXPECT_EQ(s->active_model, ModelKind::Ghk);
   EXPECT_EQ(s->numfitpts, 0);
   ASSERT_EQ(mui.popups.messages().size(), 1u);
   EXPECT_EQ(mui.popups.messages()[0].title, "! Error");
@@ -100,7 +99,7 @@ TEST_F(WoodhullFitCommands, FitCommandFillsTheSeedFieldsForTheBlockMode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.side * 10 + c.type);
-    s->MODEL = GHK_MODEL;
+    s->active_model = ModelKind::Ghk;
     s->woodhull_internal_external = c.side;
     s->woodhull_z = 2.0;
     s->woodhull_delta = 0.3;
@@ -114,7 +113,7 @@ TEST_F(WoodhullFitCommands, FitCommandFillsTheSeedFieldsForTheBlockMode) {
     load_measured(
         7, -60.0, 20.0, [](double) { return 0.25; }, c.type);
     ASSERT_TRUE(prepare());
-    EXPECT_EQ(s->MODEL, WOODHULL_MODEL);
+    EXPECT_EQ(s->active_model, ModelKind::Woodhull);
     EXPECT_TRUE(mui.panels.is_shown(PanelId::Woodhull));
     EXPECT_TRUE(mui.panels.is_shown(PanelId::FitResult));
     EXPECT_EQ(s->current_parameter, 4);
@@ -171,7 +170,7 @@ TEST_F(WoodhullFitCommands, RecoversKdAndZDeltaOfOneSidedBlock) {
     load_measured(21, -100.0, 10.0,
                   [&](double v) { return one_side_fraction(kd, zd, side, 1e-4, v); });
     ASSERT_TRUE(prepare());
-    ASSERT_EQ(run_woodhull_fit(*s, ui, 2024u), FitResult::Converge);
+    ASSERT_EQ(run_woodhull_fit(*s, ui, 2024u), FitEnd::Converged);
     EXPECT_TRUE(testing::near_rel(field(Ctl::FitKd), kd, 0.01));
     EXPECT_TRUE(testing::near_rel(field(Ctl::FitZDelta), zd, 0.01));
     EXPECT_TRUE(testing::near_rel(field(Ctl::FitScale), 1.0, 0.01));
@@ -208,7 +207,7 @@ TEST_F(WoodhullFitCommands, ResultDoesNotDependOnAnEarlierWoodhullRun) {
     ASSERT_TRUE(prepare());
     EXPECT_EQ(s->fit_vrev_mV, -30.0);
     EXPECT_EQ(mui.panels.get_text(Ctl::FitDataVrev), "-30.00");
-    ASSERT_EQ(run_woodhull_fit(*s, ui, 7u), FitResult::Converge);
+    ASSERT_EQ(run_woodhull_fit(*s, ui, 7u), FitEnd::Converged);
     EXPECT_TRUE(testing::near_rel(s->fitarray[2][10], s->fitarray[1][10], 0.01));  // 0 mV
     EXPECT_TRUE(testing::near_rel(field(Ctl::FitKd), kd, 0.01));
     EXPECT_TRUE(testing::near_rel(field(Ctl::FitZDelta), zd, 0.01));
@@ -251,7 +250,7 @@ TEST_F(WoodhullFitCommands, PermeantBlockRecoversItsFiveParameters) {
   // (about four single Runs in five here); Run again starts a fresh simplex around the claimed
   // minimum, as the user does, until the noise-free data are matched.
   for (std::uint32_t run = 0; run < 6; ++run) {
-    EXPECT_EQ(run_woodhull_fit(*s, ui, 99u + run), FitResult::Converge);
+    EXPECT_EQ(run_woodhull_fit(*s, ui, 99u + run), FitEnd::Converged);
     if (field(Ctl::FitSumOfSquares) < 1e-4) break;  // pA^2 over 21 points
   }
   const double fitted[] = {field(Ctl::FitKd), field(Ctl::FitKd2), field(Ctl::FitZ),
@@ -306,7 +305,7 @@ TEST_F(WoodhullFitCommands,
   ASSERT_TRUE(prepare());
   mui.panels.set_int(Ctl::WoodBlockSide, PERMEANT_BLOCK);
   mui.panels.set_int(Ctl::ProgressPrintSwitch, 1);
-  EXPECT_EQ(run_woodhull_fit(*s, ui, 1u), FitResult::Converge);
+  EXPECT_EQ(run_woodhull_fit(*s, ui, 1u), FitEnd::Converged);
   EXPECT_EQ(s->nvar, 5);
   EXPECT_EQ(s->numeval, 1);
   EXPECT_EQ(mui.panels.lines(Ctl::FitResultBox), std::vector<std::string>{"Converge"});
@@ -331,7 +330,7 @@ TEST_F(WoodhullFitCommands, StopEndsALongFitWithInterruptAndRunOrFitCommandMeanw
     }
     if (count == 2000) FxnStopSimplex(*s, ui);
   };
-  EXPECT_EQ(run_woodhull_fit(*s, ui, 3u), FitResult::Interrupt);
+  EXPECT_EQ(run_woodhull_fit(*s, ui, 3u), FitEnd::StoppedByUser);
   EXPECT_EQ(nested_runs_ignored, 2);
   EXPECT_EQ(mui.panels.lines(Ctl::FitResultBox), std::vector<std::string>{"Interrupt"});
   EXPECT_EQ(mui.panels.get_int(Ctl::FitEvaluations), s->numeval);
@@ -343,7 +342,7 @@ TEST_F(WoodhullFitCommands, StopEndsALongFitWithInterruptAndRunOrFitCommandMeanw
   s->numiterations = 2300;
   FxnRunSimplex(*s, ui);
   EXPECT_EQ(mui.panels.lines(Ctl::FitResultBox).size(), 2u);
-  EXPECT_EQ(s->STOPFIT, 0);
+  EXPECT_EQ(mui.panels.lines(Ctl::FitResultBox).back(), "Converge");
 
   FxnCloseSimplexResults(*s, ui);
   EXPECT_FALSE(mui.panels.is_shown(PanelId::FitResult));
@@ -365,7 +364,7 @@ TEST_F(WoodhullFitCommands, CopyPutsTheFittedBlockIntoTheModelAndAReopenedPanelS
   ASSERT_TRUE(prepare());
   EXPECT_TRUE(mui.panels.is_dimmed(Ctl::FitCopy)) << "no fit yet";
   EXPECT_EQ(mui.panels.get_int(Ctl::FitStarts), 1);
-  ASSERT_EQ(run_woodhull_fit(*s, ui, 7u), FitResult::Converge);
+  ASSERT_EQ(run_woodhull_fit(*s, ui, 7u), FitEnd::Converged);
   const double sum_of_squares = field(Ctl::FitSumOfSquares);
   ASSERT_FALSE(mui.panels.is_dimmed(Ctl::FitCopy));
 

@@ -25,15 +25,15 @@ std::string enabled_pattern(const MemoryPanels& p) {
 
 class MainPanel : public ShellTest {
  protected:
-  void select_model(int model) {
-    panels().set_int(Ctl::MainModel, model);
+  void select_model(ModelKind model) {
+    panels().set_int(Ctl::MainModel, model_code(model));
     commit(Ctl::MainModel);
   }
 };
 
 TEST_F(MainPanel, EachModelColumn) {
   const struct {
-    int model;
+    ModelKind model;
     bool iv_mode;
     const char* buttons;  // E enabled, D dimmed, in the order of kModelButtons
     bool pore_voltage_visible;
@@ -42,24 +42,24 @@ TEST_F(MainPanel, EachModelColumn) {
     const char* profile_title;
     const char* profile_y;
   } columns[] = {
-      {1, true, "EDDDEDEDDDD", true, "+EXIT", "Extracellular",
+      {ModelKind::Woodhull, true, "EDDDEDEDDDD", true, "+EXIT", "Extracellular",
        "Permeant Barriers (Red); Block Position (Blue)", "Free energy (kcal/mol; 1 kT = 0.6)"},
-      {2, true, "DEDDEEDDDDE", true, "+EXIT", "Extracellular",
+      {ModelKind::Barrier, true, "DEDDEEDDDDE", true, "+EXIT", "Extracellular",
        "Barrier Positions:  Red=Ion-1 Blue=Ion-2", "Free energy (kcal/mol; 1 kT = 0.6)"},
-      {3, true, "DDEDEEDEDDE", false, "+EXIT", "Extracellular",
+      {ModelKind::Pnp, true, "DDEDEEDEDDE", false, "+EXIT", "Extracellular",
        "Intra-Pore Surface Charge vs Distance ", "Charge (e-)"},
-      {3, false, "DDEDDDDDEEE", false, "", "Extracellular",
+      {ModelKind::Pnp, false, "DDEDDDDDEEE", false, "", "Extracellular",
        "Intra-Pore Surface Charge vs Distance ", "Charge (e-)"},
-      {4, true, "DDDEEEDDDDD", false, "+EXIT", "Extracellular",
+      {ModelKind::Ghk, true, "DDDEEEDDDDD", false, "+EXIT", "Extracellular",
        "Gradients (Red=Ion1, Blue=Ion2, Green=Ion3)", "Concentration (M)"},
   };
   start();
   for (const auto& column : columns) {
-    SCOPED_TRACE(::testing::Message() << "model " << column.model << " iv " << column.iv_mode);
+    SCOPED_TRACE(::testing::Message() << "model " << model_code(column.model) << " iv " << column.iv_mode);
     panels().set_int(Ctl::ParamIvMode, column.iv_mode ? 1 : 0);
     mui.main_graph.set_x_name("x before");
     state().current_parameter = 5;
-    state().MODEL = column.model;
+    state().active_model = column.model;
     BuildMainPanel(state(), ui);
 
     EXPECT_EQ(enabled_pattern(panels()), column.buttons);
@@ -71,10 +71,10 @@ TEST_F(MainPanel, EachModelColumn) {
     EXPECT_EQ(panels().get_text(Ctl::MainProfileLabel1), "Intracellular");
     EXPECT_EQ(mui.profile_graph.title(), column.profile_title);
     EXPECT_EQ(mui.profile_graph.y_name(), column.profile_y);
-    EXPECT_EQ(mui.main_graph.x_name(), column.model == 3 ? "x before" : "Voltage (mV)");
-    EXPECT_EQ(state().current_parameter, column.model == 1 ? 1 : 5);
-    EXPECT_EQ(panels().get_int(Ctl::MainModel), column.model);
-    if (column.model == 3) {
+    EXPECT_EQ(mui.main_graph.x_name(), column.model == ModelKind::Pnp ? "x before" : "Voltage (mV)");
+    EXPECT_EQ(state().current_parameter, column.model == ModelKind::Woodhull ? 1 : 5);
+    EXPECT_EQ(panels().get_int(Ctl::MainModel), model_code(column.model));
+    if (column.model == ModelKind::Pnp) {
       EXPECT_EQ(panels().is_dimmed(Ctl::PnpFinalVoltage), !column.iv_mode);
       EXPECT_EQ(panels().is_dimmed(Ctl::PnpVoltageStep), !column.iv_mode);
     }
@@ -84,16 +84,16 @@ TEST_F(MainPanel, EachModelColumn) {
 TEST_F(MainPanel, PnpBuildRewritesThePoreProfileAndOthersLeaveThePnpFieldsAlone) {
   start();
   panels().set_int(Ctl::ParamIvMode, 0);
-  state().MODEL = PNP_MODEL;
+  state().active_model = ModelKind::Pnp;
   BuildMainPanel(state(), ui);
   EXPECT_TRUE(std::filesystem::exists("pore-pnp.prf"));
   ASSERT_TRUE(panels().is_dimmed(Ctl::PnpFinalVoltage));
   std::filesystem::remove("pore-pnp.prf");
-  for (const int model : {1, 2, 4}) {
-    state().MODEL = model;
+  for (const ModelKind model : {ModelKind::Woodhull, ModelKind::Barrier, ModelKind::Ghk}) {
+    state().active_model = model;
     BuildMainPanel(state(), ui);
-    EXPECT_TRUE(panels().is_dimmed(Ctl::PnpFinalVoltage)) << model;
-    EXPECT_FALSE(std::filesystem::exists("pore-pnp.prf")) << model;
+    EXPECT_TRUE(panels().is_dimmed(Ctl::PnpFinalVoltage)) << model_code(model);
+    EXPECT_FALSE(std::filesystem::exists("pore-pnp.prf")) << model_code(model);
   }
 }
 
@@ -104,30 +104,30 @@ TEST_F(MainPanel, EnergyAxisShowsOneKtAtTheTemperature) {
     const char* y_name;
   } cases[] = {{296.0, "Free energy (kcal/mol; 1 kT = 0.6)"},
                {400.0, "Free energy (kcal/mol; 1 kT = 0.8)"}};
-  for (const int model : {1, 2}) {
-    state().MODEL = model;
+  for (const ModelKind model : {ModelKind::Woodhull, ModelKind::Barrier}) {
+    state().active_model = model;
     for (const auto& c : cases) {
       panels().set_number(Ctl::MainTemperature, c.temperature_K);
       commit(Ctl::MainTemperature);  // rebuilds the main panel in these two models
       EXPECT_EQ(state().temperature, c.temperature_K);
-      EXPECT_EQ(mui.profile_graph.y_name(), c.y_name) << model;
+      EXPECT_EQ(mui.profile_graph.y_name(), c.y_name) << model_code(model);
     }
   }
 }
 
 TEST_F(MainPanel, ModelOutsideTheRangeIsClampedAndWrittenBack) {
   start();
-  for (const auto& [model, clamped] : {std::pair{0, 1}, std::pair{7, 4}}) {
-    state().MODEL = model;
-    BuildMainPanel(state(), ui);
-    EXPECT_EQ(state().MODEL, clamped);
-    EXPECT_EQ(panels().get_int(Ctl::MainModel), clamped);
+  for (const auto& [code, clamped] : {std::pair{0, ModelKind::Woodhull}, std::pair{7, ModelKind::Ghk}}) {
+    panels().set_int(Ctl::MainModel, code);
+    commit(Ctl::MainModel);
+    EXPECT_EQ(state().active_model, clamped);
+    EXPECT_EQ(panels().get_int(Ctl::MainModel), model_code(clamped));
   }
 }
 
 TEST_F(MainPanel, StartWithoutParamDefShowsGhkAndTheInitialValues) {
   start();
-  EXPECT_EQ(state().MODEL, GHK_MODEL);
+  EXPECT_EQ(state().active_model, ModelKind::Ghk);
   EXPECT_EQ(std::filesystem::path(state().proj_dir.str()), std::filesystem::current_path());
   EXPECT_TRUE(panels().is_shown(PanelId::Main));
   EXPECT_TRUE(panels().is_shown(PanelId::Ghk));
@@ -169,7 +169,7 @@ TEST_F(MainPanel, StartWithTheExampleParamDefLoadsIt) {
 TEST_F(MainPanel, SwitchToPnpInProfileMode) {
   start();
   panels().set_int(Ctl::ParamIvMode, 0);
-  select_model(PNP_MODEL);
+  select_model(ModelKind::Pnp);
   EXPECT_TRUE(panels().is_shown(PanelId::Pnp));
   EXPECT_FALSE(panels().is_shown(PanelId::Ghk));
   EXPECT_EQ(enabled_pattern(panels()), "DDEDDDDDEEE");
@@ -180,11 +180,11 @@ TEST_F(MainPanel, SwitchToPnpInProfileMode) {
 
 TEST_F(MainPanel, SwitchToWoodhullMakesListOneCurrentButTheSelectorKeepsItsNumber) {
   start();
-  select_model(BARRIER_MODEL);
+  select_model(ModelKind::Barrier);
   panels().set_int(Ctl::MainList, 3);
   commit(Ctl::MainList);
   ASSERT_EQ(state().current_parameter, 3);
-  select_model(WOODHULL_MODEL);
+  select_model(ModelKind::Woodhull);
   EXPECT_EQ(state().current_parameter, 1);
   EXPECT_EQ(panels().get_int(Ctl::MainList), 3);
   EXPECT_TRUE(panels().is_dimmed(Ctl::MainList));
@@ -193,26 +193,26 @@ TEST_F(MainPanel, SwitchToWoodhullMakesListOneCurrentButTheSelectorKeepsItsNumbe
 
 TEST_F(MainPanel, ReturningFromWoodhullStoresIntoTheListShownNotListOne) {
   start();
-  select_model(BARRIER_MODEL);
+  select_model(ModelKind::Barrier);
   panels().set_int(Ctl::MainList, 3);
   commit(Ctl::MainList);
   state().list(1).ion1_external_conc = 0.11;
   panels().set_number(Ctl::BarIon1ExternalConc, 0.33);  // an edit of list 3
-  select_model(WOODHULL_MODEL);
-  select_model(BARRIER_MODEL);
+  select_model(ModelKind::Woodhull);
+  select_model(ModelKind::Barrier);
   EXPECT_EQ(state().current_parameter, 3);
   EXPECT_EQ(panels().get_number(Ctl::BarIon1ExternalConc), 0.33);
-  select_model(GHK_MODEL);  // stores the barrier panel's shared fields
+  select_model(ModelKind::Ghk);  // stores the barrier panel's shared fields
   EXPECT_EQ(state().list(1).ion1_external_conc, 0.11);
   EXPECT_EQ(state().list(3).ion1_external_conc, 0.33);
 }
 
 TEST_F(MainPanel, SwitchStoresThePanelBeingLeftAndFillsTheNewOne) {
   start();
-  select_model(BARRIER_MODEL);
+  select_model(ModelKind::Barrier);
   panels().set_number(Ctl::BarGa1, 7.5);
   panels().set_number(Ctl::BarIon1ExternalConc, 0.25);
-  select_model(PNP_MODEL);
+  select_model(ModelKind::Pnp);
   EXPECT_EQ(state().barrier_ga1, 7.5);
   EXPECT_EQ(state().list(1).ion1_external_conc, 0.25);
   EXPECT_EQ(panels().get_number(Ctl::PnpCationExternalConc), 0.25);
@@ -229,7 +229,7 @@ TEST_F(MainPanel, ChoosingTheActiveModelAgainRedrawsOnlyTheMeasuredCurve) {
   mui.main_graph.plot_point(0.0, 0.0, PlotStyle::Point, colors::black);
   mui.main_graph.set_title("old title");
   const int deletions = mui.main_graph.deletions();
-  select_model(GHK_MODEL);
+  select_model(ModelKind::Ghk);
   EXPECT_GT(mui.main_graph.deletions(), deletions);
   // The old title goes; the measured curve, drawn alone, carries its own.
   EXPECT_EQ(mui.main_graph.title(), "Measured Current-Voltage Curve");

@@ -78,7 +78,7 @@ TEST_F(ModelFitCommands, PanelShowsEveryVariableWithItsValueLimitsAndFreeFlag) {
   state().barrier_fit_free[4] = false;
   menu(MenuItem::BarrierSimplex);
   ASSERT_TRUE(panels().is_shown(PanelId::ModelFit));
-  EXPECT_EQ(state().MODEL, BARRIER_MODEL);
+  EXPECT_EQ(state().active_model, ModelKind::Barrier);
   const TableContent& table = panels().table(Ctl::ModelFitTable);
   ASSERT_EQ(table.rows.size(), 9u);
   EXPECT_EQ(row(0).cells[1], "barrier_ga1");

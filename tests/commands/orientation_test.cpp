@@ -31,11 +31,11 @@ struct Orientation : ::testing::Test {
   Ui ui = mui.ui();
 
   // The model's main panel as the model switch leaves it.
-  void build(int model) {
-    s->MODEL = model;
+  void build(ModelKind model) {
+    s->active_model = model;
     BuildMainPanel(*s, ui);
-    ASSERT_EQ(mui.panels.get_text(Ctl::MainProfileLabel0), "Extracellular") << model;
-    ASSERT_EQ(mui.panels.get_text(Ctl::MainProfileLabel1), "Intracellular") << model;
+    ASSERT_EQ(mui.panels.get_text(Ctl::MainProfileLabel0), "Extracellular") << model_code(model);
+    ASSERT_EQ(mui.panels.get_text(Ctl::MainProfileLabel1), "Intracellular") << model_code(model);
   }
 
   // The value drawn at a profile-graph position, from the first plot of a colour there.
@@ -55,7 +55,7 @@ TEST_F(Orientation, GhkGradientRunsFromTheExtracellularToTheIntracellularConcent
   s->GHK_ion1_external_conc = 0.14;  // M
   s->GHK_ion1_internal_conc = 0.01;
   SetGHKValues(*s, mui.panels);
-  build(GHK_MODEL);
+  build(ModelKind::Ghk);
   EXPECT_EQ(profile_value_at(0.0, Kind::Point, colors::red), 0.14);
   EXPECT_EQ(profile_value_at(1.0, Kind::Point, colors::red), 0.01);
 }
@@ -64,21 +64,21 @@ TEST_F(Orientation, BarrierProfileHasTheMembraneVoltageAtTheIntracellularEnd) {
   // A cation at -100 mV inside: its energy at the intracellular end is z F V = -2.305 kcal/mol.
   s->list(1).num_charge_points = 11;
   redistribute_charge_x(*s);
-  for (int model : {WOODHULL_MODEL, BARRIER_MODEL}) {
+  for (ModelKind model : {ModelKind::Woodhull, ModelKind::Barrier}) {
     s->barrier_valence1 = 1;
     s->barrier_pore_voltage = -0.1;  // V
     SetBarrierValues(*s, mui.panels);
     SetWoodhullValues(*s, mui.panels);
     build(model);
-    EXPECT_EQ(profile_value_at(0.0, Kind::Line, colors::red), 0.0) << model;
+    EXPECT_EQ(profile_value_at(0.0, Kind::Line, colors::red), 0.0) << model_code(model);
     bool found = false;
     for (const RecordedPlot& p : mui.profile_graph.plots()) {
       if (p.kind == Kind::Line && p.color == colors::red && p.x.back() == 1.0) {
-        EXPECT_NEAR(p.y.back(), -0.1 * 96485.0 * 0.0002389, 1e-12) << model;
+        EXPECT_NEAR(p.y.back(), -0.1 * 96485.0 * 0.0002389, 1e-12) << model_code(model);
         found = true;
       }
     }
-    EXPECT_TRUE(found) << model;
+    EXPECT_TRUE(found) << model_code(model);
   }
 }
 
@@ -102,7 +102,7 @@ TEST_F(Orientation, BlockSitePositionCountsFromTheExtracellularEnd) {
   s->woodhull_delta = 0.05;
   s->woodhull_barrier_ga1 = 4;
   SetWoodhullValues(*s, mui.panels);
-  build(WOODHULL_MODEL);
+  build(ModelKind::Woodhull);
   for (const RecordedPlot& p : mui.profile_graph.plots()) {
     if (p.kind == Kind::Line && p.color == colors::dark_blue) {
       EXPECT_EQ(p.x[0], 0.05);
@@ -133,7 +133,7 @@ TEST_F(Orientation, PnpPoreHasTheMembraneVoltageAndTheWallChargeAtTheEndsTheyAre
   SetPNPValues(*s, mui.panels, 1);
   SetCommonModelValues(*s, mui.panels, 1);
   mui.panels.set_int(Ctl::ParamIvMode, 0);
-  build(PNP_MODEL);
+  build(ModelKind::Pnp);
   EXPECT_EQ(profile_value_at(0.0, Kind::Curve, colors::dark_grey), -1.0);
   EXPECT_EQ(profile_value_at(1.0, Kind::Curve, colors::dark_grey), 0.0);
 

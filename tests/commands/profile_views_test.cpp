@@ -71,7 +71,7 @@ void expect_points(const std::vector<RecordedPlot>& all, const std::vector<Dot>&
 
 TEST_F(Profiles, TiltedBarriersOfTwoIons) {
   grid(11);
-  s->MODEL = BARRIER_MODEL;
+  s->active_model = ModelKind::Barrier;
   s->temperature = 300.0;         // kT = 0.5994 kcal/mol
   s->barrier_pore_voltage = 0.1;  // V
   s->barrier_valence1 = 1.0;
@@ -105,7 +105,7 @@ TEST_F(Profiles, TiltedBarriersOfTwoIons) {
 
 TEST_F(Profiles, WithoutPoreVoltageTheProfileIsTheFreeEnergiesInKcal) {
   grid(11);
-  s->MODEL = BARRIER_MODEL;
+  s->active_model = ModelKind::Barrier;
   s->barrier_pore_voltage = 0.0;
   s->barrier_dd2 = 0.25;
   s->barrier_dd3 = 0.55;
@@ -126,7 +126,7 @@ TEST_F(Profiles, WithoutPoreVoltageTheProfileIsTheFreeEnergiesInKcal) {
 
 TEST_F(Profiles, TwoPositionsInOneGridIntervalAreEachMarked) {
   grid(11);
-  s->MODEL = BARRIER_MODEL;
+  s->active_model = ModelKind::Barrier;
   s->barrier_pore_voltage = 0.1;
   s->barrier_valence1 = 1.0;
   s->barrier_valence2 = 1.0;
@@ -148,7 +148,7 @@ TEST_F(Profiles, TwoPositionsInOneGridIntervalAreEachMarked) {
 
 TEST_F(Profiles, WoodhullProfileShowsTheBlockSiteOverTheFreeEnergyRange) {
   grid(11);
-  s->MODEL = WOODHULL_MODEL;
+  s->active_model = ModelKind::Woodhull;
   s->barrier_pore_voltage = 0.0;
   s->woodhull_barrier_dd2 = 0.15;
   s->woodhull_barrier_dd3 = 0.35;
@@ -185,7 +185,7 @@ TEST_F(Profiles, WoodhullProfileShowsTheBlockSiteOverTheFreeEnergyRange) {
 
 TEST_F(Profiles, PositionsAtTheInnerEndAreDrawnThere) {
   grid(6);
-  s->MODEL = WOODHULL_MODEL;
+  s->active_model = ModelKind::Woodhull;
   s->woodhull_barrier_dd2 = 0.1;
   s->woodhull_barrier_dd3 = 0.5;
   s->woodhull_barrier_dd4 = 1.0;

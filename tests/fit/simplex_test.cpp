@@ -238,7 +238,7 @@ TEST(Simplex, FindsTheMinimumOfABowlAndReportsConvergence) {
   s->fractolerance = 1e-10;
   FunctionProblem problem(*s, {1.0, 1.0, 1.0}, -20.0, 20.0, bowl);
   const SimplexRun result = run(*s, problem, &watcher);
-  EXPECT_EQ(result.result, FitResult::Converge);
+  EXPECT_EQ(result.result, FitEnd::Converged);
   EXPECT_EQ(s->CONVERGE, 1);
   const auto best = problem.column(result.best_column);
   // Sum of squares below 1e-10 puts every parameter within 1e-5 of the minimum.
@@ -259,14 +259,14 @@ TEST(Simplex, EndingsOfARun) {
     bool is_flat;  // every sum of squares 0, as with no fit points
     int numiterations;
     bool stop_at_convergence;
-    FitResult expected;
+    FitEnd expected;
     std::string console;
   };
   const Case cases[] = {
-      {"no fit points converge at once", true, 2300, false, FitResult::Converge, ""},
-      {"cap below 1", false, 0, false, FitResult::MaxIterations, ""},
-      {"cap passed", false, 5, false, FitResult::MaxIterations, ""},
-      {"stop at convergence", true, 2300, true, FitResult::MaxIterations, "stopswitch set"},
+      {"no fit points converge at once", true, 2300, false, FitEnd::Converged, ""},
+      {"cap below 1", false, 0, false, FitEnd::IterationCap, ""},
+      {"cap passed", false, 5, false, FitEnd::IterationCap, ""},
+      {"stop at convergence", true, 2300, true, FitEnd::IterationCap, "stopswitch set"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -304,7 +304,7 @@ TEST(Simplex, StopEndsTheRunWithInterrupt) {
   s->numiterations = 1000000;
   FunctionProblem problem(*s, {1.0, 1.0}, -20.0, 20.0, bowl);
   const SimplexRun result = run(*s, problem, &watcher);
-  EXPECT_EQ(result.result, FitResult::Interrupt);
+  EXPECT_EQ(result.result, FitEnd::StoppedByUser);
   EXPECT_EQ(watcher.reports, 41) << "stop is seen at the start of the next iteration";
   EXPECT_EQ(result.evaluations, s->numeval);
   EXPECT_GE(result.best_column, 0);
@@ -320,7 +320,7 @@ TEST(Simplex, ObjectiveThatOverflowsIsAvoidedInsteadOfFreezingTheSimplex) {
                       : (p[0] - 1) * (p[0] - 1) + (p[1] - 2) * (p[1] - 2);
   });
   const SimplexRun result = run(*s, problem);
-  EXPECT_EQ(result.result, FitResult::Converge);
+  EXPECT_EQ(result.result, FitEnd::Converged);
   const auto best = problem.column(result.best_column);
   EXPECT_NEAR(best[0], 1.0, 1e-4);
   EXPECT_NEAR(best[1], 2.0, 1e-4);
@@ -335,7 +335,7 @@ TEST(Simplex, ObjectiveThatIsNeverANumberDoesNotConverge) {
   FunctionProblem problem(*s, {1.0, 1.0}, -20.0, 20.0, [](const std::vector<double>&) {
     return std::numeric_limits<double>::quiet_NaN();
   });
-  EXPECT_EQ(run(*s, problem).result, FitResult::MaxIterations);
+  EXPECT_EQ(run(*s, problem).result, FitEnd::IterationCap);
   EXPECT_FALSE(s->CONVERGE);
   EXPECT_LT(problem.evaluations, 50) << "the run ends in its first iteration";
 }
@@ -349,7 +349,7 @@ TEST(Simplex, AToleranceThatNoSpreadCanPassStillEnds) {
   s->numiterations = 50;
   FunctionProblem problem(*s, {1.0, 1.0}, -20.0, 20.0,
                           [](const std::vector<double>&) { return 1.0; });
-  EXPECT_EQ(run(*s, problem, &watcher).result, FitResult::MaxIterations);
+  EXPECT_EQ(run(*s, problem, &watcher).result, FitEnd::IterationCap);
   EXPECT_FALSE(s->CONVERGE);
   EXPECT_LT(watcher.reports, 2 * (20 * 50 + 1000) + 4);
 }

@@ -40,13 +40,13 @@ TEST(GetVReversal, TheBlockedCurveCountsInTheWoodhullModelOnly) {
   s->x = {-20, -10, 0, 10};
   s->current = {-10, -5, 5, 10};
   s->blocked_current = {-4, -4, 2, 4};
-  s->MODEL = WOODHULL_MODEL;
+  s->active_model = ModelKind::Woodhull;
   const ReversalPotentials woodhull = GetVReversal(*s, 4);
   EXPECT_TRUE(woodhull.has_blocked_curve);
   EXPECT_DOUBLE_EQ(woodhull.current_mV.value_or(0.0), -5.0);
   EXPECT_DOUBLE_EQ(woodhull.blocked_mV.value_or(0.0), -10.0 + 10.0 * 4.0 / 6.0);
 
-  s->MODEL = BARRIER_MODEL;
+  s->active_model = ModelKind::Barrier;
   const ReversalPotentials barrier = GetVReversal(*s, 4);
   EXPECT_FALSE(barrier.has_blocked_curve);
   EXPECT_FALSE(barrier.blocked_mV);

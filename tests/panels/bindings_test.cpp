@@ -15,7 +15,7 @@ class BindingsTest : public ::testing::Test {
 };
 
 TEST_F(BindingsTest, SaveStoresTheAdditionalPanelValueNotTheBarrierEdit) {
-  s->MODEL = BARRIER_MODEL;
+  s->active_model = ModelKind::Barrier;
   s->list(1).ion1_internal_conc = 0.1;
   update_param_panel(*s, p);
   SetCommonModelValues(*s, p, 1);
@@ -27,7 +27,7 @@ TEST_F(BindingsTest, SaveStoresTheAdditionalPanelValueNotTheBarrierEdit) {
 // Variables that several panels show end with the value of the panel copied last: the
 // additional PNP panel over the PNP and fit panels, the GHK panel over the Woodhull panel.
 TEST_F(BindingsTest, StoringThePanelsKeepsTheValueOfThePanelCopiedLast) {
-  s->MODEL = PNP_MODEL;
+  s->active_model = ModelKind::Pnp;
   p.set_int(Ctl::FitIterations, 100);
   p.set_int(Ctl::ParamNumIterations, 250);
   p.set_number(Ctl::WoodInitialVoltage, -0.20);  // V, list 1
@@ -56,7 +56,7 @@ TEST_F(BindingsTest, StoringThePanelsKeepsTheValueOfThePanelCopiedLast) {
 }
 
 TEST_F(BindingsTest, ListSwitchStoresTheListLeftAndShowsTheNewOne) {
-  s->MODEL = PNP_MODEL;
+  s->active_model = ModelKind::Pnp;
   s->list(2).pore_radius = 4.0;
   update_param_panel(*s, p);
   p.set_number(Ctl::PnpRadius, 7.5);  // edit list 1 on the PNP panel
@@ -70,7 +70,7 @@ TEST_F(BindingsTest, ListSwitchStoresTheListLeftAndShowsTheNewOne) {
 }
 
 TEST_F(BindingsTest, ListSwitchInTheWoodhullModelShowsListOneAgain) {
-  s->MODEL = WOODHULL_MODEL;
+  s->active_model = ModelKind::Woodhull;
   update_param_panel(*s, p);
   p.set_int(Ctl::MainList, 5);
   switch_parameter_list(*s, p, Ctl::MainList);
@@ -79,7 +79,7 @@ TEST_F(BindingsTest, ListSwitchInTheWoodhullModelShowsListOneAgain) {
 }
 
 TEST_F(BindingsTest, BarrierListSwitchLeavesItsSharedFields) {
-  s->MODEL = BARRIER_MODEL;
+  s->active_model = ModelKind::Barrier;
   s->list(2).ion1_internal_conc = 0.3;
   update_param_panel(*s, p);
   p.set_number(Ctl::BarIon1InternalConc, 0.9);

@@ -12,7 +12,7 @@ TEST(ShowReversalPotentials, WoodhullShowsAndMarksBothCurves) {
   auto s = testing::fresh_state();
   MemoryUi mui;
   Ui ui = mui.ui();
-  s->MODEL = WOODHULL_MODEL;
+  s->active_model = ModelKind::Woodhull;
   s->x = {-20, -10, 0, 10};
   s->current = {-10, -5, 5, 10};
   s->blocked_current = {-4, -2, 2, 4};

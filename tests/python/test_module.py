@@ -149,8 +149,9 @@ def test_run_errors_are_those_of_the_command_line(tmp_path, cli):
 def test_ctrl_c_stops_a_long_run():
     p = kv.load_params(str(PARAMS))
     for k in range(1, 10):
+        # 500 voltages (the store's limit) on a fine grid: seconds of work uninterrupted.
         for name, value in [("use", True), ("initial_voltage", -0.5), ("final_voltage", 0.5),
-                            ("voltage_step", 0.0005)]:
+                            ("voltage_step", 0.002), ("pnp_int1", 20000)]:
             p.list(k)[name] = value
     timer = threading.Timer(0.3, _thread.interrupt_main)
     timer.start()

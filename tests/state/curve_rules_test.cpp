@@ -9,7 +9,7 @@ namespace {
 
 TEST(ModelState, StartsWithTheInitialValues) {
   auto s = testing::fresh_state();
-  EXPECT_EQ(s->MODEL, GHK_MODEL);
+  EXPECT_EQ(s->active_model, ModelKind::Ghk);
   EXPECT_EQ(s->current_parameter, 1);
   EXPECT_DOUBLE_EQ(s->temperature, 296.0);
   EXPECT_EQ(s->FITLIMITS, 1);

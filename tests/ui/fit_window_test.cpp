@@ -24,7 +24,7 @@ TEST_F(LongFit, KeepsTheWindowAliveAndStopEndsItAtOnceShowingTheBestPointSoFar) 
   window->panels().set_int(Ctl::FitIterations, 1000000000);
   window->panels().set_number(Ctl::FitTolerance, 0.0);  // a spread below 0 never comes
   window->panels().menu_item(MenuItem::WoodhullSimplex)->trigger();
-  ASSERT_EQ(state->MODEL, WOODHULL_MODEL);
+  ASSERT_EQ(state->active_model, ModelKind::Woodhull);
   const int points = state->numfitpts;
   ASSERT_GT(points, 0);
 

@@ -23,7 +23,7 @@ class GraphTexts : public StartedWindow {
 
 TEST_F(GraphTexts, ImportOverAPnpProfileViewDrawsTheCurveUnderItsOwnAxes) {
   start({"spermine_block.iv"});
-  choose_model(PNP_MODEL);
+  choose_model(ModelKind::Pnp);
   window->panels().set_int(Ctl::ParamIvMode, 0);  // profile mode
   window->panels().on_event(Ctl::ParamIvMode, EVENT_COMMIT);
   press(Ctl::MainPnpCx);
@@ -47,7 +47,7 @@ TEST_F(GraphTexts, ModelSwitchLeavesNoNameOrReversalPotentialOfTheModelLeft) {
   press(Ctl::MainShowFlux);
   ASSERT_EQ(graph().y_name(), "Pore Flux (million ions/s)");
 
-  choose_model(WOODHULL_MODEL);
+  choose_model(ModelKind::Woodhull);
   EXPECT_TRUE(graph().title().isEmpty());
   EXPECT_TRUE(graph().y_name().isEmpty());
   EXPECT_TRUE(graph().drawn_plots().empty());
@@ -57,7 +57,7 @@ TEST_F(GraphTexts, ModelSwitchLeavesNoNameOrReversalPotentialOfTheModelLeft) {
 TEST_F(GraphTexts, WoodhullFitStartedFromThePnpModelIsDrawnUnderTheFitTitle) {
   start({"param.def", "spermine_block.iv"});
   menu_with_file(MenuItem::ImportIv, in_dir("spermine_block.iv"));
-  choose_model(PNP_MODEL);
+  choose_model(ModelKind::Pnp);
   press(Ctl::MainShowIv);
   ASSERT_NE(graph().title().indexOf("PNP Current-Voltage"), -1);
 
@@ -91,7 +91,7 @@ TEST_F(GraphTexts, ErrorBarsOfMeasuredPointsStayThroughRedraws) {
   menu_with_file(MenuItem::ImportIv, in_dir("sd.iv"));
   ASSERT_EQ(state->RAWDATASD, 1);
   EXPECT_EQ(bars(), 2);
-  choose_model(WOODHULL_MODEL);
+  choose_model(ModelKind::Woodhull);
   EXPECT_EQ(bars(), 2);
   window->panels().menu_item(MenuItem::WoodhullSimplex)->trigger();
   window->panels().set_int(Ctl::FitIterations, 30);

@@ -35,7 +35,7 @@ class LongRun : public StartedWindow {
 
 TEST_F(LongRun, KeepsTheWindowAliveAndStopsAtOnceKeepingTheEarlierCurve) {
   start({"param.def"});
-  choose_model(PNP_MODEL);
+  choose_model(ModelKind::Pnp);
   window->panels().set_int(Ctl::ParamIvMode, 1);
   press(Ctl::MainRunPnp);  // the earlier run, on the file's coarse grid
   const std::vector<DrawnPlot> earlier = main_plots();

@@ -62,7 +62,7 @@ TEST_F(MainPanelWindow, StartUpWithTheExampleShowsItsGhkValuesOnListOne) {
   start({"param.def"});
   QtPanels& panels = window->panels();
   EXPECT_EQ(panels.front_model_panel(), panels.panel(PanelId::Ghk));
-  EXPECT_EQ(panels.get_int(Ctl::MainModel), GHK_MODEL);
+  EXPECT_EQ(panels.get_int(Ctl::MainModel), model_code(ModelKind::Ghk));
   EXPECT_EQ(list_shown(), "1");
   EXPECT_EQ(state->current_parameter, 1);
 
@@ -90,7 +90,7 @@ TEST_F(MainPanelWindow, EachModelBuildsItsColumnOnTheWidgets) {
                           Ctl::MainShowDg,      Ctl::MainPnpCond,    Ctl::MainPnpPx,
                           Ctl::MainPnpCx,       Ctl::MainList};
   const struct {
-    int model;
+    ModelKind model;
     bool iv_mode;
     const char* enabled;  // E enabled, D dimmed, in the order of `controls`
     bool pore_voltage_visible;
@@ -100,22 +100,22 @@ TEST_F(MainPanelWindow, EachModelBuildsItsColumnOnTheWidgets) {
     const char* profile_label1;
     const char* profile_title;
   } columns[] = {
-      {WOODHULL_MODEL, true, "EDDDEDEDDDD", true, "+EXIT", "+ENTER", "Extracellular",
+      {ModelKind::Woodhull, true, "EDDDEDEDDDD", true, "+EXIT", "+ENTER", "Extracellular",
        "Intracellular", "Permeant Barriers (Red); Block Position (Blue)"},
-      {PNP_MODEL, true, "DDEDEEDEDDE", false, "+EXIT", "+ENTER", "Extracellular", "Intracellular",
+      {ModelKind::Pnp, true, "DDEDEEDEDDE", false, "+EXIT", "+ENTER", "Extracellular", "Intracellular",
        "Intra-Pore Surface Charge vs Distance "},
-      {BARRIER_MODEL, true, "DEDDEEDDDDE", true, "+EXIT", "+ENTER", "Extracellular",
+      {ModelKind::Barrier, true, "DEDDEEDDDDE", true, "+EXIT", "+ENTER", "Extracellular",
        "Intracellular", "Barrier Positions:  Red=Ion-1 Blue=Ion-2"},
-      {PNP_MODEL, false, "DDEDDDDDEEE", false, "", "", "Extracellular", "Intracellular",
+      {ModelKind::Pnp, false, "DDEDDDDDEEE", false, "", "", "Extracellular", "Intracellular",
        "Intra-Pore Surface Charge vs Distance "},
-      {GHK_MODEL, true, "DDDEEEDDDDD", false, "+EXIT", "+ENTER", "Extracellular", "Intracellular",
+      {ModelKind::Ghk, true, "DDDEEEDDDDD", false, "+EXIT", "+ENTER", "Extracellular", "Intracellular",
        "Gradients (Red=Ion1, Blue=Ion2, Green=Ion3)"},
   };
   start({"param.def"});
   for (const auto& column : columns) {
-    SCOPED_TRACE(::testing::Message() << "model " << column.model << " iv " << column.iv_mode);
+    SCOPED_TRACE(::testing::Message() << "model " << model_code(column.model) << " iv " << column.iv_mode);
     set_iv_mode(column.iv_mode);
-    choose(Ctl::MainModel, column.model);
+    choose(Ctl::MainModel, model_code(column.model));
     window->profile_graph().redraw_now();
 
     std::string enabled;
@@ -127,7 +127,7 @@ TEST_F(MainPanelWindow, EachModelBuildsItsColumnOnTheWidgets) {
     EXPECT_EQ(label_text(Ctl::MainProfileLabel0), column.profile_label0);
     EXPECT_EQ(label_text(Ctl::MainProfileLabel1), column.profile_label1);
     EXPECT_EQ(window->profile_graph().title(), column.profile_title);
-    EXPECT_EQ(state->MODEL, column.model);
+    EXPECT_EQ(state->active_model, column.model);
     // The model's panel says at which temperature the model computes.
     const auto* note = window->panels().front_model_panel()->findChild<QLabel*>(
         QStringLiteral("temperature_note"));
@@ -149,8 +149,8 @@ TEST_F(MainPanelWindow, ProfileSwitchActsInTheGhkModelUntilTheNextBuild) {
   EXPECT_FALSE(widget(Ctl::PnpFinalVoltage)->isEnabled());
   EXPECT_EQ(label_text(Ctl::MainLabelExit), "");
 
-  choose(Ctl::MainModel, BARRIER_MODEL);
-  choose(Ctl::MainModel, GHK_MODEL);
+  choose(Ctl::MainModel, model_code(ModelKind::Barrier));
+  choose(Ctl::MainModel, model_code(ModelKind::Ghk));
   EXPECT_TRUE(widget(Ctl::MainShowIv)->isEnabled());
   EXPECT_FALSE(widget(Ctl::MainPnpPx)->isEnabled());
   EXPECT_EQ(label_text(Ctl::MainLabelExit), "+EXIT");
@@ -161,7 +161,7 @@ TEST_F(MainPanelWindow, ProfileSwitchActsInTheGhkModelUntilTheNextBuild) {
 // new one.
 TEST_F(MainPanelWindow, BarrierListSwitchLeavesTheBarrierConcentrations) {
   start({"param.def"});
-  choose(Ctl::MainModel, BARRIER_MODEL);
+  choose(Ctl::MainModel, model_code(ModelKind::Barrier));
   const Ctl barrier_concs[] = {Ctl::BarIon1InternalConc, Ctl::BarIon2InternalConc,
                                Ctl::BarIon1ExternalConc, Ctl::BarIon2ExternalConc};
   std::vector<double> before;
@@ -182,7 +182,7 @@ TEST_F(MainPanelWindow, BarrierListSwitchLeavesTheBarrierConcentrations) {
 // PNP parameters panel still switches lists, and list 1 comes back whatever was typed.
 TEST_F(MainPanelWindow, WoodhullListSwitchShowsListOneAgain) {
   start({"param.def"});
-  choose(Ctl::MainModel, WOODHULL_MODEL);
+  choose(Ctl::MainModel, model_code(ModelKind::Woodhull));
   EXPECT_FALSE(widget(Ctl::MainList)->isEnabled());
 
   type_list_number(2);

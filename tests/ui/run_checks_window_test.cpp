@@ -14,7 +14,7 @@ class RunChecks : public StartedWindow {};
 
 TEST_F(RunChecks, AnImpossibleValueIsNamedWithItsRangeAndTheModelDoesNotRun) {
   struct Case {
-    int model;
+    ModelKind model;
     Ctl field;
     const char* typed;
     Ctl run;
@@ -22,14 +22,14 @@ TEST_F(RunChecks, AnImpossibleValueIsNamedWithItsRangeAndTheModelDoesNotRun) {
     const char* accepted;  // a word of the accepted range
   };
   const Case cases[] = {
-      {PNP_MODEL, Ctl::PnpRadius, "-2", Ctl::MainRunPnp, "Pore radius", "greater than 0"},
-      {PNP_MODEL, Ctl::PnpLength, "0", Ctl::MainRunPnp, "Pore length", "greater than 0"},
-      {WOODHULL_MODEL, Ctl::WoodDelta, "5", Ctl::MainRunWoodhull, "Block site position", "from 0"},
-      {BARRIER_MODEL, Ctl::BarNumChannels, "0", Ctl::MainRunBarrier, "Number of channels",
+      {ModelKind::Pnp, Ctl::PnpRadius, "-2", Ctl::MainRunPnp, "Pore radius", "greater than 0"},
+      {ModelKind::Pnp, Ctl::PnpLength, "0", Ctl::MainRunPnp, "Pore length", "greater than 0"},
+      {ModelKind::Woodhull, Ctl::WoodDelta, "5", Ctl::MainRunWoodhull, "Block site position", "from 0"},
+      {ModelKind::Barrier, Ctl::BarNumChannels, "0", Ctl::MainRunBarrier, "Number of channels",
        "greater than 0"},
-      {BARRIER_MODEL, Ctl::BarDd2, "-0.5", Ctl::MainRunBarrier, "Outer barrier position", "from 0"},
-      {GHK_MODEL, Ctl::GhkExternalConc2, "-0.1", Ctl::MainRunGhk, "Ion 2 conc. out", "0 or more"},
-      {GHK_MODEL, Ctl::GhkInitialVoltage, "-80", Ctl::MainRunGhk, "Initial voltage", "millivolts"},
+      {ModelKind::Barrier, Ctl::BarDd2, "-0.5", Ctl::MainRunBarrier, "Outer barrier position", "from 0"},
+      {ModelKind::Ghk, Ctl::GhkExternalConc2, "-0.1", Ctl::MainRunGhk, "Ion 2 conc. out", "0 or more"},
+      {ModelKind::Ghk, Ctl::GhkInitialVoltage, "-80", Ctl::MainRunGhk, "Initial voltage", "millivolts"},
   };
   start({"param.def"});
   for (const Case& c : cases) {

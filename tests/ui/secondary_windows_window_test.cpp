@@ -130,7 +130,7 @@ TEST_F(SecondaryWindows, FitWindowsFilledByAFitStayInsideTheAvailableAreaWithThe
 
 TEST_F(SecondaryWindows, ShortcutsRunFromEveryWindow) {
   start({"param.def"});
-  ASSERT_EQ(state->MODEL, GHK_MODEL);
+  ASSERT_EQ(state->active_model, ModelKind::Ghk);
   for (const auto& [name, shown] : open_all()) {
     SCOPED_TRACE(name);
     state->GHK_num_iv_pts = 0;

@@ -71,7 +71,7 @@ TEST_F(WindowCommands, ImportDrawsTheMeasuredPointsAndEraseLeavesNothingToRedraw
 // The Woodhull run starts the barrier solver program that sits beside the test executable.
 TEST_F(WindowCommands, WoodhullChannelCountRescalesTheDrawnCurvesWithoutARun) {
   start({"param.def"});
-  choose_model(WOODHULL_MODEL);
+  choose_model(ModelKind::Woodhull);
   enter(Ctl::WoodNumChannels, "1");
   press(Ctl::MainRunWoodhull);
   ASSERT_GT(state->woodhull_num_iv_pts, 1) << "the barrier solver did not run";
@@ -135,7 +135,7 @@ class WindowFit : public StartedWindow {
     if (before_fit) before_fit();
     window->panels().menu_item(MenuItem::WoodhullSimplex)->trigger();
     ASSERT_TRUE(window->panels().panel(PanelId::FitResult)->isVisible());
-    ASSERT_EQ(state->MODEL, WOODHULL_MODEL);
+    ASSERT_EQ(state->active_model, ModelKind::Woodhull);
   }
   std::string result_box() { return window->panels().get_text(Ctl::FitResultBox); }
 };

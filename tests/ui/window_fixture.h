@@ -60,8 +60,8 @@ class StartedWindow : public ::testing::Test {
     QTest::keyClick(field, Qt::Key_Return);
   }
 
-  void choose_model(int model) {
-    window->panels().set_int(Ctl::MainModel, model);
+  void choose_model(ModelKind model) {
+    window->panels().set_int(Ctl::MainModel, model_code(model));
     window->panels().on_event(Ctl::MainModel, EVENT_COMMIT);
   }
 

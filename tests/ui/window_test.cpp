@@ -140,7 +140,7 @@ TEST_F(WindowTest, StartUpWithoutParamDefShowsTheGhkModel) {
   start();
   QtPanels& panels = window_->panels();
   EXPECT_EQ(panels.front_model_panel(), panels.panel(PanelId::Ghk));
-  EXPECT_EQ(panels.get_int(Ctl::MainModel), GHK_MODEL);
+  EXPECT_EQ(panels.get_int(Ctl::MainModel), model_code(ModelKind::Ghk));
   EXPECT_EQ(widget_as<QComboBox>(Ctl::MainList)->currentText(), "1");
   EXPECT_TRUE(widget(Ctl::MainRunGhk)->isEnabled());
   EXPECT_FALSE(widget(Ctl::MainRunPnp)->isEnabled());
@@ -172,7 +172,7 @@ TEST_F(WindowTest, RightClickShowsTheHelpOfTheControl) {
     EXPECT_EQ(popups_.messages().back().text, help_text(c));
   }
   EXPECT_EQ(state_->temperature, temperature);
-  EXPECT_EQ(window_->panels().get_int(Ctl::MainModel), GHK_MODEL);
+  EXPECT_EQ(window_->panels().get_int(Ctl::MainModel), model_code(ModelKind::Ghk));
 }
 
 TEST_F(WindowTest, CommitsOfFieldsButtonsSelectorsAndSwitchesReachTheCore) {
@@ -205,7 +205,7 @@ TEST_F(WindowTest, CommitsOfFieldsButtonsSelectorsAndSwitchesReachTheCore) {
   auto* model = widget_as<QComboBox>(Ctl::MainModel);
   model->setFocus();
   QTest::keyClick(model, Qt::Key_Home);
-  EXPECT_EQ(state_->MODEL, WOODHULL_MODEL);
+  EXPECT_EQ(state_->active_model, ModelKind::Woodhull);
   EXPECT_EQ(panels.front_model_panel(), panels.panel(PanelId::Woodhull));
   EXPECT_TRUE(widget(Ctl::MainRunWoodhull)->isEnabled());
 

@@ -138,7 +138,7 @@ struct MemoryUi {
   MemoryUi(const MemoryUi&) = delete;
   MemoryUi& operator=(const MemoryUi&) = delete;
 
-  Ui ui() { return Ui{console, popups, panels, main_graph, profile_graph, events}; }
+  Ui ui() { return Ui{console, popups, panels, main_graph, profile_graph, events, nullptr, {}}; }
 };
 
 }  // namespace kv

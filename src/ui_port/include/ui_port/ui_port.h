@@ -3,6 +3,8 @@
 // them with Qt; tests implement them with recorders.
 #pragma once
 
+#include <memory>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -92,6 +94,8 @@ class EventPump {
   virtual void process_pending() = 0;
 };
 
+struct KeptFits;
+
 // Everything the core needs of the user interface, handed to every operation that uses it.
 struct Ui {
   Console& console;
@@ -102,6 +106,8 @@ struct Ui {
   EventPump& events;
   // Where solver runs go; without it they run at once on the caller's thread.
   BackgroundTasks* tasks = nullptr;
+  // The fits of this window's session, made by the commands at their first fit.
+  std::shared_ptr<KeptFits> kept_fits;
 };
 
 }  // namespace kv

@@ -1,6 +1,6 @@
 // The report of a Woodhull fit's vertex: the Jacobian of the residuals by finite differences
 // through the model function, then the least-squares statistics every fit shares.
-#include "fit/woodhull_report.h"
+#include "model_fit/woodhull_report.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,7 @@
 namespace kv {
 namespace {
 
-std::size_t idx(int i) { return static_cast<std::size_t>(i); }
+std::size_t table_slot(int i) { return static_cast<std::size_t>(i); }
 
 // Relative step of the differences: the truncation error of a central difference, O(h^2), and
 // the rounding of the model current, O(1e-16 / h), both stay below 1e-9 of the derivative.
@@ -30,7 +30,7 @@ int point_count(const ModelState& s) { return std::clamp(s.numfitpts, 0, kMaxFit
 // Model minus measured blocked current of every fit point for column k, pA.
 std::vector<double> residuals_of(ModelState& s, int k) {
   woodhull_func(s, k);
-  std::vector<double> residuals(idx(point_count(s)));
+  std::vector<double> residuals(table_slot(point_count(s)));
   for (std::size_t i = 0; i < residuals.size(); ++i) {
     residuals[i] = s.fitarray[2][i] - s.fitarray[1][i];
   }
@@ -46,11 +46,11 @@ double difference_step(double x, double low, double high) {
 std::vector<double> residual_jacobian(ModelState& s, int k, int t) {
   const int n = point_count(s);
   const int p = s.nvar;
-  std::vector<double> jacobian(idx(n) * idx(p));
+  std::vector<double> jacobian(table_slot(n) * table_slot(p));
   for (int j = 0; j < p; ++j) {
     const int row = j + 1;
-    const double x = s.vertex[idx(row)][idx(k)];
-    const auto [low, high] = s.hiloparameter[idx(row)];
+    const double x = s.vertex[table_slot(row)][table_slot(k)];
+    const auto [low, high] = s.hiloparameter[table_slot(row)];
     const double h = difference_step(x, low, high);
     double forward = x + h, backward = x - h;
     // At an enforced limit the difference stays on the side the fit may reach.
@@ -65,14 +65,14 @@ std::vector<double> residual_jacobian(ModelState& s, int k, int t) {
     if (row == 1 && backward < 0.0) backward = std::max(x, 0.0);
 
     const auto residuals_at = [&](double value) {
-      for (int r = 1; r <= p; ++r) s.vertex[idx(r)][idx(t)] = s.vertex[idx(r)][idx(k)];
-      s.vertex[idx(row)][idx(t)] = value;
+      for (int r = 1; r <= p; ++r) s.vertex[table_slot(r)][table_slot(t)] = s.vertex[table_slot(r)][table_slot(k)];
+      s.vertex[table_slot(row)][table_slot(t)] = value;
       return residuals_of(s, t);
     };
     const std::vector<double> plus = residuals_at(forward);
     const std::vector<double> minus = residuals_at(backward);
     for (int i = 0; i < n; ++i) {
-      jacobian[idx(i) * idx(p) + idx(j)] = (plus[idx(i)] - minus[idx(i)]) / (forward - backward);
+      jacobian[table_slot(i) * table_slot(p) + table_slot(j)] = (plus[table_slot(i)] - minus[table_slot(i)]) / (forward - backward);
     }
   }
   return jacobian;
@@ -84,7 +84,7 @@ double newton_target(double x, int j, int p, const std::vector<double>& residual
                      const std::vector<double>& jacobian) {
   double gradient = 0.0, curvature = 0.0;
   for (std::size_t i = 0; i < residuals.size(); ++i) {
-    const double d = jacobian[i * idx(p) + idx(j)];
+    const double d = jacobian[i * table_slot(p) + table_slot(j)];
     gradient += residuals[i] * d;
     curvature += d * d;
   }
@@ -109,10 +109,10 @@ FitReport woodhull_vertex_report(ModelState& s, int k, const WoodhullFitValues& 
   const int p = std::min(s.nvar, static_cast<int>(free.size()));
 
   const int t = s.ndim + 1;
-  std::vector<double> trial_column(idx(p) + 1);
-  for (int r = 0; r <= p; ++r) trial_column[idx(r)] = s.vertex[idx(r)][idx(t)];
+  std::vector<double> trial_column(table_slot(p) + 1);
+  for (int r = 0; r <= p; ++r) trial_column[table_slot(r)] = s.vertex[table_slot(r)][table_slot(t)];
   std::vector<double> jacobian = residual_jacobian(s, k, t);
-  for (int r = 0; r <= p; ++r) s.vertex[idx(r)][idx(t)] = trial_column[idx(r)];
+  for (int r = 0; r <= p; ++r) s.vertex[table_slot(r)][table_slot(t)] = trial_column[table_slot(r)];
 
   std::vector<double> residuals = residuals_of(s, k);
   for (std::size_t i = 0; i < residuals.size(); ++i) {
@@ -121,28 +121,28 @@ FitReport woodhull_vertex_report(ModelState& s, int k, const WoodhullFitValues& 
   if (weights != nullptr && weights->size() == residuals.size()) {
     for (std::size_t i = 0; i < residuals.size(); ++i) {
       residuals[i] *= (*weights)[i];
-      for (int j = 0; j < p; ++j) jacobian[i * idx(p) + idx(j)] *= (*weights)[i];
+      for (int j = 0; j < p; ++j) jacobian[i * table_slot(p) + table_slot(j)] *= (*weights)[i];
     }
   }
 
-  std::vector<double> values(idx(p));
-  for (int j = 0; j < p; ++j) values[idx(j)] = s.vertex[idx(j + 1)][idx(k)];
+  std::vector<double> values(table_slot(p));
+  for (int j = 0; j < p; ++j) values[table_slot(j)] = s.vertex[table_slot(j + 1)][table_slot(k)];
   const StatisticsResult statistics = compute_fit_statistics(residuals, jacobian, values);
   report.statistics = statistics.statistics;
 
   for (int j = 0; j < p; ++j) {
-    const auto [low, high] = s.hiloparameter[idx(j + 1)];
+    const auto [low, high] = s.hiloparameter[table_slot(j + 1)];
     FitParameterReport entry;
-    entry.name = free[idx(j)].name;
-    entry.unit = free[idx(j)].unit;
-    entry.value = values[idx(j)];
+    entry.name = free[table_slot(j)].name;
+    entry.unit = free[table_slot(j)].unit;
+    entry.value = values[table_slot(j)];
     entry.low_limit = low;
     entry.high_limit = high;
     entry.is_on_limit =
         s.FITLIMITS != 0 &&
         is_on_limit(entry.value, newton_target(entry.value, j, p, residuals, jacobian), low, high);
-    if (idx(j) < statistics.parameters.size()) {
-      const ParameterStatistics& stats = statistics.parameters[idx(j)];
+    if (table_slot(j) < statistics.parameters.size()) {
+      const ParameterStatistics& stats = statistics.parameters[table_slot(j)];
       entry.is_determined = stats.is_determined;
       entry.standard_error = stats.standard_error;
       entry.ci95 = stats.ci95;

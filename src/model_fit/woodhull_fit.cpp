@@ -1,5 +1,5 @@
 // The Woodhull block fit: model function, objective, fit points, seeds and the whole fit.
-#include "fit/woodhull_fit.h"
+#include "model_fit/woodhull_fit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,18 +14,18 @@
 
 #include "fit/fit_analysis.h"
 #include "fit/weighting.h"
-#include "fit/woodhull_report.h"
+#include "model_fit/woodhull_report.h"
 #include "models/reversal.h"
 #include "models/woodhull_block.h"
 
 namespace kv {
 namespace {
 
-std::size_t at(int i) { return static_cast<std::size_t>(i); }
+std::size_t slot(int i) { return static_cast<std::size_t>(i); }
 
-double& parameter(ModelState& s, int row, int k) { return s.vertex[at(row)][at(k)]; }
+double& parameter(ModelState& s, int row, int k) { return s.vertex[slot(row)][slot(k)]; }
 
-bool is_marked_for_fitting(const ModelState& s, int list) { return s.use_paramlist[at(list)] != 0; }
+bool is_marked_for_fitting(const ModelState& s, int list) { return s.use_paramlist[slot(list)] != 0; }
 
 }  // namespace
 
@@ -42,19 +42,19 @@ void woodhull_func(ModelState& s, int k) {
     const double scale = parameter(s, 5, k);
     for (int i = 0; i < n; ++i) {
       if (is_multwood) {
-        s.woodhull_external_conc = s.data_conc_external[at(i)];
-        s.woodhull_internal_conc = s.data_conc_internal[at(i)];
+        s.woodhull_external_conc = s.data_conc_external[slot(i)];
+        s.woodhull_internal_conc = s.data_conc_internal[slot(i)];
       }
-      const double v_mV = s.fitarray[0][at(i)];
+      const double v_mV = s.fitarray[0][slot(i)];
       if (v_mV == s.fit_vrev_mV) {
-        model[at(i)] = 0.0;
+        model[slot(i)] = 0.0;
         continue;
       }
       const double f =
           woodhull::permeant_unblocked_fraction(k1, k2, z, delta, s.woodhull_internal_conc,
                                                 s.woodhull_external_conc, v_mV, s.temperature) *
           scale;
-      model[at(i)] = static_cast<double>(s.data_current[at(i)]) * f;
+      model[slot(i)] = static_cast<double>(s.data_current[slot(i)]) * f;
     }
     return;
   }
@@ -65,18 +65,18 @@ void woodhull_func(ModelState& s, int k) {
   const double kd_zero = parameter(s, 1, k), zd = parameter(s, 2, k);
   const double scale = parameter(s, 3, k);
   for (int i = 0; i < n; ++i) {
-    const double v_mV = s.fitarray[0][at(i)];
+    const double v_mV = s.fitarray[0][slot(i)];
     if (v_mV == s.fit_vrev_mV) {
-      model[at(i)] = 0.0;
+      model[slot(i)] = 0.0;
       continue;
     }
     double blocker_M = is_internal ? s.woodhull_internal_conc : s.woodhull_external_conc;
     if (is_multwood) {
-      blocker_M = is_internal ? s.data_conc_internal[at(i)] : s.data_conc_external[at(i)];
+      blocker_M = is_internal ? s.data_conc_internal[slot(i)] : s.data_conc_external[slot(i)];
     }
     const double f = woodhull::one_side_unblocked_fraction(kd_zero, side_sign, zd, blocker_M, v_mV,
                                                            s.temperature);
-    model[at(i)] = static_cast<double>(s.data_current[at(i)]) * f * scale;
+    model[slot(i)] = static_cast<double>(s.data_current[slot(i)]) * f * scale;
   }
 }
 
@@ -99,11 +99,11 @@ FitDataCheck check_woodhull_fit_data(const ModelState& s) {
 
 void load_woodhull_fit_points(ModelState& s) {
   s.numfitpts = std::max(s.num_data_points, 0);
-  std::vector<double> unblocked_pA(at(s.numfitpts));
+  std::vector<double> unblocked_pA(slot(s.numfitpts));
   for (int i = 0; i < s.numfitpts; ++i) {
-    s.fitarray[0][at(i)] = s.data_voltage[at(i)];
-    s.fitarray[1][at(i)] = s.data_blocked_current[at(i)];
-    unblocked_pA[at(i)] = s.data_current[at(i)];
+    s.fitarray[0][slot(i)] = s.data_voltage[slot(i)];
+    s.fitarray[1][slot(i)] = s.data_blocked_current[slot(i)];
+    unblocked_pA[slot(i)] = s.data_current[slot(i)];
   }
   s.fit_vrev_mV = zero_crossing(s.fitarray[0].data(), unblocked_pA.data(), s.numfitpts);
 }
@@ -168,10 +168,10 @@ void WoodhullFitProblem::exp_seeds() {
   const std::vector<WoodhullFreeParameter> free = woodhull_free_parameters(s, seeds_);
   s.nvar = static_cast<int>(free.size());
   for (int j = 1; j <= s.nvar; ++j) {
-    const WoodhullFreeParameter& f = free[at(j - 1)];
+    const WoodhullFreeParameter& f = free[slot(j - 1)];
     parameter(s, j, 0) = f.seed;
-    s.hiloparameter[at(j)] = {f.low, f.high};
-    s.step[at(j)] = f.step;
+    s.hiloparameter[slot(j)] = {f.low, f.high};
+    s.step[slot(j)] = f.step;
   }
   s.ndim = s.nvar + 1;
 }
@@ -189,10 +189,10 @@ void WoodhullFitProblem::sumofsquares(int k) {
   const int n = std::clamp(s.numfitpts, 0, kMaxFitPoints);
   const bool is_weighted = weights_ != nullptr && weights_->size() >= static_cast<std::size_t>(n);
   for (int i = 0; i < n; ++i) {
-    double residual = s.fitarray[2][at(i)] - s.fitarray[1][at(i)];
-    if (is_weighted) residual *= (*weights_)[at(i)];
-    s.fitarray[3][at(i)] = residual * residual;
-    sum += s.fitarray[3][at(i)];
+    double residual = s.fitarray[2][slot(i)] - s.fitarray[1][slot(i)];
+    if (is_weighted) residual *= (*weights_)[slot(i)];
+    s.fitarray[3][slot(i)] = residual * residual;
+    sum += s.fitarray[3][slot(i)];
   }
   parameter(s, 0, k) = apply_limit_penalty(s, k, sum);
 }
@@ -232,18 +232,6 @@ struct StartResult {
   WoodhullFitValues seeds;
 };
 
-FitEnd fit_end(FitResult result) {
-  switch (result) {
-    case FitResult::Converge:
-      return FitEnd::Converged;
-    case FitResult::MaxIterations:
-      return FitEnd::IterationCap;
-    case FitResult::Interrupt:
-      return FitEnd::StoppedByUser;
-  }
-  return FitEnd::Failed;
-}
-
 // Whether two sums of squares (pA^2) are the same minimum: their spread measured as the simplex
 // measures its own, 2 |a - b| / (a + b + 1), within the 1e-4 the report uses. The 1 pA^2 keeps
 // curves fitted to their rounding (sums of 1e-7 and 1e-6) from counting as disagreeing starts.
@@ -256,10 +244,10 @@ bool is_at_best(double sum, double best) {
 std::vector<double> woodhull_point_weights(const ModelState& s, FitWeighting weighting,
                                            std::optional<std::string>& refusal) {
   const int n = std::clamp(s.numfitpts, 0, kMaxFitPoints);
-  std::vector<double> measured(at(n)), sd(at(n), 0.0);
+  std::vector<double> measured(slot(n)), sd(slot(n), 0.0);
   for (int i = 0; i < n; ++i) {
-    measured[at(i)] = s.fitarray[1][at(i)];
-    if (s.RAWDATASD) sd[at(i)] = s.data_blocked_current_sd[at(i)];
+    measured[slot(i)] = s.fitarray[1][slot(i)];
+    if (s.RAWDATASD) sd[slot(i)] = s.data_blocked_current_sd[slot(i)];
   }
   PointWeights weights = point_weights(weighting, measured, sd, [&](std::size_t i) {
     char buffer[64];
@@ -308,7 +296,7 @@ WoodhullFitRun fit_woodhull(ModelState& s, const WoodhullFitSettings& settings,
     multi_start.start_finished(run.evaluations);
     fit.evaluations += run.evaluations;
     fit.messages.append(run.messages);
-    is_stopped = run.result == FitResult::Interrupt;
+    is_stopped = run.result == FitEnd::StoppedByUser;
     if (!is_stopped) finished_sums.push_back(run.sum_of_squares);
     if (!best || run.sum_of_squares < best->run.sum_of_squares) {
       best = StartResult{s, std::move(run), seeds};
@@ -330,11 +318,11 @@ WoodhullFitRun fit_woodhull(ModelState& s, const WoodhullFitSettings& settings,
   problem.sumofsquares(k);
   curves += problem.curves_computed();
 
-  fit.result = is_stopped ? FitResult::Interrupt : best->run.result;
+  fit.result = is_stopped ? FitEnd::StoppedByUser : best->run.result;
   fit.values = settings.seeds;
   const std::vector<WoodhullFreeParameter> free = woodhull_free_parameters(s, best->seeds);
   for (int j = 0; j < static_cast<int>(free.size()); ++j) {
-    fit.values.*free[at(j)].field = parameter(s, j + 1, k);
+    fit.values.*free[slot(j)].field = parameter(s, j + 1, k);
   }
   if (s.woodhull_internal_external == PERMEANT_BLOCK) {
     fit.values.zdelta = fit.values.z * fit.values.delta;
@@ -342,7 +330,7 @@ WoodhullFitRun fit_woodhull(ModelState& s, const WoodhullFitSettings& settings,
   fit.sum_of_squares = parameter(s, 0, k);
 
   FitReport& report = fit.report;
-  report.end = fit_end(fit.result);
+  report.end = fit.result;
   report.starts = starts;
   report.starts_finished = static_cast<int>(finished_sums.size());
   report.starts_at_best =

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "fit/woodhull_fit.h"
+#include "model_fit/woodhull_fit.h"
 #include "test_support.h"
 #include "woodhull_block_curve.h"
 
@@ -87,7 +87,7 @@ TEST(WoodhullStarts, SeveralStartsFindTheBestFitOrSayTheyDisagree) {
     for (const WoodhullFitRun& fit : fits.single) {
       if (!is_wrong(fit)) continue;
       ++wrong_single;
-      EXPECT_EQ(fit.result, FitResult::Converge) << "the fault: a wrong fit said Converge";
+      EXPECT_EQ(fit.result, FitEnd::Converged) << "the fault: a wrong fit said Converge";
       if (!is_flagged(fit.report)) ++unflagged_faults_single;
     }
     for (const WoodhullFitRun& fit : fits.multi) {
@@ -256,7 +256,7 @@ TEST(WoodhullStarts, AStopKeepsTheBestVertexSoFar) {
   control_in_use = &control;
   const WoodhullFitRun fit = fit_woodhull(*s, settings, &control);
 
-  EXPECT_EQ(fit.result, FitResult::Interrupt);
+  EXPECT_EQ(fit.result, FitEnd::StoppedByUser);
   EXPECT_EQ(fit.report.end, FitEnd::StoppedByUser);
   EXPECT_GE(fit.report.starts_finished, 1);
   EXPECT_LT(fit.report.starts_finished, 8);

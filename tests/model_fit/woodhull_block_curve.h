@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <random>
 
-#include "fit/woodhull_fit.h"
+#include "model_fit/woodhull_fit.h"
 #include "state/model_state.h"
 #include "woodhull_reference.h"
 

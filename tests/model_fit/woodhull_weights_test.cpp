@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "fit/woodhull_fit.h"
+#include "model_fit/woodhull_fit.h"
 #include "test_support.h"
 #include "woodhull_reference.h"
 

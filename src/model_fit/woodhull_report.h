@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fit/fit_report.h"
-#include "fit/woodhull_fit.h"
+#include "model_fit/woodhull_fit.h"
 #include "state/model_state.h"
 
 namespace kv {

@@ -1,6 +1,6 @@
 // The Woodhull fit: the model function, the fit points and seeds, recovery of known block
 // parameters from synthetic blocked currents, progress and stop.
-#include "fit/woodhull_fit.h"
+#include "model_fit/woodhull_fit.h"
 
 #include <gtest/gtest.h>
 
@@ -175,7 +175,7 @@ TEST_F(WoodhullFit, FitPointsAndSeedsComeFromTheMeasuredCurveAndTheModelState) {
 TEST_F(WoodhullFit, RecoversOneSidedBlockWithoutAWindow) {
   const WoodhullFitSettings settings = external_block_fit();
   const WoodhullFitRun fit = fit_woodhull(*s, settings, nullptr);
-  EXPECT_EQ(fit.result, FitResult::Converge);
+  EXPECT_EQ(fit.result, FitEnd::Converged);
   EXPECT_TRUE(testing::near_rel(fit.values.kd_M, 1e-4, 0.01));
   EXPECT_TRUE(testing::near_rel(fit.values.zdelta, 0.8, 0.01));
   EXPECT_TRUE(testing::near_rel(fit.values.scale, 1.0, 0.01));
@@ -199,7 +199,7 @@ TEST_F(WoodhullFit, ProgressIsReportedAndAStopEndsTheFitWithInterrupt) {
   });
   control_in_use = &control;
   const WoodhullFitRun fit = fit_woodhull(*s, settings, &control);
-  EXPECT_EQ(fit.result, FitResult::Interrupt);
+  EXPECT_EQ(fit.result, FitEnd::StoppedByUser);
   EXPECT_LT(reports, 600) << "the stop is seen within an iteration";
   EXPECT_EQ(last.total, 100000000);
   EXPECT_EQ(last.done, fit.evaluations);

@@ -120,7 +120,7 @@ struct WoodhullFitSettings {
 // with Interrupt and keeps the best vertex reached so far, and `evaluations` adds up the
 // minimiser's evaluation counts of every start.
 struct WoodhullFitRun {
-  FitResult result = FitResult::MaxIterations;
+  FitEnd result = FitEnd::IterationCap;
   WoodhullFitValues values;
   double sum_of_squares = 0.0;
   int evaluations = 0;

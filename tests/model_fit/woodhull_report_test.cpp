@@ -1,7 +1,7 @@
 // The report of a Woodhull fit: standard errors against the spread of fitted values over noise
 // draws, parameters the curve cannot determine, a parameter held on its limit, and the entries,
 // residuals and statistics of the table.
-#include "fit/woodhull_report.h"
+#include "model_fit/woodhull_report.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "fit/woodhull_fit.h"
+#include "model_fit/woodhull_fit.h"
 #include "test_support.h"
 #include "woodhull_block_curve.h"
 
