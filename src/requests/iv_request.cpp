@@ -92,8 +92,12 @@ std::optional<std::string> iv_request_problem(const IvRequest& request) {
 
 IvMade make_iv(const IvRequest& request) {
   IvMade made;
-  // Only the channel measured is converted: the others are never looked at here.
-  const rec::ReadRequest read{request.options.channel};
+  // Only the channel measured is converted, and of it the part of each sweep measured.
+  rec::ReadRequest read;
+  read.only_channel = request.options.channel;
+  read.sweep_part = [&request](const rec::Recording& header) {
+    return rec::measured_samples(header, request.options);
+  };
   made.recording = rec::read_recording(request.recording, read);
   made.control = rec::make_iv_curve(made.recording, request.options);
   if (request.blocked.empty()) {
