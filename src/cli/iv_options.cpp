@@ -1,7 +1,7 @@
 #include "cli/iv_options.h"
 
 #include <charconv>
-#include <cmath>
+#include <string_view>
 #include <utility>
 
 namespace kv::cli {
@@ -38,13 +38,18 @@ std::optional<std::string> parse_options(const IvArguments& a, rec::IvOptions& o
   if (auto problem = window(a.window, "--window", o.window)) return problem;
   if (auto problem = window(a.baseline, "--baseline", o.baseline)) return problem;
   if (!a.sweeps.empty()) {
-    const auto pair = number_pair(a.sweeps, '-');
-    int first = 0;
-    const auto single = std::from_chars(a.sweeps.data(), a.sweeps.data() + a.sweeps.size(), first);
-    if (pair && pair->first == std::floor(pair->first) &&
-        pair->second == std::floor(pair->second)) {
-      o.sweeps = rec::SweepRange{static_cast<int>(pair->first), static_cast<int>(pair->second)};
-    } else if (single.ec == std::errc() && single.ptr == a.sweeps.data() + a.sweeps.size()) {
+    // Whole sweep numbers within an int; the recording's own count bounds them later.
+    const auto whole = [](std::string_view text, int& out) {
+      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+      return error == std::errc() && end == text.data() + text.size();
+    };
+    const std::string_view text = a.sweeps;
+    const std::size_t cut = text.find('-', 1);
+    int first = 0, last = 0;
+    if (cut != std::string_view::npos && whole(text.substr(0, cut), first) &&
+        whole(text.substr(cut + 1), last)) {
+      o.sweeps = rec::SweepRange{first, last};
+    } else if (cut == std::string_view::npos && whole(text, first)) {
       o.sweeps = rec::SweepRange{first, first};
     } else {
       return "--sweeps takes a sweep range A-B, numbered from 1 (got \"" + a.sweeps + "\")";

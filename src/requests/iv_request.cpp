@@ -1,5 +1,8 @@
 #include "requests/iv_request.h"
 
+#include <fmt/format.h>
+
+#include "io/value_limits.h"
 #include "recording/recording_file.h"
 #include "state/codes.h"
 
@@ -86,6 +89,13 @@ std::optional<std::string> iv_request_problem(const IvRequest& request) {
   }
   if (request.conc_M.empty() && request.blocked.size() > 1) {
     return "several --blocked recordings need their --conc";
+  }
+  // The concentrations go into the curve file, whose reader takes 0 to 100 M.
+  for (const double conc : request.conc_M) {
+    if (!(conc >= 0.0 && conc <= kMaxConcentration_M)) {
+      return fmt::format("--conc takes blocker concentrations from 0 to {} M (got {})",
+                         kMaxConcentration_M, conc);
+    }
   }
   return std::nullopt;
 }
