@@ -40,7 +40,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const auto state = std::make_unique<kv::ModelState>();
   if (is_woodhull) {
-    kv::apply_woodhull_choices(*state, kv::cli::woodhull_choices(o));
+    const kv::WoodhullFitChoices choices = kv::cli::woodhull_choices(o);
+    for (const auto& seed : {choices.kd, choices.kd2, choices.zdelta, choices.z, choices.delta,
+                             choices.scale, choices.tolerance}) {
+      if (seed) require(std::isfinite(*seed));
+    }
+    if (!kv::apply_woodhull_choices(*state, choices)) {
+      require(std::isfinite(state->temperature) && state->temperature > 0.0);
+    }
     return 0;
   }
   const kv::FitModel model = o.model == "pnp" ? kv::FitModel::Pnp : kv::FitModel::Barrier;
