@@ -8,7 +8,8 @@
 # and the findings (inputs that crashed, leaked or timed out, kept in <work>/artifacts/). Exit
 # status 77 means clang++ or libFuzzer is missing: the test is skipped.
 # Usage: run_fuzz.sh <source root> <work folder> [seconds per target | --total SECONDS]
-#   --total shares SECONDS among the targets (at least 1 s each).
+#   --total shares SECONDS of wall time among the targets, replays included (at least 1 s of
+#   fuzzing each).
 set -euo pipefail
 root=$1
 work=$2
@@ -29,14 +30,20 @@ if ((${#targets[@]} == 0)); then
   echo "FAILED: the build produced no fuzz target"
   exit 1
 fi
-if [[ -n $total ]]; then
-  seconds=$((total / ${#targets[@]}))
-  ((seconds >= 1)) || seconds=1
-fi
+started=$SECONDS
 
 status=0
 summary=()
+left_targets=${#targets[@]}
 for binary in "${targets[@]}"; do
+  if [[ -n $total ]]; then
+    # The time still left, shared among the targets still to run; libFuzzer stops about a
+    # second after its limit and takes a moment to start, so that second is its own.
+    left=$((total - (SECONDS - started)))
+    seconds=$((left / left_targets - 1))
+    ((seconds >= 1)) || seconds=1
+  fi
+  left_targets=$((left_targets - 1))
   target=$(basename "$binary")
   name=${target%_fuzz}
   corpus="$work/corpus/$name"
