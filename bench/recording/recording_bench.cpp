@@ -46,15 +46,20 @@ BENCHMARK(BM_ReadLargestAtf)->Unit(benchmark::kMillisecond);
 
 enum class Curve { None, Step, Ramp };
 
-// As `iv` does it: the measured channel alone read, then the curve of the protocol (None:
-// current clamp or no command waveform, read only).
+// As `iv` does it: of the measured channel alone the part of each sweep measured read, then
+// the curve of the protocol (None: current clamp or no command waveform, read only).
 void BM_IvOfRecording(benchmark::State& state, const char* name, Curve curve) {
   const std::string path = kDir + name;
+  kv::rec::IvOptions options;
+  options.is_ramp = curve == Curve::Ramp;
+  kv::rec::ReadRequest request;
+  request.only_channel = 0;
+  request.sweep_part = [&](const kv::rec::Recording& header) {
+    return kv::rec::measured_samples(header, options);
+  };
   for (auto _ : state) {
-    const kv::rec::Recording r = kv::rec::read_recording(path, {0});
+    const kv::rec::Recording r = kv::rec::read_recording(path, request);
     if (curve != Curve::None) {
-      kv::rec::IvOptions options;
-      options.is_ramp = curve == Curve::Ramp;
       const kv::rec::IvCurve iv = kv::rec::make_iv_curve(r, options);
       benchmark::DoNotOptimize(iv.points.data());
     }

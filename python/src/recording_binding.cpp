@@ -2,6 +2,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +45,9 @@ pyb::array_t<float> sweeps(const RecordingHandle& h, int channel) {
     const auto trace = r.trace(k, channel);
     for (std::size_t i = 0; i < trace.size(); ++i)
       cells(k, static_cast<pyb::ssize_t>(i)) = trace[i];
+    // Events shorter than the longest end in NaN.
+    for (std::size_t i = trace.size(); i < r.samples_per_sweep; ++i)
+      cells(k, static_cast<pyb::ssize_t>(i)) = std::numeric_limits<float>::quiet_NaN();
   }
   return out;
 }
@@ -117,7 +121,8 @@ void bind_recording(pyb::module_& m) {
                                                : pyb::object(pyb::none());
                              })
       .def("sweeps", &sweeps, pyb::arg("channel") = 0,
-           "The samples of one channel, sweeps x samples, in the channel's unit.")
+           "The samples of one channel, sweeps x samples, in the channel's unit; the events of an "
+           "event-driven recording, shorter than the longest, end in NaN.")
       .def("command", &command, pyb::arg("sweep"),
            "The command waveform of sweep `sweep` (from 1) at every sample, in command_unit; "
            "None when the file holds none (ATF).")

@@ -1,6 +1,5 @@
 #include "cli/cli_session.h"
 
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -83,29 +82,6 @@ bool register_subcommand(std::string name, std::string description, SubcommandSe
   registry().push_back({std::move(name), std::move(description), std::move(setup)});
   return true;
 }
-
-namespace {
-
-std::string finite_number_error(const std::string& text, bool positive) {
-  double value = 0.0;
-  std::size_t used = 0;
-  try {
-    value = std::stod(text, &used);
-  } catch (const std::exception&) {
-    return "not a number: " + text;
-  }
-  if (used != text.size()) return "not a number: " + text;
-  if (!std::isfinite(value)) return "not a finite number: " + text;
-  if (positive && !(value > 0.0)) return "not above 0: " + text;
-  return {};
-}
-
-}  // namespace
-
-const CLI::Validator FiniteNumber(
-    [](std::string& text) { return finite_number_error(text, false); }, "FINITE");
-const CLI::Validator FinitePositiveNumber(
-    [](std::string& text) { return finite_number_error(text, true); }, "POSITIVE");
 
 void print_error(std::string_view text) { std::cerr << "kestrevane-cli: " << text << '\n'; }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/number_options.h"
 #include "io/param_file.h"
 #include "state/messages.h"
 #include "state/model_state.h"
@@ -50,11 +51,6 @@ using SubcommandSetup = std::function<std::function<int()>(CLI::App& subcommand)
 bool register_subcommand(std::string name, std::string description, SubcommandSetup setup);
 
 void print_error(std::string_view text);
-
-// Option checks: a number that is finite ("nan", "inf" and overflowing values are refused),
-// and one that is also above 0.
-extern const CLI::Validator FiniteNumber;
-extern const CLI::Validator FinitePositiveNumber;
 
 // Parses the arguments, runs the chosen subcommand and returns the exit status.
 int run_command_line(int argc, char** argv);

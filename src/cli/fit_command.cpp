@@ -1,136 +1,26 @@
-// `kestrevane-cli fit`: the options of every fit, their help, and the choice of the fit by
-// --model (Woodhull block, the default; the barrier model's energy profile; the PNP pore).
+// `kestrevane-cli fit`: its options checked, then the fit chosen by --model (Woodhull block,
+// the default; the barrier model's energy profile; the PNP pore).
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "cli/cli_session.h"
 #include "cli/fit_options.h"
-#include "model_fit/fit_variables.h"
 
 namespace kv::cli {
 namespace {
 
-// Options that only one kind of fit takes, refused with the other.
-std::optional<std::string> misplaced_option(const FitOptions& o) {
-  if (o.model == "woodhull") return std::nullopt;
-  const std::pair<bool, const char*> woodhull_only[] = {
-      {o.block.has_value(), "--block"},
-      {o.kd || o.kd2 || o.zdelta || o.z || o.delta || o.scale, "a seed (--kd, --zdelta, ...)"},
-      {o.tolerance.has_value(), "--tolerance"},
-      {o.temperature_K.has_value(), "--temperature"},
-      {o.run_model, "--run-model"},
-      {o.export_file.has_value(), "--export"},
-      {o.plot_file.has_value(), "--plot"},
-  };
-  for (const auto& [given, name] : woodhull_only) {
-    if (given) return std::string(name) + " applies to the Woodhull fit only";
-  }
-  return std::nullopt;
-}
-
 int fit(const FitOptions& o) {
-  if (const auto misplaced = misplaced_option(o)) {
-    print_error(*misplaced);
-    return kExitUsage;
-  }
-  if (const auto refusal = check_fit_options(o)) {
-    print_error(*refusal);
+  if (const auto problem = fit_options_problem(o)) {
+    print_error(*problem);
     return kExitUsage;
   }
   return o.model == "woodhull" ? fit_woodhull_command(o) : fit_model_command(o);
 }
 
-std::string variable_names(FitModel model) {
-  std::string names;
-  for (const FitVariable& v : fit_variables(model)) {
-    names += names.empty() ? "" : ",";
-    names += v.name;
-  }
-  return names;
-}
-
 std::function<int()> setup_fit(CLI::App& sub) {
   auto o = std::make_shared<FitOptions>();
-  sub.add_option("--model", o->model,
-                 "Model to fit: woodhull (block, the default), barrier (the energy profile of the "
-                 "two-ion 2-barrier 1-site model) or pnp (the pore's charge steps and radius)")
-      ->check(CLI::IsMember({"woodhull", "barrier", "pnp"}));
-  sub.add_option("-d,--data", o->data,
-                 "Measured curve. Woodhull: one curve with blocked currents (WOOD or MULTWOOD). "
-                 "barrier, pnp: CURVE@LIST pairs a curve (MVPA, WOOD or MULTWOOD current) with "
-                 "the parameter list 1..9 of its concentrations (default: the first list in "
-                 "use); repeat -d for one global fit over several curves")
-      ->type_name("CURVE[@LIST]")
-      ->required();
-  sub.add_option("-p,--params", o->param_file,
-                 "Parameter file (default: param.def in the working directory); the fit starts "
-                 "from its values within its fit limits");
-  sub.add_option("--free", o->free_names,
-                 "barrier, pnp: fit exactly these variables, comma-separated; the others are "
-                 "held at their values (default: all free). Barrier: " +
-                     variable_names(FitModel::Barrier) + ". PNP: " + variable_names(FitModel::Pnp))
-      ->type_name("NAMES");
-  sub.add_option("--hold", o->hold_names,
-                 "barrier, pnp: hold these variables at their values, comma-separated (applied "
-                 "after --free)")
-      ->type_name("NAMES");
-  sub.add_option("--limit", o->limits,
-                 "Limits of a variable, NAME=LOW,HIGH, instead of the parameter file's fit limits. "
-                 "Woodhull: kd, kd2, zdelta, z, delta, scale; barrier, pnp: the names of --free")
-      ->type_name("NAME=LOW,HIGH");
-  sub.add_option("--starts", o->starts,
-                 "Starts of the fit: the first from the parameter file's values, the others "
-                 "spread inside the limits; the best is kept (default: barrier, pnp 8; "
-                 "Woodhull 1; at most 10000)");
-  sub.add_option("--iterations", o->iterations,
-                 "Cap on the evaluation count (Woodhull, 1 to 1000000) or on the iterations of "
-                 "each start (barrier, pnp; 1 to 10000, default 100)");
-  sub.add_option("--rng-seed", o->rng_seed,
-                 "Seed of the random starts; the same seed gives the same fit (default 1)");
-  sub.add_option("--weight", o->weight,
-                 "Error model: none (equal errors at every point, the default), relative "
-                 "(errors proportional to the current: each point weighted by 1/max(|I|, 1 % of "
-                 "the largest |I|)^2) or sd (each point weighted by 1/SD^2 from the curve's SD "
-                 "column; see `data --average`)")
-      ->check(CLI::IsMember({"none", "relative", "sd"}));
-  sub.add_option("--intervals", o->intervals,
-                 "95 % intervals: profile (each parameter stepped and the others refitted; the "
-                 "default of the barrier and PNP fits, within 20 times the fit's cost) or linear "
-                 "(from the Jacobian at the optimum; the Woodhull fit's only kind)")
-      ->check(CLI::IsMember({"linear", "profile"}));
-  sub.add_option("-o,--output", o->output_params,
-                 "Write the parameter file read, with the fitted values in place of the "
-                 "model's (pnp: pore_radius in every paired list)")
-      ->type_name("OUT.def");
-  sub.add_flag("--json", o->json,
-               "Print a JSON report on standard output: the outcome, every variable with its "
-               "value, standard error and 95 % interval (ci95), the statistics and the "
-               "residuals");
-  sub.add_option("--block", o->block, "Woodhull: side of block")
-      ->check(CLI::IsMember({"internal", "external", "permeant"}));
-  sub.add_option("--kd", o->kd, "Woodhull: seed of Kd at 0 mV (M)")->check(FiniteNumber);
-  sub.add_option("--kd2", o->kd2, "Woodhull: seed of the permeant blocker's Kd2 (M)")
-      ->check(FiniteNumber);
-  sub.add_option("--zdelta", o->zdelta, "Woodhull: seed of z*delta (internal block: z*(1-delta))")
-      ->check(FiniteNumber);
-  sub.add_option("--z", o->z, "Woodhull: seed of the blocker valence z (permeant block)")
-      ->check(FiniteNumber);
-  sub.add_option("--delta", o->delta, "Woodhull: seed of the site position delta (permeant block)")
-      ->check(FiniteNumber);
-  sub.add_option("--scale", o->scale, "Woodhull: seed of the scale factor")->check(FiniteNumber);
-  // A tolerance of 0 or less, or not a number, never accepts convergence.
-  sub.add_option("--tolerance", o->tolerance, "Woodhull: convergence tolerance")
-      ->check(FinitePositiveNumber);
-  sub.add_option("--temperature", o->temperature_K,
-                 "Woodhull: temperature in K of the block (default 296.0)")
-      ->check(CLI::PositiveNumber);
-  sub.add_flag("--run-model", o->run_model,
-               "Woodhull: run the Woodhull model first; the fit does not depend on it, as it takes "
-               "the reversal potential of the measured unblocked current");
-  sub.add_option("-e,--export", o->export_file,
-                 "Woodhull: write voltage, measured and model blocked current of every fit point");
-  sub.add_option("--plot", o->plot_file, "Woodhull: write the main graph as an SVG figure");
+  add_fit_options(sub, *o);
   return [o]() { return fit(*o); };
 }
 

@@ -2,10 +2,13 @@
 // and the two fits that take them.
 #pragma once
 
+#include <CLI/CLI.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "requests/fit_request.h"
 
 namespace kv::cli {
 
@@ -35,9 +38,20 @@ struct FitOptions {
   std::vector<std::string> free_names, hold_names;
 };
 
+// The options of `fit` and their help on its subcommand, read into `options`.
+void add_fit_options(CLI::App& sub, FitOptions& options);
+
 // The option rule every fit shares: --starts and --iterations within their bounds, every
 // --limit of the form NAME=LOW,HIGH with finite, ordered limits. The refusal names the option.
 std::optional<std::string> check_fit_options(const FitOptions& options);
+
+// What the fit refuses before it reads a file: an option of one fit given to another, then the
+// rule above.
+std::optional<std::string> fit_options_problem(const FitOptions& options);
+
+// The requests of the two kinds of fit made from the options.
+WoodhullFitChoices woodhull_choices(const FitOptions& options);
+ModelFitChoices model_fit_choices(const FitOptions& options);
 
 int fit_woodhull_command(const FitOptions& options);
 // The barrier fit (model "barrier") or the PNP fit (model "pnp").

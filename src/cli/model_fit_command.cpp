@@ -80,15 +80,8 @@ int fit_model_command(const FitOptions& o) {
   ModelState& state = *state_owner;
   if (!load_parameters(state, o.param_file, o.json)) return kExitFailure;
 
-  ModelFitChoices choices;
-  choices.limits = o.limits;
-  choices.free_names = o.free_names;
-  choices.hold_names = o.hold_names;
-  choices.starts = o.starts;
-  choices.iterations = o.iterations;
-  choices.rng_seed = o.rng_seed;
   ModelFitSettings settings;
-  if (const auto refusal = choose_model_fit(state, model, choices, settings)) {
+  if (const auto refusal = choose_model_fit(state, model, model_fit_choices(o), settings)) {
     print_error(refusal->text);
     return kExitUsage;
   }

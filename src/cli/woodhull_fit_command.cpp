@@ -130,21 +130,7 @@ int fit_woodhull_command(const FitOptions& o) {
   ModelState& state = *state_owner;
   const auto load = load_parameters(state, o.param_file, o.json);
   if (!load) return kExitFailure;
-  WoodhullFitChoices choices;
-  choices.limits = o.limits;
-  choices.block = o.block;
-  choices.kd = o.kd;
-  choices.kd2 = o.kd2;
-  choices.zdelta = o.zdelta;
-  choices.z = o.z;
-  choices.delta = o.delta;
-  choices.scale = o.scale;
-  choices.tolerance = o.tolerance;
-  choices.temperature_K = o.temperature_K;
-  choices.starts = o.starts;
-  choices.iterations = o.iterations;
-  choices.rng_seed = o.rng_seed;
-  choices.weighting = weighting_from_name(o.weight).value_or(FitWeighting::None);
+  const WoodhullFitChoices choices = woodhull_choices(o);
   if (const auto refusal = apply_woodhull_choices(state, choices)) {
     print_error(*refusal);
     return kExitUsage;

@@ -53,7 +53,7 @@ std::vector<Epoch> read_epoch_table(const ByteView& f, const EpochFields& at, in
 
 }  // namespace
 
-Recording read_abf1(const ByteView& f, int only_channel) {
+Recording read_abf1(const ByteView& f, const ReadRequest& request) {
   const std::string& path = f.path();
   Recording rec;
   rec.path = path;
@@ -73,6 +73,8 @@ Recording read_abf1(const ByteView& f, int only_channel) {
   const std::int16_t ignored = f.i16(14, "the ignored samples");
   const std::int32_t episodes = f.i32(16, "the sweep count");
   const std::int32_t data_block = f.i32(40, "the data section pointer");
+  const std::int32_t synch_block = f.i32(92, "the synch array pointer");
+  const std::int32_t synch_count = f.i32(96, "the synch array size");
   const std::int16_t data_format = f.i16(100, "the data format");
   const std::int16_t channel_count = f.i16(120, "the channel count");
   const double interval_us = f.f32(122, "the sample interval");
@@ -153,11 +155,20 @@ Recording read_abf1(const ByteView& f, int only_channel) {
       static_cast<std::uint64_t>(data_block) * kBlockBytes +
       static_cast<std::uint64_t>(ignored) * static_cast<std::uint64_t>(layout.bytes_per_sample);
   layout.sample_count = static_cast<std::uint64_t>(acquired);
-  layout.is_gap_free = mode == kGapFreeMode || mode == kVariableLengthMode;
+  layout.is_gap_free = mode == kGapFreeMode;
   layout.is_event_driven = mode == kVariableLengthMode;
   layout.samples_per_episode = samples_per_episode;
   layout.episodes = episodes;
-  read_abf_samples(f, layout, scaling, rec, only_channel);
+  if (layout.is_event_driven && synch_count != 0) {
+    // Each event's length is an entry of the synch array.
+    if (synch_block < 0 || synch_count < 0) {
+      fail(path, "the header gives a negative synch array pointer or size");
+    }
+    layout.event_lengths =
+        read_event_lengths(f, static_cast<std::uint64_t>(synch_block) * kBlockBytes,
+                           static_cast<std::uint64_t>(synch_count));
+  }
+  read_abf_samples(f, layout, scaling, rec, request);
   check_command_levels(rec);
   return rec;
 }

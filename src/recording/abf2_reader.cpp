@@ -25,6 +25,7 @@ enum Section : int {
   UserList = 6,
   Strings = 9,
   Data = 10,
+  SynchArray = 15,
 };
 
 constexpr const char* kSectionNames[] = {"protocol section",
@@ -37,7 +38,12 @@ constexpr const char* kSectionNames[] = {"protocol section",
                                          "statistics region section",
                                          "math section",
                                          "strings section",
-                                         "data section"};
+                                         "data section",
+                                         "tag section",
+                                         "scope section",
+                                         "delta section",
+                                         "voice tag section",
+                                         "synch array section"};
 
 struct SectionEntry {
   std::uint64_t offset = 0;
@@ -52,7 +58,9 @@ SectionEntry section(const ByteView& f, Section which, std::uint64_t min_entry_b
   s.offset = static_cast<std::uint64_t>(f.u32(at, "the section map")) * kAbf2BlockBytes;
   s.entry_bytes = f.u32(at + 4, "the section map");
   s.count = f.i64(at + 8, "the section map");
-  if (s.count < 0 || (which != Data && s.count > kMaxEntries)) {
+  // The data section and the synch array (an entry per event) are bounded by the file's size.
+  const bool is_long = which == Data || which == SynchArray;
+  if (s.count < 0 || (!is_long && s.count > kMaxEntries)) {
     fail(f.path(),
          "the " + name + " claims an absurd number of entries (" + std::to_string(s.count) + ")");
   }
@@ -60,7 +68,7 @@ SectionEntry section(const ByteView& f, Section which, std::uint64_t min_entry_b
     fail(f.path(), "the " + name + " has entries of " + std::to_string(s.entry_bytes) +
                        " bytes, too short for its fields");
   }
-  if (which != Data && which != Strings) {
+  if (!is_long && which != Strings) {
     f.require(s.offset, s.entry_bytes * static_cast<std::uint64_t>(s.count), "the " + name);
   }
   return s;
@@ -93,7 +101,7 @@ std::string string_at(const std::vector<std::string>& strings, std::int32_t inde
 
 }  // namespace
 
-Recording read_abf2(const ByteView& f, int only_channel) {
+Recording read_abf2(const ByteView& f, const ReadRequest& request) {
   const std::string& path = f.path();
   Recording rec;
   rec.path = path;
@@ -205,11 +213,21 @@ Recording read_abf2(const ByteView& f, int only_channel) {
     fail(path, "the data section's sample size (" + std::to_string(data.entry_bytes) +
                    " bytes) does not match its data format (" + std::to_string(data_format) + ")");
   }
-  layout.is_gap_free = mode == kGapFreeMode || mode == kVariableLengthMode;
+  layout.is_gap_free = mode == kGapFreeMode;
   layout.is_event_driven = mode == kVariableLengthMode;
   layout.samples_per_episode = samples_per_episode;
   layout.episodes = episodes;
-  read_abf_samples(f, layout, scaling, rec, only_channel);
+  if (layout.is_event_driven) {
+    // Each event's length is an entry of the synch array.
+    const SectionEntry synch = section(f, SynchArray, 8);
+    if (synch.count > 0 && synch.entry_bytes != 8) {
+      fail(path,
+           "the synch array has entries of " + std::to_string(synch.entry_bytes) + " bytes, not 8");
+    }
+    layout.event_lengths =
+        read_event_lengths(f, synch.offset, static_cast<std::uint64_t>(synch.count));
+  }
+  read_abf_samples(f, layout, scaling, rec, request);
   check_command_levels(rec);
   return rec;
 }

@@ -3,15 +3,17 @@
 
 #include "recording/byte_view.h"
 #include "recording/recording.h"
+#include "recording/recording_file.h"
 
 namespace kv::rec {
 
-// Acquisition modes: variable-length events and gap-free are read as one continuous sweep.
+// Acquisition modes: variable-length events are read as sweeps of their own lengths,
+// gap-free as one continuous sweep.
 inline constexpr int kVariableLengthMode = 1;
 inline constexpr int kGapFreeMode = 3;
 
-// only_channel >= 0: that channel's samples alone are converted.
-Recording read_abf1(const ByteView& file, int only_channel = -1);
-Recording read_abf2(const ByteView& file, int only_channel = -1);
+// What the request names alone is converted: one channel, a part of each sweep.
+Recording read_abf1(const ByteView& file, const ReadRequest& request = {});
+Recording read_abf2(const ByteView& file, const ReadRequest& request = {});
 
 }  // namespace kv::rec

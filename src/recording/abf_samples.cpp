@@ -88,7 +88,9 @@ AdcScaling adc_scaling(const AdcGains& g, const std::string& path, int channel) 
 }
 
 void read_abf_samples(const ByteView& file, const AbfDataLayout& layout,
-                      const std::vector<AdcScaling>& scaling, Recording& rec, int only_channel) {
+                      const std::vector<AdcScaling>& scaling, Recording& rec,
+                      const ReadRequest& request) {
+  const int only_channel = request.only_channel;
   const std::string& path = file.path();
   const std::uint64_t channels = scaling.size();
   if (layout.bytes_per_sample != 2 && layout.bytes_per_sample != 4) {
@@ -105,9 +107,32 @@ void read_abf_samples(const ByteView& file, const AbfDataLayout& layout,
 
   std::uint64_t per_channel = 0;
   std::uint64_t sweeps = 0;
-  if (layout.is_gap_free) {
+  // Variable-length events: sweep k holds lengths[k] samples of each channel.
+  std::vector<std::uint64_t> lengths;
+  const bool is_joined =
+      layout.is_gap_free || (layout.is_event_driven && layout.event_lengths.empty());
+  if (is_joined) {
     per_channel = layout.sample_count / channels;
     sweeps = 1;
+  } else if (layout.is_event_driven) {
+    std::uint64_t total = 0;
+    for (std::size_t k = 0; k < layout.event_lengths.size(); ++k) {
+      const std::uint64_t length = layout.event_lengths[k];
+      if (length == 0 || length % channels != 0) {
+        fail(path, "event " + std::to_string(k + 1) + " of the synch array holds " +
+                       std::to_string(length) + " samples, which do not fill " +
+                       std::to_string(channels) + " channels");
+      }
+      total += length;
+      if (total > layout.sample_count) {
+        fail(path, "the synch array's events hold more samples than the data section's " +
+                       std::to_string(layout.sample_count) + " (from event " +
+                       std::to_string(k + 1) + " on)");
+      }
+      lengths.push_back(length / channels);
+      per_channel = std::max(per_channel, length / channels);
+    }
+    sweeps = lengths.size();
   } else {
     if (layout.samples_per_episode <= 0 ||
         static_cast<std::uint64_t>(layout.samples_per_episode) % channels != 0) {
@@ -130,32 +155,79 @@ void read_abf_samples(const ByteView& file, const AbfDataLayout& layout,
   rec.is_event_driven = layout.is_event_driven;
   rec.sweep_count = static_cast<int>(sweeps);
   rec.samples_per_sweep = static_cast<std::size_t>(per_channel);
-  rec.pre_sweep_samples = layout.is_gap_free ? 0 : rec.samples_per_sweep / kPreSweepFraction;
+  // Epochs follow the samples held at the holding level before them, in episodes only.
+  const bool is_episodic = !is_joined && !layout.is_event_driven;
+  rec.pre_sweep_samples = is_episodic ? rec.samples_per_sweep / kPreSweepFraction : 0;
+  std::uint64_t stored_per_channel = sweeps * per_channel;
+  if (!lengths.empty()) {
+    rec.sweep_starts.assign(1, 0);
+    for (const std::uint64_t length : lengths) {
+      rec.sweep_starts.push_back(rec.sweep_starts.back() + static_cast<std::size_t>(length));
+    }
+    stored_per_channel = rec.sweep_starts.back();
+  }
   const bool is_one = only_channel >= 0 && static_cast<std::uint64_t>(only_channel) < channels;
   rec.only_channel = is_one ? only_channel : -1;
   const std::uint64_t first = is_one ? static_cast<std::uint64_t>(only_channel) : 0;
   const std::uint64_t last = is_one ? first + 1 : channels;
-  rec.samples.resize(static_cast<std::size_t>(sweeps * (last - first) * per_channel));
+  // Of one channel in sweeps of one length, the part of each sweep a curve measures alone.
+  std::uint64_t part_begin = 0;
+  if (is_one && lengths.empty() && request.sweep_part) {
+    const SampleSpan part = request.sweep_part(rec);
+    if (part.begin < part.end && part.end <= per_channel && part.end - part.begin < per_channel) {
+      rec.held_part = part;
+      part_begin = part.begin;
+      per_channel = part.end - part.begin;
+      stored_per_channel = sweeps * per_channel;
+    }
+  }
+  rec.samples.resize(static_cast<std::size_t>(stored_per_channel * (last - first)));
 
   // The file interleaves the channels sample by sample; the recording keeps each trace whole.
   const char* data = file.bytes().data() + layout.offset;
   const bool is_float = layout.bytes_per_sample == 4;
   const std::uint64_t stride = channels * width;
   float* out = rec.samples.data();
+  const std::uint64_t sweep_samples = rec.samples_per_sweep;  // in the file, of one channel
+  std::uint64_t sweep_start = 0;                              // in samples of one channel
   for (std::uint64_t sweep = 0; sweep < sweeps; ++sweep) {
-    for (std::uint64_t c = first; c < last; ++c, out += per_channel) {
-      const char* in = data + (sweep * per_channel * channels + c) * width;
+    const std::uint64_t length = lengths.empty() ? per_channel : lengths[sweep];
+    for (std::uint64_t c = first; c < last; ++c, out += length) {
+      const char* in = data + ((sweep_start + part_begin) * channels + c) * width;
       const double factor = scaling[c].factor;
       const double shift = scaling[c].shift;
       if (is_float) {
-        for (std::uint64_t i = 0; i < per_channel; ++i, in += stride) out[i] = load_f32(in);
+        for (std::uint64_t i = 0; i < length; ++i, in += stride) out[i] = load_f32(in);
       } else {
-        for (std::uint64_t i = 0; i < per_channel; ++i, in += stride) {
+        for (std::uint64_t i = 0; i < length; ++i, in += stride) {
           out[i] = static_cast<float>(load_i16(in) * factor + shift);
         }
       }
     }
+    sweep_start += lengths.empty() ? sweep_samples : length;
   }
+}
+
+std::vector<std::uint64_t> read_event_lengths(const ByteView& file, std::uint64_t offset,
+                                              std::uint64_t count) {
+  constexpr std::uint64_t kEntryBytes = 8;
+  if (count > file.size() / kEntryBytes) {
+    fail(file.path(), "the synch array claims " + std::to_string(count) +
+                          " events, more than the file of " + std::to_string(file.size()) +
+                          " bytes can hold");
+  }
+  file.require(offset, count * kEntryBytes, "the synch array");
+  std::vector<std::uint64_t> lengths;
+  lengths.reserve(static_cast<std::size_t>(count));
+  for (std::uint64_t k = 0; k < count; ++k) {
+    const std::int32_t length = file.i32(offset + k * kEntryBytes + 4, "an event length");
+    if (length <= 0) {
+      fail(file.path(), "event " + std::to_string(k + 1) + " of the synch array has a length of " +
+                            std::to_string(length) + " samples");
+    }
+    lengths.push_back(static_cast<std::uint64_t>(length));
+  }
+  return lengths;
 }
 
 void check_command_levels(const Recording& rec) {

@@ -7,6 +7,7 @@
 
 #include "recording/byte_view.h"
 #include "recording/recording.h"
+#include "recording/recording_file.h"
 
 namespace kv::rec {
 
@@ -35,17 +36,26 @@ struct AbfDataLayout {
   std::uint64_t sample_count = 0;  // all channels together
   int bytes_per_sample = 2;        // 2: int16, 4: float
   bool is_gap_free = false;
-  bool is_event_driven = false;
+  bool is_event_driven = false;          // variable-length events
   std::int64_t samples_per_episode = 0;  // all channels together
   std::int64_t episodes = 0;
+  // Of variable-length events: the samples of every event, all channels together, in the
+  // order the data section holds them. Empty: the events are read as one joined trace.
+  std::vector<std::uint64_t> event_lengths;
 };
 
+// The lengths of the synch array's entries (start, length; two 32-bit integers each) at
+// `offset`: where each event of a variable-length recording ends.
+std::vector<std::uint64_t> read_event_lengths(const ByteView& file, std::uint64_t offset,
+                                              std::uint64_t count);
+
 // Checks the layout against the file and the channel count, then fills samples,
-// sweep_count, samples_per_sweep, is_gap_free and pre_sweep_samples. With only_channel >= 0
-// (and below the channel count) that channel alone is converted.
+// sweep_count, samples_per_sweep, sweep_starts, is_gap_free, is_event_driven and
+// pre_sweep_samples. With request.only_channel >= 0 (and below the channel count) that channel
+// alone is converted, and of it the part of each sweep the request names (held_part).
 void read_abf_samples(const ByteView& file, const AbfDataLayout& layout,
                       const std::vector<AdcScaling>& scaling, Recording& recording,
-                      int only_channel = -1);
+                      const ReadRequest& request = {});
 
 // Files larger than this are refused before any reading: far beyond any single recording.
 inline constexpr std::uint64_t kMaxRecordingBytes = 1ull << 30;

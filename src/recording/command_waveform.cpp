@@ -19,7 +19,7 @@ SweepCommand sweep_command(const Recording& rec, const CommandWaveform& command,
                                                            : command.holding_level;
   double previous = out.level_before;
   std::int64_t position = static_cast<std::int64_t>(rec.pre_sweep_samples);
-  const auto sweep_end = static_cast<std::int64_t>(rec.samples_per_sweep);
+  const auto sweep_end = static_cast<std::int64_t>(rec.sweep_length(sweep));
   for (const Epoch& e : command.epochs) {
     const std::int64_t duration =
         std::max<std::int64_t>(0, e.init_duration + sweep * e.duration_increment);
@@ -62,7 +62,7 @@ double command_at(const SweepCommand& sweep, std::size_t sample) {
 
 std::vector<float> command_trace(const Recording& rec, const CommandWaveform& command, int sweep) {
   const SweepCommand s = sweep_command(rec, command, sweep);
-  std::vector<float> trace(rec.samples_per_sweep);
+  std::vector<float> trace(rec.sweep_length(sweep));
   for (std::size_t i = 0; i < trace.size(); ++i) trace[i] = static_cast<float>(command_at(s, i));
   return trace;
 }

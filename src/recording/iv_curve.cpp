@@ -48,9 +48,20 @@ SampleRange samples_of(const Recording& rec, const TimeWindow& w, const char* wh
   return r;
 }
 
-double mean(std::span<const float> trace, SampleRange r) {
+// The samples [begin, end) of a sweep as held; a part that was not read is a fault of the
+// reading, named rather than read past.
+const float* samples_in(const Recording& rec, const HeldSamples& held, SampleRange r) {
+  if (!held.holds({r.begin, r.end})) {
+    fail(rec.path, "samples " + std::to_string(r.begin) + " to " + std::to_string(r.end) +
+                       " of the sweep were not read");
+  }
+  return held.values.data() + (r.begin - held.first);
+}
+
+double mean(const Recording& rec, const HeldSamples& held, SampleRange r) {
+  const float* x = samples_in(rec, held, r);
   double sum = 0.0;
-  for (std::size_t i = r.begin; i < r.end; ++i) sum += trace[i];
+  for (std::size_t i = 0; i < r.end - r.begin; ++i) sum += x[i];
   return sum / static_cast<double>(r.end - r.begin);
 }
 
@@ -75,8 +86,9 @@ Conversion check_voltage_clamp(const Recording& rec, int channel, int command) {
   const Channel& ch = rec.channels[static_cast<std::size_t>(channel)];
   if (rec.is_event_driven) {
     fail(rec.path,
-         "this is an event-driven recording of variable-length sweeps, read as one continuous "
-         "trace: it has no sweeps of a protocol to measure a current-voltage curve in");
+         "this is an event-driven recording: its sweeps are events of their own lengths, each "
+         "started by the signal rather than by a stimulus protocol, so it has no command steps "
+         "to measure a current-voltage curve in");
   }
   if (rec.is_gap_free) {
     fail(rec.path,
@@ -199,9 +211,9 @@ std::vector<IvPoint> step_points(const Recording& rec, const IvOptions& o, const
       level = first->level;
       epoch = first->number;
     }
-    const std::span<const float> trace = rec.trace(sweep, o.channel);
-    double current = mean(trace, window);
-    if (baseline) current -= mean(trace, *baseline);
+    const HeldSamples trace = rec.held(sweep, o.channel);
+    double current = mean(rec, trace, window);
+    if (baseline) current -= mean(rec, trace, *baseline);
     points.push_back({level * c.to_mV, current * c.to_pA});
   }
   return points;
@@ -252,57 +264,83 @@ std::vector<IvPoint> ramp_points(const Recording& rec, const IvOptions& o, IvCur
       static_cast<double>(window ? std::max(window->begin, ramp->start) : settled.begin) * dt,
       static_cast<double>(window ? std::min(window->end, ramp->end) : settled.end) * dt};
 
-  std::vector<IvPoint> points;
-  const std::size_t sweeps_asked = static_cast<std::size_t>(curve.sweeps.last - first_sweep);
-  points.reserve(sweeps_asked * (ramp->end - ramp->start));
+  // The spans of the ramp sweep by sweep, from the epoch table alone: whether every sweep
+  // repeats the first one's ramp is known before a sample is looked at.
+  struct RampSweep {
+    int sweep = 0;
+    SweepCommand command;
+    std::size_t begin = 0, end = 0;
+  };
+  std::vector<RampSweep> ramps;
   bool is_repeated = true;
-  int sweeps = 0;
   for (int sweep = first_sweep; sweep < curve.sweeps.last; ++sweep) {
-    const SweepCommand s = sweep_command(rec, cmd, sweep);
+    SweepCommand s = sweep_command(rec, cmd, sweep);
     const auto it = std::find_if(s.spans.begin(), s.spans.end(),
                                  [&](const EpochSpan& e) { return e.number == curve.epoch; });
     if (it == s.spans.end()) continue;
     const EpochSpan& span = *it;
-    const std::size_t begin =
-        window ? std::max(window->begin, span.start) : settled_part(span).begin;
-    const std::size_t end = window ? std::min(window->end, span.end) : settled_part(span).end;
     if (sweep > first_sweep &&
         (span.start != ramp->start || span.end != ramp->end ||
          span.start_level != ramp->start_level || span.level != ramp->level)) {
       is_repeated = false;
     }
-    const std::span<const float> trace = rec.trace(sweep, o.channel);
-    const double offset = baseline ? mean(trace, *baseline) : 0.0;
-    for (std::size_t i = begin; i < end; ++i) {
-      points.push_back({command_at(s, i) * c.to_mV, (trace[i] - offset) * c.to_pA});
-    }
-    ++sweeps;
+    const std::size_t begin =
+        window ? std::max(window->begin, span.start) : settled_part(span).begin;
+    const std::size_t end = window ? std::min(window->end, span.end) : settled_part(span).end;
+    ramps.push_back({sweep, std::move(s), begin, std::max(begin, end)});
   }
-  if (points.empty()) {
-    fail(rec.path, "the ramp epoch " + epoch_name(curve.epoch) + " holds no sample");
-  }
-  if (is_repeated) {
+  const auto offset_of = [&](const HeldSamples& trace) {
+    return baseline ? mean(rec, trace, *baseline) : 0.0;
+  };
+  if (is_repeated && !ramps.empty() && ramps.front().end > ramps.front().begin) {
     // The same ramp in every sweep: average the sweeps sample by sample, with the spread of
-    // the sweeps about each mean.
-    // Sweep by sweep (in memory order): the means, then the squared deviations from them.
-    const std::size_t n = points.size() / static_cast<std::size_t>(sweeps);
-    std::vector<double> mean(n, 0.0), squares(n, 0.0);
-    for (std::size_t k = 0; k < static_cast<std::size_t>(sweeps); ++k) {
-      for (std::size_t i = 0; i < n; ++i) mean[i] += points[k * n + i].current_pA;
-    }
-    for (double& m : mean) m /= sweeps;
-    for (std::size_t k = 0; k < static_cast<std::size_t>(sweeps); ++k) {
+    // the sweeps about each mean, in one pass over the samples in memory order. The spread
+    // comes from sums of the differences to the first sweep's current, which lies within
+    // the spread of the mean, so that the variance does not cancel away.
+    const RampSweep& first = ramps.front();
+    const std::size_t n = first.end - first.begin;
+    const HeldSamples first_trace = rec.held(first.sweep, o.channel);
+    const double first_offset = offset_of(first_trace);
+    const float* x0 = samples_in(rec, first_trace, {first.begin, first.end});
+    std::vector<double> shift(n), sum(n, 0.0), differences(n, 0.0), squares(n, 0.0);
+    for (std::size_t i = 0; i < n; ++i) shift[i] = (x0[i] - first_offset) * c.to_pA;
+    for (const RampSweep& r : ramps) {
+      const HeldSamples trace = rec.held(r.sweep, o.channel);
+      const double offset = offset_of(trace);
+      const float* x = samples_in(rec, trace, {r.begin, r.end});
       for (std::size_t i = 0; i < n; ++i) {
-        const double d = points[k * n + i].current_pA - mean[i];
+        const double current_pA = (x[i] - offset) * c.to_pA;
+        const double d = current_pA - shift[i];
+        sum[i] += current_pA;
+        differences[i] += d;
         squares[i] += d * d;
       }
     }
+    const auto sweeps = static_cast<int>(ramps.size());
     std::vector<IvPoint> averaged(n);
     for (std::size_t i = 0; i < n; ++i) {
-      const double sd_pA = sweeps > 1 ? std::sqrt(squares[i] / (sweeps - 1)) : 0.0;
-      averaged[i] = {points[i].voltage_mV, mean[i], sd_pA, sweeps};
+      const double deviations =
+          std::max(0.0, squares[i] - differences[i] * differences[i] / sweeps);
+      const double sd_pA = sweeps > 1 ? std::sqrt(deviations / (sweeps - 1)) : 0.0;
+      averaged[i] = {command_at(first.command, first.begin + i) * c.to_mV, sum[i] / sweeps, sd_pA,
+                     sweeps};
     }
     return averaged;
+  }
+  std::vector<IvPoint> points;
+  std::size_t held = 0;
+  for (const RampSweep& r : ramps) held += r.end - r.begin;
+  points.reserve(held);
+  for (const RampSweep& r : ramps) {
+    const HeldSamples trace = rec.held(r.sweep, o.channel);
+    const double offset = offset_of(trace);
+    const float* x = samples_in(rec, trace, {r.begin, r.end});
+    for (std::size_t i = r.begin; i < r.end; ++i) {
+      points.push_back({command_at(r.command, i) * c.to_mV, (x[i - r.begin] - offset) * c.to_pA});
+    }
+  }
+  if (points.empty()) {
+    fail(rec.path, "the ramp epoch " + epoch_name(curve.epoch) + " holds no sample");
   }
   std::stable_sort(points.begin(), points.end(),
                    [](const IvPoint& a, const IvPoint& b) { return a.voltage_mV < b.voltage_mV; });
@@ -332,6 +370,47 @@ int command_for_channel(const Recording& rec, int channel) {
     return rec.active_command;
   }
   return first;
+}
+
+SampleSpan measured_samples(const Recording& rec, const IvOptions& o) {
+  const SampleSpan whole{0, rec.samples_per_sweep};
+  if (!rec.sweep_starts.empty() || rec.is_gap_free || rec.is_event_driven) return whole;
+  const int command = command_for_channel(rec, o.channel);
+  if (command < 0) return whole;
+  const CommandWaveform& cmd = rec.commands[static_cast<std::size_t>(command)];
+  const SweepRange sweeps = o.sweeps.value_or(SweepRange{1, rec.sweep_count});
+  if (sweeps.first < 1 || sweeps.last > rec.sweep_count || sweeps.first > sweeps.last) {
+    return whole;
+  }
+  SampleSpan part{rec.samples_per_sweep, 0};
+  const auto add = [&](std::size_t begin, std::size_t end) {
+    part.begin = std::min(part.begin, begin);
+    part.end = std::max(part.end, end);
+  };
+  try {
+    if (o.baseline) {
+      const SampleRange r = samples_of(rec, *o.baseline, "baseline window");
+      add(r.begin, r.end);
+    }
+    if (o.window) {
+      // A ramp is measured where it meets the window, a step in the window.
+      const SampleRange r = samples_of(rec, *o.window, "measurement window");
+      add(r.begin, r.end);
+    } else if (o.is_ramp) {
+      for (int sweep = sweeps.first - 1; sweep < sweeps.last; ++sweep) {
+        for (const EpochSpan& span : sweep_command(rec, cmd, sweep).spans) {
+          if (span.type == EpochType::Ramp && span.end > span.start) add(span.start, span.end);
+        }
+      }
+    } else {
+      const SampleRange r =
+          samples_of(rec, default_step_window(rec, cmd, sweeps.first - 1), "measurement window");
+      add(r.begin, r.end);
+    }
+  } catch (const RecordingError&) {
+    return whole;  // the curve maker names the fault, with every sample at hand
+  }
+  return part.begin < part.end ? part : whole;
 }
 
 IvCurve make_iv_curve(const Recording& rec, const IvOptions& o) {

@@ -70,6 +70,11 @@ int command_for_channel(const Recording& recording, int channel);
 // (current clamp, no command waveform, a window outside the sweep or across epochs, ...).
 IvCurve make_iv_curve(const Recording& recording, const IvOptions& options);
 
+// The part of every sweep a curve with these options measures (its window, baseline or ramps),
+// from the recording's header alone, so that a reader converts that part only. The whole
+// sweep where the options do not fit the recording: the curve maker then says why.
+SampleSpan measured_samples(const Recording& header, const IvOptions& options);
+
 // Least-squares line through the points whose voltage lies in the range (every point without
 // a range); nothing when fewer than two distinct voltages fall in it.
 std::optional<LineFit> fit_line(const std::vector<IvPoint>& points,

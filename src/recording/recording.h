@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -71,16 +72,38 @@ struct CommandWaveform {
   std::string user_list_values;  // as the file writes them, e.g. "-145,-130,-115"
 };
 
+// Samples [begin, end) of a sweep, counted in samples of one channel from its start.
+struct SampleSpan {
+  std::size_t begin = 0, end = 0;
+};
+
+// The samples of one sweep and channel held in memory: the whole sweep, or the part of it that
+// was read. at() takes the sample's number in the sweep.
+struct HeldSamples {
+  std::span<const float> values;
+  std::size_t first = 0;  // the sample of the sweep that values[0] is
+  bool holds(SampleSpan span) const {
+    return span.begin >= first && span.end <= first + values.size();
+  }
+  float at(std::size_t sample) const { return values[sample - first]; }
+};
+
 struct Recording {
   std::string path;
   std::string format;  // "ABF 2.6", "ABF 1.84", "ATF 1.0"
   std::string protocol;
-  bool is_gap_free = false;         // one continuous trace (gap-free or event-driven acquisition)
-  bool is_event_driven = false;     // variable-length events, joined into that one trace
+  bool is_gap_free = false;  // one continuous trace (gap-free acquisition)
+  // Variable-length event-driven acquisition: each sweep is one event, as long as the event
+  // lasted (or, where the file does not say where its events lie, one joined trace).
+  bool is_event_driven = false;
   double sample_interval_ms = 0.0;  // between samples of one channel
   std::vector<Channel> channels;
   int sweep_count = 0;
-  std::size_t samples_per_sweep = 0;  // of one channel
+  std::size_t samples_per_sweep = 0;  // of one channel; of the longest where sweeps differ
+  // Where the sweeps differ in length (events): the first sample of each sweep, counted in
+  // samples of one channel from the first sweep's, and the end of the last (sweep_count + 1
+  // entries). Empty when every sweep holds samples_per_sweep samples.
+  std::vector<std::size_t> sweep_starts;
   // Samples before the first epoch of a sweep, at the holding level.
   std::size_t pre_sweep_samples = 0;
   std::vector<CommandWaveform> commands;  // every command channel the file describes
@@ -91,24 +114,55 @@ struct Recording {
   // -1: samples holds every channel; otherwise the one channel that was read (for a curve of
   // that channel only), and samples holds its sweeps alone.
   int only_channel = -1;
+  // Where only the samples a curve measures were read: the same part of every sweep of that
+  // one channel. trace() then refuses; held() gives the part. Empty: every sample is held.
+  std::optional<SampleSpan> held_part;
+
+  // The samples of a sweep and channel held in memory: every one, or the part that was read.
+  HeldSamples held(int sweep, int channel) const {
+    if (!held_part) return {trace(sweep, channel), 0};
+    check_channel_held(channel);
+    const std::size_t length = held_part->end - held_part->begin;
+    return {{samples.data() + static_cast<std::size_t>(sweep) * length, length}, held_part->begin};
+  }
 
   std::span<const float> trace(int sweep, int channel) const {
     std::size_t stored = channels.size();
     auto index = static_cast<std::size_t>(channel);
+    if (held_part) {
+      fail(path, "only samples " + std::to_string(held_part->begin) + " to " +
+                     std::to_string(held_part->end) + " of each sweep were read");
+    }
     if (only_channel >= 0) {
-      if (channel != only_channel) {
-        fail(path, "channel " + std::to_string(channel) + " was not read, only channel " +
-                       std::to_string(only_channel));
-      }
+      check_channel_held(channel);
       stored = 1;
       index = 0;
     }
-    const std::size_t start =
-        (static_cast<std::size_t>(sweep) * stored + index) * samples_per_sweep;
-    return {samples.data() + start, samples_per_sweep};
+    const auto k = static_cast<std::size_t>(sweep);
+    if (sweep_starts.empty()) {
+      return {samples.data() + (k * stored + index) * samples_per_sweep, samples_per_sweep};
+    }
+    // Each sweep keeps its channels one after the other, each as long as the sweep.
+    const std::size_t length = sweep_starts[k + 1] - sweep_starts[k];
+    return {samples.data() + sweep_starts[k] * stored + index * length, length};
   }
+  // Samples of one channel in the sweep (numbered from 0).
+  std::size_t sweep_length(int sweep) const {
+    if (sweep_starts.empty()) return samples_per_sweep;
+    const auto k = static_cast<std::size_t>(sweep);
+    return sweep_starts[k + 1] - sweep_starts[k];
+  }
+  // Of the longest sweep.
   double sweep_duration_ms() const {
     return static_cast<double>(samples_per_sweep) * sample_interval_ms;
+  }
+
+ private:
+  void check_channel_held(int channel) const {
+    if (only_channel >= 0 && channel != only_channel) {
+      fail(path, "channel " + std::to_string(channel) + " was not read, only channel " +
+                     std::to_string(only_channel));
+    }
   }
 };
 

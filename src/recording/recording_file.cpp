@@ -23,8 +23,10 @@ struct FileCloser {
 // A read-only mapping of a whole file, unmapped when it goes.
 class MappedFile {
  public:
-  MappedFile(int fd, std::size_t length) : length_(length) {
-    void* at = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+  // populate: every page is read in at once, for a reader that looks at all of them.
+  MappedFile(int fd, std::size_t length, bool populate) : length_(length) {
+    const int flags = MAP_PRIVATE | (populate ? MAP_POPULATE : 0);
+    void* at = ::mmap(nullptr, length, PROT_READ, flags, fd, 0);
     if (at != MAP_FAILED) data_ = static_cast<const char*>(at);
   }
   ~MappedFile() {
@@ -58,7 +60,8 @@ Recording read_recording(const std::string& path, ReadRequest request) {
     if (is_regular) {
       check_size(path, static_cast<std::uint64_t>(status.st_size));
       const auto length = static_cast<std::size_t>(status.st_size);
-      const MappedFile mapped(fd, length);
+      // A part of each sweep touches a few pages of each: those alone are read in.
+      const MappedFile mapped(fd, length, !request.sweep_part);
       ::close(fd);
       if (mapped.data() != nullptr) {
         return read_recording_bytes(std::string_view(mapped.data(), length), path, request);
@@ -85,8 +88,8 @@ Recording read_recording(const std::string& path, ReadRequest request) {
 
 Recording read_recording_bytes(std::string_view bytes, const std::string& path,
                                ReadRequest request) {
-  if (bytes.starts_with("ABF2")) return read_abf2(ByteView(bytes, path), request.only_channel);
-  if (bytes.starts_with("ABF ")) return read_abf1(ByteView(bytes, path), request.only_channel);
+  if (bytes.starts_with("ABF2")) return read_abf2(ByteView(bytes, path), request);
+  if (bytes.starts_with("ABF ")) return read_abf1(ByteView(bytes, path), request);
   if (bytes.starts_with("ATF")) return read_atf(bytes, path);
   if (bytes.size() < 4) fail(path, "the file is too short to be a recording");
   fail(path,

@@ -1,6 +1,7 @@
 // Opening an acquisition file: the format is told by its first bytes, not by its name.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,10 @@ namespace kv::rec {
 // channel a curve is measured on, which spares converting and storing the others.
 struct ReadRequest {
   int only_channel = -1;
+  // With only_channel: the part of each sweep a curve will measure, worked out from the
+  // recording as its header describes it (no samples read yet). Only that part is converted
+  // and held (Recording::held_part). Unset, or for sweeps of different lengths: all of it.
+  std::function<SampleSpan(const Recording& header)> sweep_part;
 };
 
 // Reads an ABF 1, ABF 2 or ATF file; throws RecordingError naming the file and the fault.

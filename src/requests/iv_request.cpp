@@ -1,5 +1,8 @@
 #include "requests/iv_request.h"
 
+#include <fmt/format.h>
+
+#include "io/value_limits.h"
 #include "recording/recording_file.h"
 #include "state/codes.h"
 
@@ -87,13 +90,24 @@ std::optional<std::string> iv_request_problem(const IvRequest& request) {
   if (request.conc_M.empty() && request.blocked.size() > 1) {
     return "several --blocked recordings need their --conc";
   }
+  // The concentrations go into the curve file, whose reader takes 0 to 100 M.
+  for (const double conc : request.conc_M) {
+    if (!(conc >= 0.0 && conc <= kMaxConcentration_M)) {
+      return fmt::format("--conc takes blocker concentrations from 0 to {} M (got {})",
+                         kMaxConcentration_M, conc);
+    }
+  }
   return std::nullopt;
 }
 
 IvMade make_iv(const IvRequest& request) {
   IvMade made;
-  // Only the channel measured is converted: the others are never looked at here.
-  const rec::ReadRequest read{request.options.channel};
+  // Only the channel measured is converted, and of it the part of each sweep measured.
+  rec::ReadRequest read;
+  read.only_channel = request.options.channel;
+  read.sweep_part = [&request](const rec::Recording& header) {
+    return rec::measured_samples(header, request.options);
+  };
   made.recording = rec::read_recording(request.recording, read);
   made.control = rec::make_iv_curve(made.recording, request.options);
   if (request.blocked.empty()) {

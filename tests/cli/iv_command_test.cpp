@@ -103,6 +103,12 @@ TEST(IvCommand, RefusalsExitWithFailureOrUsage) {
       {"iv " + recording("model_vc_step.abf") + " --window 5", 2},        // malformed window
       {"iv " + recording("model_vc_step.abf") + " --sweeps x", 2},        // malformed range
       {"iv " + recording("model_vc_step.abf") + " --blocked a.abf --conc 1 --conc 2", 2},
+      {"iv " + recording("model_vc_step.abf") + " --sweeps 1e308-2", 2},   // beyond an int
+      {"iv " + recording("model_vc_step.abf") + " --sweeps 2-3000000000", 2},
+      {"iv " + recording("model_vc_step.abf") + " --sweeps 1.5-3", 2},
+      {"iv " + recording("model_vc_step.abf") + " --blocked a.abf --conc nan", 2},
+      {"iv " + recording("model_vc_step.abf") + " --blocked a.abf --conc -1e-3", 2},
+      {"iv " + recording("model_vc_step.abf") + " --blocked a.abf --conc 500", 2},
   };
   for (const Case& c : cases) EXPECT_EQ(run_cli(c.args).status, c.status) << c.args;
 }

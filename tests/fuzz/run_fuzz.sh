@@ -3,11 +3,13 @@
 # date), replays the inputs that once crashed a reader (tests/fuzz/crashes/<target>/ and the
 # findings of earlier runs in <work>/artifacts/), then runs each target for a bounded time on a
 # corpus seeded from the bundled examples, from tests/fuzz/seeds/<target>/ and, for the
-# recording readers, from tests/data/recordings. Prints, per target, the inputs run and the
-# findings (inputs that crashed, leaked or timed out, kept in <work>/artifacts/). Exit status
-# 77 means clang++ or libFuzzer is missing: the test is skipped.
+# recording readers, from tests/data/recordings, with the words of
+# tests/fuzz/dictionaries/<target>.dict where there is one. Prints, per target, the inputs run
+# and the findings (inputs that crashed, leaked or timed out, kept in <work>/artifacts/). Exit
+# status 77 means clang++ or libFuzzer is missing: the test is skipped.
 # Usage: run_fuzz.sh <source root> <work folder> [seconds per target | --total SECONDS]
-#   --total shares SECONDS among the targets (at least 1 s each).
+#   --total shares SECONDS of wall time among the targets, replays included (at least 1 s of
+#   fuzzing each).
 set -euo pipefail
 root=$1
 work=$2
@@ -28,14 +30,20 @@ if ((${#targets[@]} == 0)); then
   echo "FAILED: the build produced no fuzz target"
   exit 1
 fi
-if [[ -n $total ]]; then
-  seconds=$((total / ${#targets[@]}))
-  ((seconds >= 1)) || seconds=1
-fi
+started=$SECONDS
 
 status=0
 summary=()
+left_targets=${#targets[@]}
 for binary in "${targets[@]}"; do
+  if [[ -n $total ]]; then
+    # The time still left, shared among the targets still to run; libFuzzer stops about a
+    # second after its limit and takes a moment to start, so that second is its own.
+    left=$((total - (SECONDS - started)))
+    seconds=$((left / left_targets - 1))
+    ((seconds >= 1)) || seconds=1
+  fi
+  left_targets=$((left_targets - 1))
   target=$(basename "$binary")
   name=${target%_fuzz}
   corpus="$work/corpus/$name"
@@ -72,14 +80,20 @@ for binary in "${targets[@]}"; do
       continue
     fi
   fi
+  # Targets whose inputs are made of words (option names, keywords) get their dictionary.
+  dictionary=()
+  if [[ -f $root/tests/fuzz/dictionaries/$name.dict ]]; then
+    dictionary=(-dict="$root/tests/fuzz/dictionaries/$name.dict")
+  fi
   echo "== $target: fuzzing for $seconds s"
   # Findings are inputs that crashed, leaked, timed out or ran out of memory; inputs that were
   # merely slow (on a busy machine) are counted apart.
   count() { find "$work/artifacts" -name "$name-$1-*" | wc -l; }
   before=$(($(count crash) + $(count leak) + $(count timeout) + $(count oom)))
   slow_before=$(count slow-unit)
-  if ! "$binary" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=4096 \
-      -print_final_stats=1 -artifact_prefix="$work/artifacts/$name-" "$corpus" >"$log" 2>&1; then
+  if ! "$binary" "${dictionary[@]}" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 \
+      -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$work/artifacts/$name-" \
+      "$corpus" >"$log" 2>&1; then
     status=1
   fi
   after=$(($(count crash) + $(count leak) + $(count timeout) + $(count oom)))

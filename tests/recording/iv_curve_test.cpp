@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "recording/command_waveform.h"
@@ -317,6 +318,85 @@ TEST(RampCurve, AveragedSweepsGiveTheSpreadOfEachPoint) {
   EXPECT_FALSE(single.has_sd());
   ASSERT_TRUE(rec::store_measured_columns(*state, single, "ramp.abf"));
   EXPECT_EQ(state->RAWDATASD, 0);
+}
+
+// Fifty sweeps of one ramp carrying 10 nA with a spread a million times smaller: the mean and
+// the standard deviation of each point agree within 1e-12 (relative) with a two-pass
+// computation in extended precision over the same samples, where sums of squares about zero
+// would lose every digit of the spread.
+TEST(RampCurve, SpreadSmallAgainstTheCurrentKeepsItsDigits) {
+  Recording r = synthetic_cell(2.5, -10.0, 50);
+  r.commands[0].epochs[0].level_increment = 0.0;
+  const std::size_t n = r.samples_per_sweep;
+  for (std::size_t k = 0; k < 50; ++k) {
+    for (std::size_t i = 0; i < n; ++i) {
+      r.samples[k * n + i] = static_cast<float>(10.0 + 1e-5 * static_cast<double>((7 * k + i) % 5));
+    }
+  }
+  IvOptions o;
+  o.is_ramp = true;
+  const rec::IvCurve curve = rec::make_iv_curve(r, o);
+  ASSERT_EQ(curve.points.size(), 600u);
+  const std::size_t ramp_start = 20 + 500;  // pre-sweep samples, then epoch A
+  for (std::size_t i = 0; i < curve.points.size(); ++i) {
+    long double sum = 0.0L;
+    for (std::size_t k = 0; k < 50; ++k) sum += r.samples[k * n + ramp_start + i] * 1000.0L;
+    const long double mean = sum / 50.0L;
+    long double squares = 0.0L;
+    for (std::size_t k = 0; k < 50; ++k) {
+      const long double d = r.samples[k * n + ramp_start + i] * 1000.0L - mean;
+      squares += d * d;
+    }
+    const double sd = static_cast<double>(std::sqrt(squares / 49.0L));
+    ASSERT_GT(sd, 1e-3);
+    ASSERT_NEAR(curve.points[i].current_pA, static_cast<double>(mean), 1e-12 * 1e4) << i;
+    ASSERT_NEAR(curve.points[i].current_sd_pA, sd, 1e-12 * sd) << i;
+  }
+}
+
+// Reading only the part of each sweep a curve measures gives the very curve of the whole
+// recording, and that part is smaller than the sweep; a trace of a part is refused.
+TEST(PartialReading, CurveOfTheMeasuredPartIsTheCurveOfTheWholeSweep) {
+  struct Case {
+    const char* file;
+    IvOptions options;
+  };
+  IvOptions step, ramp, windowed, ramp_window, second_channel;
+  ramp.is_ramp = true;
+  windowed.window = rec::TimeWindow{1500.0, 1700.0};
+  windowed.baseline = rec::TimeWindow{10.0, 50.0};
+  windowed.sweeps = rec::SweepRange{3, 9};
+  ramp_window.is_ramp = true;
+  ramp_window.window = rec::TimeWindow{20.0, 50.0};
+  second_channel.channel = 1;
+  const Case cases[] = {{"14o16001_vc_pair_step.abf", step},
+                        {"14o16001_vc_pair_step.abf", windowed},
+                        {"14o16001_vc_pair_step.abf", second_channel},
+                        {"model_vc_step.abf", step},
+                        {"model_vc_ramp.abf", ramp},
+                        {"171116sh_0013.abf", ramp},
+                        {"171116sh_0013.abf", ramp_window}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = recording_path(c.file);
+    const rec::IvCurve whole = rec::make_iv_curve(rec::read_recording(path), c.options);
+    rec::ReadRequest request;
+    request.only_channel = c.options.channel;
+    request.sweep_part = [&](const Recording& header) {
+      return rec::measured_samples(header, c.options);
+    };
+    const Recording part = rec::read_recording(path, request);
+    ASSERT_TRUE(part.held_part.has_value());
+    EXPECT_LT(part.held_part->end - part.held_part->begin, part.samples_per_sweep);
+    const rec::IvCurve measured = rec::make_iv_curve(part, c.options);
+    ASSERT_EQ(measured.points.size(), whole.points.size());
+    for (std::size_t i = 0; i < whole.points.size(); ++i) {
+      ASSERT_EQ(measured.points[i].voltage_mV, whole.points[i].voltage_mV) << i;
+      ASSERT_EQ(measured.points[i].current_pA, whole.points[i].current_pA) << i;
+      ASSERT_EQ(measured.points[i].current_sd_pA, whole.points[i].current_sd_pA) << i;
+    }
+    EXPECT_THROW(part.trace(0, c.options.channel), rec::RecordingError);
+  }
 }
 
 // A protocol of ramps only has no default step window, but a window the user gives is

@@ -2,10 +2,12 @@
 // against damaged files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
+#include "recording/command_waveform.h"
 #include "recording/iv_curve.h"
 #include "recording/recording_file.h"
 #include "recording_paths.h"
@@ -146,6 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Recordings, AbfAndAtf,
 
 void put_u32(std::string& bytes, std::size_t at, std::uint32_t value);
 void put_i16(std::string& bytes, std::size_t at, std::int16_t value);
+std::string error_of(const std::string& bytes, const std::string& name = "bad.abf");
 
 // ABF 2 layout of model_vc_step.abf: protocol section at block 1, data at block 13.
 constexpr std::size_t kModeOffset = 512;
@@ -180,6 +183,87 @@ TEST(AbfLayouts, GapFreeRecordingIsOneSweepOfEverySample) {
   }
 }
 
+// A variable-length event-driven recording: its synch array gives each event's length, and
+// each event is a sweep of its own length, laid end to end in the data section. The fixtures
+// are episodic recordings whose data are cut into events of other lengths, so each event must
+// be the stretch of the episodic samples it covers.
+TEST(AbfLayouts, EventsAreSweepsOfTheirOwnLengths) {
+  struct Case {
+    const char* file;
+    std::size_t mode_offset;
+    bool is_abf1;
+  };
+  const Case cases[] = {{"model_vc_step.abf", kModeOffset, false}, {"18425108_abf1.abf", 8, true}};
+  // Samples of one channel per event.
+  const std::vector<std::uint32_t> lengths = {2500, 9000, 600, 40000};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string episodic = file_bytes(recording_path(c.file));
+    const Recording whole = rec::read_recording_bytes(episodic, "episodic.abf");
+    const std::size_t channels = whole.channels.size();
+    std::string events = episodic;
+    put_i16(events, c.mode_offset, 1);
+    // A synch array of (start, length) entries in a block appended to the file.
+    events.resize((events.size() + 511) / 512 * 512, '\0');
+    const auto block = static_cast<std::uint32_t>(events.size() / 512);
+    std::uint32_t start = 0;
+    for (const std::uint32_t length : lengths) {
+      std::string entry(8, '\0');
+      put_u32(entry, 0, start);
+      put_u32(entry, 4, length * static_cast<std::uint32_t>(channels));
+      events += entry;
+      start += 100000;
+    }
+    if (c.is_abf1) {
+      put_u32(events, 92, block);
+      put_u32(events, 96, static_cast<std::uint32_t>(lengths.size()));
+    } else {
+      const std::size_t entry = 76 + 16 * 15;  // the synch array in the section map
+      put_u32(events, entry, block);
+      put_u32(events, entry + 4, 8);
+      put_u32(events, entry + 8, static_cast<std::uint32_t>(lengths.size()));
+    }
+
+    const Recording r = rec::read_recording_bytes(events, "events.abf");
+    EXPECT_TRUE(r.is_event_driven);
+    EXPECT_FALSE(r.is_gap_free);
+    ASSERT_EQ(r.sweep_count, static_cast<int>(lengths.size()));
+    EXPECT_EQ(r.samples_per_sweep, 40000u);  // the longest
+    EXPECT_EQ(r.pre_sweep_samples, 0u);
+    rec::ReadRequest one_channel;
+    one_channel.only_channel = 1;
+    const Recording one = rec::read_recording_bytes(events, "events.abf", one_channel);
+    std::size_t at = 0;
+    for (int k = 0; k < r.sweep_count; ++k) {
+      const std::size_t length = lengths[static_cast<std::size_t>(k)];
+      EXPECT_EQ(r.sweep_length(k), length);
+      for (std::size_t ch = 0; ch < channels; ++ch) {
+        const auto trace = r.trace(k, static_cast<int>(ch));
+        const auto expected = whole.trace(0, static_cast<int>(ch)).subspan(at, length);
+        ASSERT_TRUE(std::equal(trace.begin(), trace.end(), expected.begin(), expected.end()))
+            << "event " << k + 1 << ", channel " << ch;
+        if (ch == 1) {
+          const auto alone = one.trace(k, 1);
+          EXPECT_TRUE(std::equal(alone.begin(), alone.end(), trace.begin(), trace.end()));
+        }
+      }
+      at += length;
+      // A command trace is as long as its sweep.
+      EXPECT_EQ(rec::command_trace(r, r.commands[0], k).size(), length);
+    }
+    // Damaged synch arrays are named, not read past the data.
+    std::string too_long = events;
+    put_u32(too_long, std::size_t{block} * 512 + 4, 0x7ffffff0u);
+    EXPECT_NE(error_of(too_long).find("the synch array's events hold more samples"),
+              std::string::npos);
+    if (channels > 1) {
+      std::string odd = events;
+      put_u32(odd, std::size_t{block} * 512 + 4, 2501);
+      EXPECT_NE(error_of(odd).find("do not fill 2 channels"), std::string::npos);
+    }
+  }
+}
+
 TEST(AbfLayouts, FloatSamplesAreReadAsTheyAreStored) {
   std::string bytes = file_bytes(recording_path("model_vc_step.abf"));
   put_i16(bytes, kDataFormatOffset, 1);
@@ -197,7 +281,7 @@ TEST(AbfLayouts, FloatSamplesAreReadAsTheyAreStored) {
   EXPECT_EQ(r.channels[0].unit_per_step, 0.0);
 }
 
-std::string error_of(const std::string& bytes, const std::string& name = "bad.abf") {
+std::string error_of(const std::string& bytes, const std::string& name) {
   try {
     rec::read_recording_bytes(bytes, name);
   } catch (const rec::RecordingError& e) {
