@@ -497,7 +497,7 @@ TEST_F(ParamFileTest, AValueBeyondPhysicalSenseRefusesTheWholeFile) {
            Case{88 + 4, "nan", "line 92: pore_radius nan is not a finite number"},
            Case{55, "inf", "line 55: GHK_ion1_external_conc inf is not a finite number"},
            Case{88 + 14, "-0.1 1e999 0.01", "line 102: final_voltage 1e999 is not a finite number"},
-           Case{88 + 15, "-nan", "line 103: a number -nan is not a finite number"},
+           Case{88 + 15, "-nan", "line 103: pnp_real5 -nan is not a finite number"},
            // A file cut short or with garbage after its tag.
            Case{98, "", "line 98: the file ends before the end of the block of list 1"},
        }) {
