@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 
 #include "io/value_limits.h"
 
@@ -73,16 +74,6 @@ constexpr std::array kRules = {
     ValueRule{"voltage_step", R::Voltage, kVoltageStep},
 };
 
-}  // namespace
-
-std::span<const ValueRule> value_rules() { return kRules; }
-
-const ValueRule* value_rule(std::string_view field) {
-  const auto found =
-      std::find_if(kRules.begin(), kRules.end(), [field](const ValueRule& r) { return r.field == field; });
-  return found == kRules.end() ? nullptr : &*found;
-}
-
 bool run_accepts(RunRange range, double value) {
   if (!std::isfinite(value)) return false;
   switch (range) {
@@ -114,6 +105,32 @@ std::string run_range_text(RunRange range) {
       return "from -1 to 1 V (volts, not millivolts: -80 mV is -0.08)";
   }
   return {};
+}
+
+std::string number_text(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+}  // namespace
+
+std::span<const ValueRule> value_rules() { return kRules; }
+
+const ValueRule* value_rule(std::string_view field) {
+  const auto found = std::find_if(kRules.begin(), kRules.end(),
+                                  [field](const ValueRule& r) { return r.field == field; });
+  return found == kRules.end() ? nullptr : &*found;
+}
+
+std::optional<std::string> run_refusal(std::string_view field, double value) {
+  const ValueRule* rule = value_rule(field);
+  if (!rule) return std::nullopt;
+  if (!run_accepts(rule->run, value)) return run_range_text(rule->run);
+  if (!rule->file_range) return std::nullopt;
+  if (value > rule->file_range->high) return "at most " + number_text(rule->file_range->high);
+  if (value < rule->file_range->low) return "at least " + number_text(rule->file_range->low);
+  return std::nullopt;
 }
 
 }  // namespace kv

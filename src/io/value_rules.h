@@ -36,8 +36,9 @@ std::span<const ValueRule> value_rules();
 // The rule of a field; nothing for a field without one.
 const ValueRule* value_rule(std::string_view field);
 
-bool run_accepts(RunRange range, double value);
-// The accepted range in words, e.g. "greater than 0".
-std::string run_range_text(RunRange range);
+// The range a run accepts of the field's value, in words ("greater than 0"), when it refuses
+// this value; nothing when it accepts it (or the field has no rule). A run also refuses what a
+// parameter file may not hold, so that the values of a run can be saved and read again.
+std::optional<std::string> run_refusal(std::string_view field, double value);
 
 }  // namespace kv

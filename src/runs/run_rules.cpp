@@ -27,9 +27,7 @@ struct ListRule {
 
 void check(std::string_view field, const std::string& label, double value,
            std::vector<OutOfRange>& problems) {
-  const ValueRule* rule = value_rule(field);
-  const RunRange range = rule ? rule->run : RunRange::Any;
-  if (!run_accepts(range, value)) problems.push_back({label, value, run_range_text(range)});
+  if (auto accepted = run_refusal(field, value)) problems.push_back({label, value, *accepted});
 }
 
 void check_model(const ModelState& s, std::initializer_list<ModelRule> rules,
