@@ -7,7 +7,7 @@
 
 #include "cli/cli_session.h"
 #include "graph/views.h"
-#include "io/barrier_files.h"
+#include "io/result_store.h"
 #include "models/charge_profile.h"
 #include "models/ghk.h"
 #include "models/reversal.h"
