@@ -107,7 +107,7 @@ std::string run_range_text(RunRange range) {
   return {};
 }
 
-std::string number_text(double value) {
+std::string limit_text(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", value);
   return text;
@@ -128,8 +128,8 @@ std::optional<std::string> run_refusal(std::string_view field, double value) {
   if (!rule) return std::nullopt;
   if (!run_accepts(rule->run, value)) return run_range_text(rule->run);
   if (!rule->file_range) return std::nullopt;
-  if (value > rule->file_range->high) return "at most " + number_text(rule->file_range->high);
-  if (value < rule->file_range->low) return "at least " + number_text(rule->file_range->low);
+  if (value > rule->file_range->high) return "at most " + limit_text(rule->file_range->high);
+  if (value < rule->file_range->low) return "at least " + limit_text(rule->file_range->low);
   return std::nullopt;
 }
 
