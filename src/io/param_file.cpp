@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <span>
 #include <optional>
+#include <span>
 #include <variant>
 #include <vector>
 
@@ -164,7 +164,8 @@ std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\
 // value, and text after a number is not read.
 std::string no_number(std::string_view key, std::string_view text, std::string kept) {
   return std::string(key) + ": " +
-         (text.empty() ? std::string("the line holds no number") : quoted(text) + " is not a number") +
+         (text.empty() ? std::string("the line holds no number")
+                       : quoted(text) + " is not a number") +
          "; the field keeps its value " + kept;
 }
 std::string text_after_number(std::string_view key, std::string_view rest) {
@@ -206,11 +207,13 @@ std::optional<std::size_t> read_number_field(const ParamField& f, FieldValue val
   if (!scan.in_range) {
     notes.passed_over(offset + start, std::string(f.key) + ": " + quoted(word) +
                                           " does not fit a whole-number field; the field keeps "
-                                          "its value " + std::to_string(*whole));
+                                          "its value " +
+                                          std::to_string(*whole));
   } else if (f.kind == FieldKind::BlockSide && !is_block_side(read)) {
     notes.passed_over(offset + start, std::string(f.key) + ": " + std::to_string(read) +
                                           " is not a block side (0, 1 or 2); the field keeps "
-                                          "its value " + std::to_string(*whole));
+                                          "its value " +
+                                          std::to_string(*whole));
   } else {
     *whole = read;
   }
@@ -321,13 +324,15 @@ void read_list_block(ParamFileValues& values, textio::Cursor& c, int n, ReadNote
     bool is_last_of_line = false;
     for (; !is_last_of_line; ++i) {
       is_last_of_line = fields[i].ends_line;
-      if (pos) pos = read_number_field(fields[i], value_of(fields[i], values, n, 0), *line, *pos,
-                                       line_start, notes);
+      if (pos)
+        pos = read_number_field(fields[i], value_of(fields[i], values, n, 0), *line, *pos,
+                                line_start, notes);
     }
     if (pos) {
       const std::size_t rest = numtext::skip_space(*line, *pos);
       if (rest < line->size()) {
-        notes.passed_over(line_start + rest, text_after_number(fields[i - 1].key, line->substr(rest)));
+        notes.passed_over(line_start + rest,
+                          text_after_number(fields[i - 1].key, line->substr(rest)));
       }
     }
   }

@@ -10,8 +10,8 @@
 
 #include "pnp_model/pnp_ramp.h"
 #include "pnp_model/pore_model.h"
-#include "state/model_state.h"
 #include "state/messages.h"
+#include "state/model_state.h"
 #include "state/run_control.h"
 #include "state/run_results.h"
 

@@ -82,26 +82,33 @@ std::vector<OutOfRange> check_run_values(const ModelState& s, int model, bool pn
     case WOODHULL_MODEL:
       check_model(
           s,
-          {{"woodhull_external_permeant_conc", "Permeant conc. out (M)", [](S m) { return m.woodhull_external_permeant_conc; }},
-           {"woodhull_internal_permeant_conc", "Permeant conc. in (M)", [](S m) { return m.woodhull_internal_permeant_conc; }},
-           {"woodhull_barrier_dd2", "Outer barrier position", [](S m) { return m.woodhull_barrier_dd2; }},
+          {{"woodhull_external_permeant_conc", "Permeant conc. out (M)",
+            [](S m) { return m.woodhull_external_permeant_conc; }},
+           {"woodhull_internal_permeant_conc", "Permeant conc. in (M)",
+            [](S m) { return m.woodhull_internal_permeant_conc; }},
+           {"woodhull_barrier_dd2", "Outer barrier position",
+            [](S m) { return m.woodhull_barrier_dd2; }},
            {"woodhull_barrier_dd3", "Well position", [](S m) { return m.woodhull_barrier_dd3; }},
-           {"woodhull_barrier_dd4", "Inner barrier position", [](S m) { return m.woodhull_barrier_dd4; }},
+           {"woodhull_barrier_dd4", "Inner barrier position",
+            [](S m) { return m.woodhull_barrier_dd4; }},
            {"woodhull_delta", "Block site position \u03b4", [](S m) { return m.woodhull_delta; }},
-           {"woodhull_num_channels", "Number of channels", [](S m) { return m.woodhull_num_channels; }},
-           {"woodhull_internal_conc", "Blocker conc. in (M)", [](S m) { return m.woodhull_internal_conc; }},
-           {"woodhull_external_conc", "Blocker conc. out (M)", [](S m) { return m.woodhull_external_conc; }}},
+           {"woodhull_num_channels", "Number of channels",
+            [](S m) { return m.woodhull_num_channels; }},
+           {"woodhull_internal_conc", "Blocker conc. in (M)",
+            [](S m) { return m.woodhull_internal_conc; }},
+           {"woodhull_external_conc", "Blocker conc. out (M)",
+            [](S m) { return m.woodhull_external_conc; }}},
           problems);
       check_list(s.list(1), "", kRampRules, problems);
       break;
     case BARRIER_MODEL:
-      check_model(
-          s,
-          {{"barrier_dd2", "Outer barrier position", [](S m) { return m.barrier_dd2; }},
-           {"barrier_dd3", "Well position", [](S m) { return m.barrier_dd3; }},
-           {"barrier_dd4", "Inner barrier position", [](S m) { return m.barrier_dd4; }},
-           {"barrier_num_channels", "Number of channels", [](S m) { return m.barrier_num_channels; }}},
-          problems);
+      check_model(s,
+                  {{"barrier_dd2", "Outer barrier position", [](S m) { return m.barrier_dd2; }},
+                   {"barrier_dd3", "Well position", [](S m) { return m.barrier_dd3; }},
+                   {"barrier_dd4", "Inner barrier position", [](S m) { return m.barrier_dd4; }},
+                   {"barrier_num_channels", "Number of channels",
+                    [](S m) { return m.barrier_num_channels; }}},
+                  problems);
       check_lists(s, kBarrierListRules, problems);
       break;
     case PNP_MODEL: {
@@ -129,15 +136,20 @@ std::vector<OutOfRange> check_run_values(const ModelState& s, int model, bool pn
       if (s.GHK_num_channels < 0.0) {
         check("GHK_num_channels", "Channels per \u00b5m\u00b2", s.GHK_num_channels, problems);
       }
-      check_model(
-          s,
-          {{"GHK_ion1_internal_conc", "Ion 1 conc. in (M)", [](S m) { return m.GHK_ion1_internal_conc; }},
-           {"GHK_ion2_internal_conc", "Ion 2 conc. in (M)", [](S m) { return m.GHK_ion2_internal_conc; }},
-           {"GHK_ion3_internal_conc", "Ion 3 conc. in (M)", [](S m) { return m.GHK_ion3_internal_conc; }},
-           {"GHK_ion1_external_conc", "Ion 1 conc. out (M)", [](S m) { return m.GHK_ion1_external_conc; }},
-           {"GHK_ion2_external_conc", "Ion 2 conc. out (M)", [](S m) { return m.GHK_ion2_external_conc; }},
-           {"GHK_ion3_external_conc", "Ion 3 conc. out (M)", [](S m) { return m.GHK_ion3_external_conc; }}},
-          problems);
+      check_model(s,
+                  {{"GHK_ion1_internal_conc", "Ion 1 conc. in (M)",
+                    [](S m) { return m.GHK_ion1_internal_conc; }},
+                   {"GHK_ion2_internal_conc", "Ion 2 conc. in (M)",
+                    [](S m) { return m.GHK_ion2_internal_conc; }},
+                   {"GHK_ion3_internal_conc", "Ion 3 conc. in (M)",
+                    [](S m) { return m.GHK_ion3_internal_conc; }},
+                   {"GHK_ion1_external_conc", "Ion 1 conc. out (M)",
+                    [](S m) { return m.GHK_ion1_external_conc; }},
+                   {"GHK_ion2_external_conc", "Ion 2 conc. out (M)",
+                    [](S m) { return m.GHK_ion2_external_conc; }},
+                   {"GHK_ion3_external_conc", "Ion 3 conc. out (M)",
+                    [](S m) { return m.GHK_ion3_external_conc; }}},
+                  problems);
       check_list(s.list(1), "", kRampRules, problems);
       break;
     default:

@@ -4,11 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <span>
-#include <variant>
-
 #include <random>
+#include <span>
 #include <sstream>
+#include <variant>
 #include <vector>
 
 #include "io/param_fields.h"
@@ -405,7 +404,8 @@ TEST_F(ParamFileTest, TextPassedOverInANumberFieldIsWarnedOfWithLineAndField) {
            Case{88 + 4, "4.0 A", "line 92: pore_radius: the text \"A\" after the number"},
            Case{88 + 14, "-0.1 0.1 0.01 V", "line 102: voltage_step: the text \"V\" after"},
            Case{88 + 14, "-0.1 x 0.01", "line 102: final_voltage: \"x\" is not a number"},
-           Case{88 + 17, "99999999999", "line 105: num_charge_points: \"99999999999\" does not fit"},
+           Case{88 + 17, "99999999999",
+                "line 105: num_charge_points: \"99999999999\" does not fit"},
        }) {
     write_file("p.def", replace_line(text, c.line, c.text));
     auto s = fresh_state();
@@ -445,10 +445,10 @@ TEST(ValueRules, NameFieldsOfTheFileAndRunsRefuseWhatAFileCannotHold) {
            Case{"ion1_internal_conc", 0.0, std::nullopt},
            Case{"ion1_internal_conc", -1e-9, "0 or more"},
            Case{"ion1_internal_conc", 150.0, "at most 100"},
-           Case{"pore_radius", 0.0, "greater than 0"},
-           Case{"pore_radius", 2e4, "at most 10000"},
+           Case{"pore_radius", 0.0, "greater than 0"}, Case{"pore_radius", 2e4, "at most 10000"},
            Case{"initial_voltage", 1.0, std::nullopt},
-           Case{"initial_voltage", -80.0, "from -1 to 1 V (volts, not millivolts: -80 mV is -0.08)"},
+           Case{"initial_voltage", -80.0,
+                "from -1 to 1 V (volts, not millivolts: -80 mV is -0.08)"},
            Case{"barrier_dd3", std::nan(""), "from 0 (extracellular) to 1 (intracellular)"},
            Case{"step_height1", -1e5, "at least -10000"},
            Case{"pnp_real1", 1e300, std::nullopt},  // no rule
@@ -547,9 +547,8 @@ TEST_F(ParamFileTest, TruncatedAndDamagedFilesNeverCrashOrOverrun) {
     expect_sound_state(*s);
   }
   // A file cut inside a block, or with garbage after its tag, is refused and changes nothing.
-  for (const std::string& cut :
-       {with_blocks(text, 2).substr(0, with_blocks(text, 1).size() + 40),
-        std::string("KESTREVANE\ngarbage \x01 more garbage\n")}) {
+  for (const std::string& cut : {with_blocks(text, 2).substr(0, with_blocks(text, 1).size() + 40),
+                                 std::string("KESTREVANE\ngarbage \x01 more garbage\n")}) {
     s = fresh_state();
     s->use_paramlist.fill(1);
     const ParamFileRead read = load_param_text(*s, cut, "cut.def");
