@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "io/text_file.h"
+#include "runs/run_request.h"
 #include "s3noftv2/number_fields.h"
 
 namespace kv::barrier {
@@ -23,6 +24,7 @@ constexpr double kMaxPosition = 10.0;     // electrical distances are fractions 
 constexpr double kMaxValence = 10.0;
 constexpr double kMaxVoltage_mV = 10000.0;
 constexpr double kMaxConcentration_mM = 100000.0;
+constexpr double kMillimolarPerMolar = 1000.0;
 
 struct TextFile {
   std::vector<std::string> lines;  // without their line ends
@@ -131,9 +133,17 @@ std::optional<InputFault> read_constants(const TextFile& file, BarrierModel& mod
   if (outside(values[3], kMaxValence)) {
     return InputFault{kConstantsFile, 4, "a valence lies outside -10 .. 10"};
   }
-  model.ion1 = IonProfile{values[0][0], values[0][1], values[0][2], values[3][0]};
-  model.ion2 = IonProfile{values[1][0], values[1][1], values[1][2], values[3][1]};
-  model.positions = FieldPositions{values[2][0], values[2][1], values[2][2]};
+  // The lines as the barrier state they were written from, mapped as a run maps it.
+  BarrierParams state;
+  state.barrier_ga1 = values[0][0], state.barrier_ga2 = values[0][1];
+  state.barrier_ga3 = values[0][2];
+  state.barrier_gb1 = values[1][0], state.barrier_gb2 = values[1][1];
+  state.barrier_gb3 = values[1][2];
+  state.barrier_dd2 = values[2][0], state.barrier_dd3 = values[2][1];
+  state.barrier_dd4 = values[2][2];
+  state.barrier_valence1 = values[3][0], state.barrier_valence2 = values[3][1];
+  state.barrier_valence3 = values[3][2];
+  model = barrier_model_of(state, kTemperature);
   const double count = values[6][0];
   if (count < 0.0 || count > 1e6 || count != std::floor(count)) {
     return InputFault{kConstantsFile, 7,
@@ -173,7 +183,13 @@ std::optional<InputFault> read_voltages(const TextFile& file, int point_count,
             "concentration in field " + std::to_string(field + 1) + " is above 100000 mM"};
       }
     }
-    points.push_back(VoltagePoint{v[0], Solutions{v[2], v[3], v[4], v[5]}});
+    // The baths (mM) as the parameter list (M) they were written from.
+    ParamList baths;
+    baths.ion1_external_conc = v[2] / kMillimolarPerMolar;
+    baths.ion2_external_conc = v[3] / kMillimolarPerMolar;
+    baths.ion1_internal_conc = v[4] / kMillimolarPerMolar;
+    baths.ion2_internal_conc = v[5] / kMillimolarPerMolar;
+    points.push_back(VoltagePoint{v[0], barrier_solutions(baths)});
   }
   return std::nullopt;
 }

@@ -25,7 +25,8 @@ void print_messages(const Messages& messages, bool console_to_stderr) {
     if (m.kind == Message::Kind::Popup) {
       std::cerr << m.title << ": " << m.text << '\n';
     } else {
-      std::FILE* stream = console_to_stderr ? stderr : stdout;
+      const bool is_error_stream = console_to_stderr || m.kind == Message::Kind::Warning;
+      std::FILE* stream = is_error_stream ? stderr : stdout;
       std::fwrite(m.text.data(), 1, m.text.size(), stream);
       std::fflush(stream);
     }

@@ -4,7 +4,7 @@
 
 #include "cli/cli_session.h"
 #include "graph/views.h"
-#include "io/barrier_files.h"
+#include "io/result_store.h"
 #include "models/reversal.h"
 
 namespace kv::cli {

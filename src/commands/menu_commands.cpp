@@ -9,7 +9,6 @@
 #include "commands/show_messages.h"
 #include "commands/show_views.h"
 #include "graph/view_helpers.h"
-#include "io/barrier_files.h"
 #include "io/charge_file.h"
 #include "io/data_files.h"
 #include "io/param_file.h"
@@ -47,24 +46,22 @@ constexpr std::string_view kAboutText =
     "applied to the single-ion 2-barrier 1-site current.";
 
 // A Woodhull curve scaled by zero channels keeps no single-channel shape to rescale: the
-// unblocked single-channel current is read again from the barrier solver's result of the
-// Woodhull run, scaled by the new number of channels, and the block applied to it as the run
-// does. False (curves left as they are) when the store holds no Woodhull curve or the result
-// is gone.
+// unblocked single-channel current of the last Woodhull run, held in the state, is scaled by the
+// new number of channels, and the block applied to it as the run does. False (curves left as
+// they are) when the store holds no Woodhull curve or no Woodhull run gave one.
 bool recompute_woodhull_curves(ModelState& state) {
-  if (state.DATATYPE != CURVE_WOODHULL) return false;
-  const auto result = read_barrier_iv_results();
-  if (!result) return false;
-  const auto n = static_cast<std::size_t>(result->n);
+  const WoodhullRunCurve& run = state.last_woodhull;
+  if (state.DATATYPE != CURVE_WOODHULL || run.voltage_mV.empty()) return false;
+  const std::size_t n = std::min({run.voltage_mV.size(), run.unblocked_pA.size(), state.x.size()});
   for (std::size_t i = 0; i < n; ++i) {
-    state.x[i] = result->x[i];                                           // mV
-    state.current[i] = state.woodhull_num_channels * result->value1[i];  // pA
+    state.x[i] = run.voltage_mV[i];
+    state.current[i] = state.woodhull_num_channels * run.unblocked_pA[i];  // pA
     state.blocked_current[i] =
         state.x[i] == state.woodhull_vrev
             ? 0.0
             : woodhull::unblocked_fraction(state, state.x[i]) * state.current[i];
   }
-  state.num_simulated_pts = state.woodhull_num_iv_pts = result->n;
+  state.num_simulated_pts = state.woodhull_num_iv_pts = static_cast<int>(n);
   return true;
 }
 

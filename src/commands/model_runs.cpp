@@ -9,7 +9,7 @@
 #include "commands/run_checks.h"
 #include "commands/show_messages.h"
 #include "commands/show_views.h"
-#include "io/barrier_files.h"
+#include "io/result_store.h"
 #include "panels/bindings.h"
 #include "runs/barrier_run.h"
 #include "runs/output_files.h"
@@ -61,6 +61,7 @@ void store_woodhull_curves(ModelState& s, const WoodhullCurves& c) {
   unblocked.n = static_cast<int>(n);
   s.woodhull_num_iv_pts =
       store_current_results(s, unblocked, s.woodhull_num_channels, CURVE_WOODHULL);
+  s.last_woodhull = {c.voltage_mV, c.unblocked_pA};
   for (std::size_t i = 0; i < n; ++i) {
     s.blocked_current[i] = c.blocked_current_pA[i];
     if (c.has_binding_energy) s.woodhull_G[i] = c.binding_energy_kcal[i];  // kcal/mol

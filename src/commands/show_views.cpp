@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "commands/show_messages.h"
-#include "io/barrier_files.h"
-#include "io/pnp_files.h"
+#include "io/result_store.h"
 #include "runs/run_request.h"
 #include "models/reversal.h"
 #include "panels/bindings.h"
@@ -36,9 +35,14 @@ void show_reversal_fields(const ModelState& s, Panels& panels, int n) {
   }
 }
 
-constexpr const char* kNoBarrierResults =
-    "Error opening barrier results file; barrier model may not have been run.";
+// The conductance view has room for this many points.
+constexpr std::size_t kMaxConductancePoints = 50;
 
+// The barrier views draw the curves of the last run held in memory; after another model's run,
+// or before any run, there are none.
+constexpr const char* kNoBarrierResults =
+    "No barrier results: run the barrier model first (the last run was of another model, or "
+    "none has run).";
 
 // Whether the last run was the PNP model's; if not, the current-voltage and flux views say so
 // on the console and the pore views stay empty.
@@ -171,7 +175,7 @@ void update_pnp_cond_graph(ModelState& s, Ui& ui) {
     std::vector<double> voltage_mV, conductance_pS;
     for (std::size_t i = 0; i < list.conductance_pS.size(); ++i) {
       if (!std::isfinite(list.conductance_pS[i])) continue;
-      if (voltage_mV.size() == static_cast<std::size_t>(kMaxConductancePoints)) break;
+      if (voltage_mV.size() == kMaxConductancePoints) break;
       voltage_mV.push_back(list.voltage_mV[i]);
       conductance_pS.push_back(list.conductance_pS[i]);
     }

@@ -12,7 +12,7 @@
 
 #include "graph/view_helpers.h"
 #include "graph_port/graph.h"
-#include "io/barrier_files.h"
+#include "io/result_store.h"
 #include "state/messages.h"
 #include "state/model_state.h"
 

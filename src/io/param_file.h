@@ -27,10 +27,11 @@ struct ParamFileRead {
 // Reads a parameter file into the model state. A file that cannot be opened changes nothing.
 // Lists past the last block read are unmarked for fitting. Nothing is shown: the caller shows
 // the shared fields of the lists read and the limits on the panels.
-// A file that is not a parameter file, or that holds a value beyond physical sense, changes
-// nothing but paramfilename: the console names the file, the line and the field. Limits:
-// concentrations 0 .. 100 M, voltages -10 .. 10 V (steps up to 20 V), valences -10 .. 10,
-// pore radius 0 .. 1e4 Å, pore length 0 .. 1e5 Å, step charges -1e4 .. 1e4 e.
+// A file that is not a parameter file, that ends too early, or that holds a number that is not
+// finite or lies beyond its value rule's file range (io/value_rules.h) changes nothing but
+// paramfilename: the console names the file, the line and the field. Text in a number field that
+// the reader passes over, as older files may hold (a field without a number keeps its value,
+// text after a number is not read), gives a warning naming the file, the line and the field.
 ParamFileRead load_param_file(ModelState& state, const std::string& path);
 
 // The reading of load_param_file applied to file content already in memory; `path` is the

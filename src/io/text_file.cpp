@@ -35,9 +35,15 @@ std::optional<std::string> read_file(const std::string& path, std::string* reaso
     return std::nullopt;
   }
   std::string content;
-  std::string chunk(1 << 16, '\0');
+  struct stat status {};
+  if (::fstat(::fileno(file.get()), &status) == 0 && status.st_size > 0) {
+    content.reserve(std::min(static_cast<std::size_t>(status.st_size), kMaxFileBytes));
+  }
+  // Read in blocks through a buffer left uninitialised: a file of a few kilobytes then costs no
+  // zero-filled pages.
+  char chunk[1 << 14];
   while (content.size() < kMaxFileBytes) {
-    const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), file.get());
+    const std::size_t n = std::fread(chunk, 1, sizeof chunk, file.get());
     if (n == 0) {
       if (std::ferror(file.get())) {
         if (reason) *reason = std::strerror(errno);
@@ -45,7 +51,7 @@ std::optional<std::string> read_file(const std::string& path, std::string* reaso
       }
       break;
     }
-    content.append(chunk.data(), std::min(n, kMaxFileBytes - content.size()));
+    content.append(chunk, std::min(n, kMaxFileBytes - content.size()));
   }
   return content;
 }

@@ -7,7 +7,7 @@
 
 #include "model_fit/fit_variables.h"
 #include "model_fit/pnp_fit.h"
-#include "runs/run_request.h"
+#include "runs/pnp_run.h"
 
 namespace kv {
 namespace {

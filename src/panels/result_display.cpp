@@ -22,11 +22,4 @@ std::optional<double> show_reversal_potentials(const ModelState& state, Ui& ui, 
   return show_reversal_potentials(GetVReversal(state, n), ui);
 }
 
-void show_file_error(Ui& ui, const FileError& error, std::string_view abandoned) {
-  const Messages messages = file_error_messages(error, abandoned);
-  for (const Message& m : messages.items()) {
-    ui.popups.message(m.title, m.text);
-  }
-}
-
 }  // namespace kv

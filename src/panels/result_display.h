@@ -1,11 +1,10 @@
 // Shows results the core computed on the window: the reversal potentials on the main panel and
-// graph, and the popup of a solver file that could not be written.
+// graph.
 #pragma once
 
 #include <optional>
 #include <string_view>
 
-#include "io/solver_file_text.h"
 #include "models/reversal.h"
 #include "state/model_state.h"
 #include "ui_port/ui_port.h"
@@ -19,7 +18,5 @@ namespace kv {
 std::optional<double> show_reversal_potentials(const ReversalPotentials& found, Ui& ui);
 // The same for the first n points of the simulated curve.
 std::optional<double> show_reversal_potentials(const ModelState& state, Ui& ui, int n);
-
-void show_file_error(Ui& ui, const FileError& error, std::string_view abandoned);
 
 }  // namespace kv

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "io/barrier_files.h"
+#include "io/result_store.h"
 #include "models/charge_profile.h"
 #include "models/ghk.h"
 #include "models/reversal.h"

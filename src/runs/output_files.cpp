@@ -1,9 +1,9 @@
 // Checking and writing the files a run leaves for the user.
 #include "runs/output_files.h"
 
+#include <algorithm>
 #include <system_error>
 
-#include "io/pnp_files.h"
 #include "io/text_file.h"
 
 namespace kv {
@@ -24,6 +24,27 @@ fs::path resolved(const std::string& name) {
 }
 
 }  // namespace
+
+bool is_plain_file_name(std::string_view name) {
+  if (name.empty() || name.find("..") != std::string_view::npos) return false;
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return c == '/' || c == '\\' || c == '\'' || c == '"' || u < 0x20 || u == 0x7f;
+  });
+}
+
+std::optional<std::string_view> refused_file_name_field(const ParamList& list,
+                                                        bool with_charge_file) {
+  if (with_charge_file && !is_plain_file_name(list.charge_file.view())) return "charge_file";
+  if (!is_plain_file_name(list.iv_result_name.view())) return "iv_result_name";
+  if (!is_plain_file_name(list.px_result_name.view())) return "px_result_name";
+  if (!is_plain_file_name(list.cx_result_name.view())) return "cx_result_name";
+  return std::nullopt;
+}
+
+std::string pnp_result_file_name(std::string_view base_name, int k) {
+  return std::string(base_name) + "." + std::to_string(k);
+}
 
 bool is_same_file(const std::string& a, const std::string& b) {
   if (a.empty() || b.empty()) return false;

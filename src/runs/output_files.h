@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runs/pnp_run.h"
@@ -14,6 +15,19 @@
 #include "state/model_state.h"
 
 namespace kv {
+
+// A list's file names come from parameter files that people exchange; each must name a plain
+// file of the working directory: not empty, no directory separator, no "..", no quote and no
+// control character.
+bool is_plain_file_name(std::string_view name);
+
+// The first of list k's file names that is not a plain file name, as "<field>"; nothing when
+// all four are plain. with_charge_file: also check charge_file.
+std::optional<std::string_view> refused_file_name_field(const ParamList& list,
+                                                        bool with_charge_file = true);
+
+// "%s.%d": the result file of list k with this base name.
+std::string pnp_result_file_name(std::string_view base_name, int k);
 
 // A file by its name and the part it plays, e.g. "iv_result_name of list 2".
 struct RoleFile {

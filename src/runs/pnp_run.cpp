@@ -56,6 +56,39 @@ void report_gaps(int list, const pnp::PnpResult& r, Messages& messages, bool& is
 
 }  // namespace
 
+pnp::PnpInputs pnp_inputs(const ParamList& l, std::span<const ChargePoint> wall_charge,
+                          bool iv_mode) {
+  pnp::PnpInputs in;
+  in.grid_intervals = l.pnp_int1;
+  in.pore_radius_A = l.pore_radius;
+  in.pore_length_A = l.pore_length;
+  in.cation_diffusion_cm2_s = l.pnp_real1;
+  in.anion_diffusion_cm2_s = l.pnp_real2;
+  in.relative_permittivity = l.pnp_real3;
+  in.temperature_K = l.pnp_real4;
+  in.cation_internal_M = l.ion1_internal_conc;
+  in.anion_internal_M = l.ion2_internal_conc;
+  in.cation_external_M = l.ion1_external_conc;
+  in.anion_external_M = l.ion2_external_conc;
+  in.initial_voltage_V = l.initial_voltage;
+  // Profile mode: equal ends and a step of exactly 1 ask for the initial voltage alone.
+  in.final_voltage_V = iv_mode ? l.final_voltage : l.initial_voltage;
+  in.voltage_step_V = iv_mode ? l.voltage_step : 1.0;
+  in.tolerance = l.pnp_real5;
+  in.max_iterations = l.pnp_int2;
+  in.wall_charge.assign(wall_charge.begin(), wall_charge.end());
+  return in;
+}
+
+PnpRequest pnp_request(const ModelState& s, bool iv_mode) {
+  PnpRequest request;
+  request.lists = lists_in_use(s);
+  const auto points = static_cast<std::size_t>(charge_point_count(s));
+  request.wall_charge.assign(s.chargepoints.begin(), s.chargepoints.begin() + points);
+  request.iv_mode = iv_mode;
+  return request;
+}
+
 PnpRunResult run_pnp(const PnpRequest& request, const RunControl& control) {
   PnpRunResult run;
   const int lists = static_cast<int>(request.lists.size());

@@ -1,17 +1,35 @@
-// The run of the PNP pore model: every parameter list in use solved in process with its own
-// pore, baths and ramp and the shared wall charge, returning each list's curves and profiles.
+// The run of the PNP pore model: its request taken from the state, the one mapping of a parameter
+// list to the PNP model's inputs (shared by the run, the PNP fit and the solver program dopnp),
+// and every parameter list in use solved in process with its own pore, baths and ramp and the
+// shared wall charge, returning each list's curves and profiles.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
 #include "pnp_model/pnp_ramp.h"
-#include "runs/run_request.h"
+#include "pnp_model/pore_model.h"
 #include "state/messages.h"
+#include "state/model_state.h"
 #include "state/run_control.h"
 #include "state/run_results.h"
 
 namespace kv {
+
+// The pore, baths, solver settings and ramp of one list with this wall charge. iv_mode: the
+// list's voltage ramp; otherwise its initial voltage alone (for the profiles).
+pnp::PnpInputs pnp_inputs(const ParamList& list, std::span<const ChargePoint> wall_charge,
+                          bool iv_mode = true);
+
+struct PnpRequest {
+  std::vector<ListInUse> lists;
+  std::vector<ChargePoint> wall_charge;  // e along the pore, from the charge profile
+  bool iv_mode = true;                   // ramp (current-voltage) or profiles at one voltage
+};
+
+// The lists in use and the charge profile of the state.
+PnpRequest pnp_request(const ModelState& state, bool iv_mode);
 
 struct PnpListResult {
   int list = 0;

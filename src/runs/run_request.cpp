@@ -1,4 +1,4 @@
-// Requests of the model runs and the mapping of parameter lists to model inputs.
+// Requests of the barrier, Woodhull and GHK runs and the mapping of a list to the barrier input.
 #include "runs/run_request.h"
 
 #include <algorithm>
@@ -22,14 +22,6 @@ constexpr double kRampEndTolerance_V = 1e-9;
 constexpr double kMillimolarPerMolar = 1000.0;
 
 }  // namespace
-
-std::vector<ListInUse> lists_in_use(const ModelState& state) {
-  std::vector<ListInUse> lists;
-  for (int k = 1; k <= kNumParamLists; ++k) {
-    if (state.use_paramlist[static_cast<std::size_t>(k)] != 0) lists.push_back({k, state.list(k)});
-  }
-  return lists;
-}
 
 std::vector<double> ascending_ramp_V(const ParamList& list) {
   const double low = std::fmin(list.initial_voltage, list.final_voltage);
@@ -97,39 +89,6 @@ WoodhullRequest woodhull_request(const ModelState& s) {
   request.ramp.ion2_external_conc = kExcludedConc_M;
   request.block = s;
   request.temperature_K = s.temperature;
-  return request;
-}
-
-pnp::PnpInputs pnp_inputs(const ParamList& l, std::span<const ChargePoint> wall_charge,
-                          bool iv_mode) {
-  pnp::PnpInputs in;
-  in.grid_intervals = l.pnp_int1;
-  in.pore_radius_A = l.pore_radius;
-  in.pore_length_A = l.pore_length;
-  in.cation_diffusion_cm2_s = l.pnp_real1;
-  in.anion_diffusion_cm2_s = l.pnp_real2;
-  in.relative_permittivity = l.pnp_real3;
-  in.temperature_K = l.pnp_real4;
-  in.cation_internal_M = l.ion1_internal_conc;
-  in.anion_internal_M = l.ion2_internal_conc;
-  in.cation_external_M = l.ion1_external_conc;
-  in.anion_external_M = l.ion2_external_conc;
-  in.initial_voltage_V = l.initial_voltage;
-  // Profile mode: equal ends and a step of exactly 1 ask for the initial voltage alone.
-  in.final_voltage_V = iv_mode ? l.final_voltage : l.initial_voltage;
-  in.voltage_step_V = iv_mode ? l.voltage_step : 1.0;
-  in.tolerance = l.pnp_real5;
-  in.max_iterations = l.pnp_int2;
-  in.wall_charge.assign(wall_charge.begin(), wall_charge.end());
-  return in;
-}
-
-PnpRequest pnp_request(const ModelState& s, bool iv_mode) {
-  PnpRequest request;
-  request.lists = lists_in_use(s);
-  const auto points = static_cast<std::size_t>(charge_point_count(s));
-  request.wall_charge.assign(s.chargepoints.begin(), s.chargepoints.begin() + points);
-  request.iv_mode = iv_mode;
   return request;
 }
 

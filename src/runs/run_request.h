@@ -1,26 +1,15 @@
-// What a model run needs, as a small value taken from the state once: the parameter lists in
-// use, the model's settings, the charge profile and the temperature; and the one mapping from a
-// parameter list to the inputs of the barrier and PNP model libraries, shared by the runs, the
-// fits and the solver programs.
+// What the barrier, Woodhull and GHK runs need, as a small value taken from the state once: the
+// parameter lists in use, the model's settings and the temperature; and the one mapping from a
+// parameter list to the input of the barrier model library, shared by the runs, the fits and
+// the solver program s3noftv2. The PNP run's request and mapping are in runs/pnp_run.h.
 #pragma once
 
-#include <span>
 #include <vector>
 
 #include "barrier_model/barrier_model.h"
-#include "pnp_model/pore_model.h"
 #include "state/model_state.h"
 
 namespace kv {
-
-// One parameter list that takes part in a run, with its own values.
-struct ListInUse {
-  int number = 0;  // 1..9
-  ParamList values;
-};
-
-// The lists marked for use, in increasing order.
-std::vector<ListInUse> lists_in_use(const ModelState& state);
 
 // Voltages (V) of a barrier or Woodhull ramp: from the lower to the higher of the list's
 // initial and final voltage by |step|, the higher one included when the ramp reaches it within
@@ -62,22 +51,6 @@ struct WoodhullRequest {
 
 // The Woodhull panel's single-ion problem on list 1's ramp at the main panel's temperature.
 WoodhullRequest woodhull_request(const ModelState& state);
-
-// ---- PNP pore model ----
-
-// The pore, baths, solver settings and ramp of one list with this wall charge. iv_mode: the
-// list's voltage ramp; otherwise its initial voltage alone (for the profiles).
-pnp::PnpInputs pnp_inputs(const ParamList& list, std::span<const ChargePoint> wall_charge,
-                          bool iv_mode = true);
-
-struct PnpRequest {
-  std::vector<ListInUse> lists;
-  std::vector<ChargePoint> wall_charge;  // e along the pore, from the charge profile
-  bool iv_mode = true;                   // ramp (current-voltage) or profiles at one voltage
-};
-
-// The lists in use and the charge profile of the state.
-PnpRequest pnp_request(const ModelState& state, bool iv_mode);
 
 // ---- GHK model ----
 

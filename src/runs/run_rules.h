@@ -1,6 +1,7 @@
-// The value rules of the model runs: for each model the fields a run reads, the range each
-// accepts and the words that say so. The desktop checks them before a run (after reading its
-// panels into the state) and the command line before its run, with the same message.
+// The checks before a model run: for each model the fields its run reads, each held to the range
+// its value rule gives a run (io/value_rules.h), and the words that say so. The desktop checks
+// them before a run (after reading its panels into the state) and the command line before its
+// run, with the same message.
 #pragma once
 
 #include <string>

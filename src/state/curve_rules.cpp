@@ -12,6 +12,14 @@ int first_used_fitlist(const ModelState& state) {
   return 1;
 }
 
+std::vector<ListInUse> lists_in_use(const ModelState& state) {
+  std::vector<ListInUse> lists;
+  for (int k = 1; k <= kNumParamLists; ++k) {
+    if (state.use_paramlist[static_cast<std::size_t>(k)] != 0) lists.push_back({k, state.list(k)});
+  }
+  return lists;
+}
+
 int charge_point_count(const ModelState& state) {
   return std::clamp(state.list(first_used_fitlist(state)).num_charge_points, 2, kMaxChargePoints);
 }

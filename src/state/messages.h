@@ -10,7 +10,8 @@
 namespace kv {
 
 struct Message {
-  enum class Kind : std::uint8_t { Console, Popup };
+  // Warning: a console line that the command line prints on standard error.
+  enum class Kind : std::uint8_t { Console, Popup, Warning };
   Kind kind = Kind::Console;
   std::string title;  // popups only, e.g. "! Error"
   std::string text;   // console text carries its own line ends
@@ -21,6 +22,9 @@ class Messages {
  public:
   void console(std::string text) {
     items_.push_back({Message::Kind::Console, {}, std::move(text)});
+  }
+  void warning(std::string text) {
+    items_.push_back({Message::Kind::Warning, {}, std::move(text)});
   }
   void popup(std::string title, std::string text) {
     items_.push_back({Message::Kind::Popup, std::move(title), std::move(text)});

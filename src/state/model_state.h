@@ -1,6 +1,8 @@
 // The whole working state of the program: one object, passed explicitly to every operation.
 #pragma once
 
+#include <vector>
+
 #include "state/charge_state.h"
 #include "state/codes.h"
 #include "state/curve_stores.h"
@@ -30,6 +32,9 @@ struct ModelState : SelectionState,
 
 // The smallest list number in use, or 1 when no list is in use.
 int first_used_fitlist(const ModelState& state);
+
+// The lists marked for use, in increasing order.
+std::vector<ListInUse> lists_in_use(const ModelState& state);
 
 // num_charge_points of the first list in use, kept within 2..500.
 int charge_point_count(const ModelState& state);

@@ -32,4 +32,10 @@ struct ParamList {
   NameText cx_result_name;
 };
 
+// One parameter list that takes part in a run or fit, with its own values.
+struct ListInUse {
+  int number = 0;  // 1..9
+  ParamList values;
+};
+
 }  // namespace kv

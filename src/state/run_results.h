@@ -33,8 +33,16 @@ struct LastRunResults {
   std::vector<ListRunCurves> lists;  // the lists in use, in increasing order
 };
 
+// The last Woodhull run's unblocked current of one channel, so that its curves can be drawn
+// again for another number of channels, also after a count of 0 left nothing to rescale.
+struct WoodhullRunCurve {
+  std::vector<double> voltage_mV;
+  std::vector<double> unblocked_pA;
+};
+
 struct RunResultsStore {
   LastRunResults last_run;
+  WoodhullRunCurve last_woodhull;
 };
 
 }  // namespace kv

@@ -124,6 +124,22 @@ TEST_F(CliFailures, AMeasuredCurveCutAtTheCapacityOfTheStoreSaysSo) {
   EXPECT_EQ(report["warnings"].size(), 1u);
 }
 
+// An old, hand-edited parameter file with a unit after list 1's pore length: the number is read,
+// the text after it is named on standard error, and the report on standard output stays whole.
+TEST_F(CliFailures, TextPassedOverInAParameterFileIsAWarningOnStandardError) {
+  std::string text = read_file("param.def");
+  const std::size_t block = text.find("[ Parameters(1) ]");
+  text.replace(text.find("\n2.500000e+01\n", block), 14, "\n2.500000e+01 A\n");
+  write_file("param.def", text);
+  const auto result = run_cli("run ghk --json");
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.err.find("warning: param.def line 93: pore_length: the text \"A\" after the "
+                            "number is not read"),
+            std::string::npos)
+      << result.err;
+  EXPECT_TRUE(nlohmann::json::accept(result.out)) << result.out;
+}
+
 TEST_F(CliFailures, ARunWarningReachesStandardErrorAndTheReport) {
   // List 1 with a ramp of 601 voltages on a coarse grid: the run computes the first 500.
   std::string text = read_file("param.def");

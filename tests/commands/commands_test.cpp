@@ -165,12 +165,14 @@ TEST_F(Commands, WoodhullChannelCountRescalesBothCurvesAndBack) {
   EXPECT_DOUBLE_EQ(state().blocked_current[1], 0.25);
 }
 
-TEST_F(Commands, WoodhullCurveOfZeroChannelsIsRecomputedFromTheSolverResult) {
+TEST_F(Commands, WoodhullCurveOfZeroChannelsIsRecomputedFromTheLastRun) {
   store_woodhull_curve();
   state().woodhull_num_channels = 0.0;
   for (int i = 0; i < 3; ++i) state().current[i] = state().blocked_current[i] = 0.0;
-  // The barrier solver's single-channel result of the Woodhull run.
-  write_file("othe1.dat", "header\nheader\n-50.0 0 -0.2 0 0\n0.0 0 0.0 0 0\n50.0 0 0.3 0 0\n");
+  // The single-channel unblocked current of the last Woodhull run, held in the state; a result
+  // file of an old solver in the folder is no source.
+  state().last_woodhull = {{-50.0, 0.0, 50.0}, {-0.2, 0.0, 0.3}};
+  write_file("othe1.dat", "header\nheader\n-50.0 0 -9 0 0\n0.0 0 0.0 0 0\n50.0 0 9 0 0\n");
   panels().set_int(Ctl::WoodBlockSide, EXTERNAL_BLOCK);
   panels().set_number(Ctl::WoodExternalConc, 0.0);  // no blocker: blocked equals unblocked
   panels().set_number(Ctl::WoodKdZero, 1e-5);

@@ -120,8 +120,8 @@ TEST_F(SolverViews, MissingBarrierResultsLeaveStoreAndGraphAsTheyWere) {
 
   ASSERT_EQ(mui.popups.messages().size(), 2u);
   EXPECT_EQ(mui.popups.messages()[0].title, "! Error");
-  EXPECT_EQ(mui.popups.messages()[0].text,
-            "Error opening barrier results file; barrier model may not have been run.");
+  EXPECT_EQ(mui.popups.messages()[0].text.rfind("No barrier results: run the barrier model first", 0),
+            0u);
   EXPECT_EQ(mui.main_graph.plots().size(), 1u);
   EXPECT_EQ(s->num_simulated_pts, 2);
   EXPECT_EQ(s->last_num_simulated_pts, 0);

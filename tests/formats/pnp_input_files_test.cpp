@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace kv::pnp {
@@ -75,6 +76,12 @@ TEST(PnpChargeFile, TheSolverReadsBackWhatTheProgramWrites) {
     EXPECT_EQ(read[i].charge, points[i].charge);
   }
   EXPECT_TRUE(notes.empty());
+}
+
+TEST(ChangeEToD, ReplacesBothCases) {
+  std::string line = "1.5e-01 2E+03 free";
+  change_e_to_d(line);
+  EXPECT_EQ(line, "1.5d-01 2d+03 frdd");
 }
 
 }  // namespace

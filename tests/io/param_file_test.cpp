@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
+#include <span>
 #include <sstream>
+#include <variant>
 #include <vector>
 
+#include "io/param_fields.h"
+#include "io/value_rules.h"
 #include "test_support.h"
 
 namespace kv {
@@ -17,140 +23,53 @@ using testing::read_file;
 using testing::ScratchDir;
 using testing::write_file;
 
-// Every value the parameter file stores, in one order, so that two states can be compared.
-struct StoredFields {
-  std::vector<double*> numbers;
-  std::vector<std::int32_t*> integers;
-  std::vector<NameText*> names;
+// Every value the parameter file stores, in file order, found by walking its field table.
+struct StoredField {
+  const ParamField* field;
+  FieldValue value;
 };
 
-StoredFields stored_fields(ModelState& s) {
-  StoredFields f;
-  for (int k = 1; k <= 8; ++k) {
-    for (double& v : s.fitlimits_pnp[static_cast<std::size_t>(k)]) f.numbers.push_back(&v);
-  }
-  for (int k = 1; k <= 9; ++k) {
-    for (double& v : s.fitlimits_barrier[static_cast<std::size_t>(k)]) f.numbers.push_back(&v);
-  }
-  f.numbers.insert(f.numbers.end(), {&s.woodhull_zdelta_min,
-                                     &s.woodhull_zdelta_max,
-                                     &s.woodhull_z_min,
-                                     &s.woodhull_z_max,
-                                     &s.woodhull_delta_min,
-                                     &s.woodhull_delta_max,
-                                     &s.woodhull_kdzero_min,
-                                     &s.woodhull_kdzero_max,
-                                     &s.woodhull_kdzero2_min,
-                                     &s.woodhull_kdzero2_max,
-                                     &s.woodhull_scale_min,
-                                     &s.woodhull_scale_max,
-                                     &s.step_baseline,
-                                     &s.step_startx1,
-                                     &s.step_endx1,
-                                     &s.step_height1,
-                                     &s.step_startx2,
-                                     &s.step_endx2,
-                                     &s.step_height2,
-                                     &s.step_startx3,
-                                     &s.step_endx3,
-                                     &s.step_height3,
-                                     &s.GHK_ion1_valence,
-                                     &s.GHK_ion1_permeability,
-                                     &s.GHK_ion1_internal_conc,
-                                     &s.GHK_ion1_external_conc,
-                                     &s.GHK_ion2_valence,
-                                     &s.GHK_ion2_permeability,
-                                     &s.GHK_ion2_internal_conc,
-                                     &s.GHK_ion2_external_conc,
-                                     &s.GHK_ion3_valence,
-                                     &s.GHK_ion3_permeability,
-                                     &s.GHK_ion3_internal_conc,
-                                     &s.GHK_ion3_external_conc,
-                                     &s.GHK_num_channels,
-                                     &s.woodhull_z,
-                                     &s.woodhull_delta,
-                                     &s.kdzero,
-                                     &s.kdzero2,
-                                     &s.woodhull_num_channels,
-                                     &s.woodhull_internal_conc,
-                                     &s.woodhull_external_conc,
-                                     &s.woodhull_internal_permeant_conc,
-                                     &s.woodhull_external_permeant_conc,
-                                     &s.woodhull_barrier_ga1,
-                                     &s.woodhull_barrier_ga2,
-                                     &s.woodhull_barrier_ga3,
-                                     &s.woodhull_barrier_dd2,
-                                     &s.woodhull_barrier_dd3,
-                                     &s.woodhull_barrier_dd4,
-                                     &s.barrier_ga1,
-                                     &s.barrier_ga2,
-                                     &s.barrier_ga3,
-                                     &s.barrier_gb1,
-                                     &s.barrier_gb2,
-                                     &s.barrier_gb3,
-                                     &s.barrier_dd2,
-                                     &s.barrier_dd3,
-                                     &s.barrier_dd4,
-                                     &s.barrier_valence1,
-                                     &s.barrier_valence2,
-                                     &s.barrier_valence3});
-  f.names = {
-      &s.GHK_ion1_name,           &s.GHK_ion2_name, &s.GHK_ion3_name, &s.woodhull_permeant_ion_name,
-      &s.woodhull_block_ion_name, &s.ion1_name,     &s.ion2_name,     &s.ion3_name};
-  f.integers.push_back(&s.woodhull_internal_external);
-  for (int n = 1; n <= 9; ++n) {
-    ParamList& l = s.list(n);
-    f.numbers.insert(
-        f.numbers.end(),
-        {&l.pore_radius, &l.pore_length, &l.pnp_real1, &l.pnp_real2, &l.pnp_real3, &l.pnp_real4,
-         &l.ion1_internal_conc, &l.ion2_internal_conc, &l.ion1_external_conc, &l.ion2_external_conc,
-         &l.initial_voltage, &l.final_voltage, &l.voltage_step, &l.pnp_real5});
-    f.integers.insert(f.integers.end(), {&s.use_paramlist[static_cast<std::size_t>(n)], &l.pnp_int1,
-                                         &l.pnp_int2, &l.num_charge_points});
-    f.names.insert(f.names.end(), {&l.fit_iv_file, &l.charge_file, &l.iv_result_name,
-                                   &l.px_result_name, &l.cx_result_name});
-  }
-  return f;
+std::vector<StoredField> stored_fields(ParamFileValues& v) {
+  std::vector<StoredField> fields;
+  const auto add = [&fields, &v](std::span<const ParamField> table, int list) {
+    for (const ParamField& f : table) {
+      if (!f.value) continue;  // tag and headers
+      for (int i = 0; i < f.count; ++i) fields.push_back({&f, f.value(v, list + i)});
+    }
+  };
+  add(param_fixed_part(), 0);
+  for (int n = 1; n <= 9; ++n) add(param_list_block(), n);
+  return fields;
 }
 
 // Gives every stored field its own value: numbers of both signs over many decades with more
-// digits than the file keeps, names that tell where they belong.
+// digits than the file keeps, names that tell where they belong. A value with a file range is
+// brought within it (and within 10, so that a line shifted into a neighbouring field still
+// fits) by whole decades: still distinct.
 void fill_distinct(ModelState& s) {
-  StoredFields f = stored_fields(s);
+  ParamFileValues v = param_file_values(s);
   std::mt19937 random(7);
   std::uniform_real_distribution<double> mantissa(-9.99, 9.99);
   std::uniform_int_distribution<int> decade(-12, 4);
-  for (double* v : f.numbers) *v = mantissa(random) * std::pow(10.0, decade(random));
-  for (std::size_t i = 0; i < f.integers.size(); ++i) {
-    *f.integers[i] = static_cast<std::int32_t>(i % 2 == 0 ? i + 3 : i * 1000);
-  }
-  s.woodhull_internal_external = PERMEANT_BLOCK;
-  for (std::size_t i = 0; i < f.names.size(); ++i) *f.names[i] = "name" + std::to_string(i);
-  // Values with a physical range are brought into it by whole decades: still distinct.
-  const auto bring_within = [](double& v, double high, bool is_positive) {
-    if (is_positive) v = std::abs(v);
-    while (std::abs(v) > high) v /= 1000.0;
-  };
-  for (double* v : {&s.GHK_ion1_valence, &s.GHK_ion2_valence, &s.GHK_ion3_valence, &s.woodhull_z,
-                    &s.barrier_valence1, &s.barrier_valence2, &s.barrier_valence3}) {
-    bring_within(*v, 10.0, false);
-  }
-  for (double* v : {&s.GHK_ion1_internal_conc, &s.GHK_ion1_external_conc, &s.GHK_ion2_internal_conc,
-                    &s.GHK_ion2_external_conc, &s.GHK_ion3_internal_conc, &s.GHK_ion3_external_conc,
-                    &s.woodhull_internal_conc, &s.woodhull_external_conc,
-                    &s.woodhull_internal_permeant_conc, &s.woodhull_external_permeant_conc}) {
-    bring_within(*v, 100.0, true);
-  }
-  for (int n = 1; n <= 9; ++n) {
-    ParamList& l = s.list(n);
-    for (double* v : {&l.ion1_internal_conc, &l.ion2_internal_conc, &l.ion1_external_conc,
-                      &l.ion2_external_conc, &l.pore_radius, &l.pore_length}) {
-      bring_within(*v, 10.0, true);
-    }
-    for (double* v : {&l.initial_voltage, &l.final_voltage, &l.voltage_step}) {
-      bring_within(*v, 10.0, false);
+  int count = 0;
+  for (const StoredField& f : stored_fields(v)) {
+    ++count;
+    if (double* const* number = std::get_if<double*>(&f.value)) {
+      double& x = **number;
+      x = mantissa(random) * std::pow(10.0, decade(random));
+      if (const ValueRule* rule = value_rule(f.field->key); rule && rule->file_range) {
+        if (rule->file_range->low >= 0.0) x = std::abs(x);
+        while (std::abs(x) > std::min(rule->file_range->high, 10.0)) x /= 1000.0;
+      }
+    } else if (std::int32_t* const* whole = std::get_if<std::int32_t*>(&f.value)) {
+      **whole = f.field->kind == FieldKind::BlockSide ? PERMEANT_BLOCK
+                : count % 2 == 0                      ? count + 3
+                                                      : count * 10;
+    } else {
+      *std::get<NameText*>(f.value) = "name" + std::to_string(count);
     }
   }
+  apply_param_file_values(v, s);
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -231,16 +150,21 @@ TEST_F(ParamFileTest, WritingAndReadingRestoresEveryStoredValue) {
   save(*source, "round.def");
   load("round.def");
 
-  StoredFields expected = stored_fields(*source);
-  StoredFields actual = stored_fields(*state);
-  for (std::size_t i = 0; i < expected.numbers.size(); ++i) {
-    EXPECT_TRUE(near_rel(*actual.numbers[i], *expected.numbers[i], 5e-7)) << "number " << i;
-  }
-  for (std::size_t i = 0; i < expected.integers.size(); ++i) {
-    EXPECT_EQ(*actual.integers[i], *expected.integers[i]) << "integer " << i;
-  }
-  for (std::size_t i = 0; i < expected.names.size(); ++i) {
-    EXPECT_EQ(*actual.names[i], *expected.names[i]) << "name " << i;
+  ParamFileValues expected_values = param_file_values(*source);
+  ParamFileValues actual_values = param_file_values(*state);
+  const std::vector<StoredField> expected = stored_fields(expected_values);
+  const std::vector<StoredField> actual = stored_fields(actual_values);
+  ASSERT_EQ(actual.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const std::string_view key = expected[i].field->key;
+    if (const auto* number = std::get_if<double*>(&expected[i].value)) {
+      EXPECT_TRUE(near_rel(*std::get<double*>(actual[i].value), **number, 5e-7)) << key << " " << i;
+    } else if (const auto* whole = std::get_if<std::int32_t*>(&expected[i].value)) {
+      EXPECT_EQ(*std::get<std::int32_t*>(actual[i].value), **whole) << key << " " << i;
+    } else {
+      EXPECT_EQ(*std::get<NameText*>(actual[i].value), *std::get<NameText*>(expected[i].value))
+          << key << " " << i;
+    }
   }
   // A second save of what was read is byte for byte the first file.
   save(*state, "again.def");
@@ -463,6 +387,76 @@ TEST_F(ParamFileTest, NumbersThatDoNotParseKeepTheirValues) {
   EXPECT_TRUE(near_rel(state->list(1).pore_length, source->list(1).pore_length, 5e-7));
 }
 
+// Text in a number field that old files may hold is passed over as before, and each passing
+// is said: a warning (standard error on the command line) naming the file, the line and the
+// field. A sound file gives none.
+TEST_F(ParamFileTest, TextPassedOverInANumberFieldIsWarnedOfWithLineAndField) {
+  struct Case {
+    std::size_t line;
+    const char* text;
+    const char* warning;
+  };
+  const std::string text = saved_text();
+  for (const Case& c : {
+           Case{52, "two", "line 52: GHK_ion1_valence: \"two\" is not a number; the field keeps"},
+           Case{53, "2.5e-3cm/s", "line 53: GHK_ion1_permeability: the text \"cm/s\" after"},
+           Case{76, "7", "line 76: woodhull_internal_external: 7 is not a block side"},
+           Case{88 + 4, "4.0 A", "line 92: pore_radius: the text \"A\" after the number"},
+           Case{88 + 14, "-0.1 0.1 0.01 V", "line 102: voltage_step: the text \"V\" after"},
+           Case{88 + 14, "-0.1 x 0.01", "line 102: final_voltage: \"x\" is not a number"},
+           Case{88 + 17, "99999999999",
+                "line 105: num_charge_points: \"99999999999\" does not fit"},
+       }) {
+    write_file("p.def", replace_line(text, c.line, c.text));
+    auto s = fresh_state();
+    const ParamFileRead read = load_param_file(*s, "p.def");
+    EXPECT_TRUE(read.is_read) << c.warning;
+    ASSERT_EQ(read.messages.items().size(), 1u) << c.warning;
+    const Message& m = read.messages.items().front();
+    EXPECT_EQ(m.kind, Message::Kind::Warning);
+    EXPECT_EQ(m.text.rfind("warning: p.def " + std::string(c.warning), 0), 0u) << m.text;
+  }
+  EXPECT_DOUBLE_EQ(state->list(1).pore_radius, 0.0);
+  write_file("p.def", replace_line(text, 88 + 4, "4.0 A"));
+  load("p.def");
+  EXPECT_DOUBLE_EQ(state->list(1).pore_radius, 4.0);  // the number before the text is read
+  write_file("p.def", text);
+  EXPECT_TRUE(load_param_file(*state, "p.def").messages.empty());
+}
+
+// The reader holds each number to its value rule's file range by the field's key: every rule
+// names a field of the file (or a setting of the session), and a run refuses any value that a
+// saved file could not hold again.
+TEST(ValueRules, NameFieldsOfTheFileAndRunsRefuseWhatAFileCannotHold) {
+  std::vector<std::string_view> keys;
+  for (auto table : {param_fixed_part(), param_list_block()}) {
+    for (const ParamField& f : table) keys.push_back(f.key);
+  }
+  for (const ValueRule& rule : value_rules()) {
+    if (rule.field == "barrier_num_channels") continue;  // not stored in the file
+    EXPECT_NE(std::find(keys.begin(), keys.end(), rule.field), keys.end()) << rule.field;
+  }
+  struct Case {
+    const char* field;
+    double value;
+    std::optional<std::string> refusal;
+  };
+  for (const Case& c : {
+           Case{"ion1_internal_conc", 0.0, std::nullopt},
+           Case{"ion1_internal_conc", -1e-9, "0 or more"},
+           Case{"ion1_internal_conc", 150.0, "at most 100"},
+           Case{"pore_radius", 0.0, "greater than 0"}, Case{"pore_radius", 2e4, "at most 10000"},
+           Case{"initial_voltage", 1.0, std::nullopt},
+           Case{"initial_voltage", -80.0,
+                "from -1 to 1 V (volts, not millivolts: -80 mV is -0.08)"},
+           Case{"barrier_dd3", std::nan(""), "from 0 (extracellular) to 1 (intracellular)"},
+           Case{"step_height1", -1e5, "at least -10000"},
+           Case{"pnp_real1", 1e300, std::nullopt},  // no rule
+       }) {
+    EXPECT_EQ(run_refusal(c.field, c.value), c.refusal) << c.field << " " << c.value;
+  }
+}
+
 TEST_F(ParamFileTest, MissingHeaderNumbersLeaveTheSectionAndTheNextOneIntact) {
   // The barrier limits lose their last two numbers: the header stops the section.
   std::vector<std::string> lines = lines_of(saved_text());
@@ -497,7 +491,7 @@ TEST_F(ParamFileTest, AValueBeyondPhysicalSenseRefusesTheWholeFile) {
            Case{88 + 4, "nan", "line 92: pore_radius nan is not a finite number"},
            Case{55, "inf", "line 55: GHK_ion1_external_conc inf is not a finite number"},
            Case{88 + 14, "-0.1 1e999 0.01", "line 102: final_voltage 1e999 is not a finite number"},
-           Case{88 + 15, "-nan", "line 103: a number -nan is not a finite number"},
+           Case{88 + 15, "-nan", "line 103: pnp_real5 -nan is not a finite number"},
            // A file cut short or with garbage after its tag.
            Case{98, "", "line 98: the file ends before the end of the block of list 1"},
        }) {
@@ -553,9 +547,8 @@ TEST_F(ParamFileTest, TruncatedAndDamagedFilesNeverCrashOrOverrun) {
     expect_sound_state(*s);
   }
   // A file cut inside a block, or with garbage after its tag, is refused and changes nothing.
-  for (const std::string& cut :
-       {with_blocks(text, 2).substr(0, with_blocks(text, 1).size() + 40),
-        std::string("KESTREVANE\ngarbage \x01 more garbage\n")}) {
+  for (const std::string& cut : {with_blocks(text, 2).substr(0, with_blocks(text, 1).size() + 40),
+                                 std::string("KESTREVANE\ngarbage \x01 more garbage\n")}) {
     s = fresh_state();
     s->use_paramlist.fill(1);
     const ParamFileRead read = load_param_text(*s, cut, "cut.def");

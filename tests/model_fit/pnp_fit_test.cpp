@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "io/param_file.h"
-#include "io/pnp_files.h"
+#include "formats/pnp_input_files.h"
 #include "model_fit/pnp_fit_model.h"
 #include "models/charge_profile.h"
 #include "runs/pnp_run.h"

@@ -39,16 +39,5 @@ TEST(ShowReversalPotentials, WithoutCrossingKeepsTheFieldAndMarksNothing) {
   EXPECT_FALSE(mui.panels.is_visible(Ctl::MainVrevBlocked));
 }
 
-TEST(ShowFileError, NamesTheFileTheReasonAndTheRunGivenUp) {
-  MemoryUi mui;
-  Ui ui = mui.ui();
-  show_file_error(ui, FileError{"icons.dat", "Permission denied"},
-                  "The barrier model was not run.");
-  ASSERT_EQ(mui.popups.messages().size(), 1u);
-  EXPECT_EQ(mui.popups.messages()[0].title, "! Error");
-  EXPECT_EQ(mui.popups.messages()[0].text,
-            "Error writing icons.dat: Permission denied.\nThe barrier model was not run.");
-}
-
 }  // namespace
 }  // namespace kv

@@ -336,8 +336,9 @@ TEST(RampCurve, SpreadSmallAgainstTheCurrentKeepsItsDigits) {
   IvOptions o;
   o.is_ramp = true;
   const rec::IvCurve curve = rec::make_iv_curve(r, o);
-  ASSERT_EQ(curve.points.size(), 600u);
-  const std::size_t ramp_start = 20 + 500;  // pre-sweep samples, then epoch A
+  // The automatic window leaves out 5 % of the 600-sample ramp at each end to settle.
+  ASSERT_EQ(curve.points.size(), 540u);
+  const std::size_t ramp_start = 20 + 500 + 30;  // pre-sweep samples, epoch A, the margin
   for (std::size_t i = 0; i < curve.points.size(); ++i) {
     long double sum = 0.0L;
     for (std::size_t k = 0; k < 50; ++k) sum += r.samples[k * n + ramp_start + i] * 1000.0L;
