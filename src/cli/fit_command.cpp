@@ -96,8 +96,8 @@ std::function<int()> setup_fit(CLI::App& sub) {
       ->check(CLI::IsMember({"none", "relative", "sd"}));
   sub.add_option("--intervals", o->intervals,
                  "95 % intervals: profile (each parameter stepped and the others refitted; the "
-                 "default of the barrier and PNP fits, within 20 times the fit's cost) or linear "
-                 "(from the Jacobian at the optimum; the Woodhull fit's only kind)")
+                 "default, within 20 times the fit's cost) or linear (from the Jacobian at the "
+                 "optimum)")
       ->check(CLI::IsMember({"linear", "profile"}));
   sub.add_option("-o,--output", o->output_params,
                  "Write the parameter file read, with the fitted values in place of the "

@@ -114,10 +114,6 @@ int fit_woodhull_command(const FitOptions& o) {
                 std::to_string(o.data.size()) + " times");
     return kExitUsage;
   }
-  if (o.intervals == std::string("profile")) {
-    print_error("the Woodhull fit gives linear intervals only: leave out --intervals profile");
-    return kExitUsage;
-  }
   if (!o.free_names.empty() || !o.hold_names.empty()) {
     print_error(
         "--free and --hold choose variables of the barrier and PNP fits: the Woodhull "
@@ -144,6 +140,9 @@ int fit_woodhull_command(const FitOptions& o) {
   choices.iterations = o.iterations;
   choices.rng_seed = o.rng_seed;
   choices.weighting = weighting_from_name(o.weight).value_or(FitWeighting::None);
+  if (o.intervals) {
+    choices.intervals = *o.intervals == "linear" ? IntervalMethod::Linear : IntervalMethod::Profile;
+  }
   if (const auto refusal = apply_woodhull_choices(state, choices)) {
     print_error(*refusal);
     return kExitUsage;

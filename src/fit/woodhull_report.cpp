@@ -135,6 +135,7 @@ FitReport woodhull_vertex_report(ModelState& s, int k, const WoodhullFitValues& 
     FitParameterReport entry;
     entry.name = free[idx(j)].name;
     entry.unit = free[idx(j)].unit;
+    entry.label = free[idx(j)].label;
     entry.value = values[idx(j)];
     entry.low_limit = low;
     entry.high_limit = high;
