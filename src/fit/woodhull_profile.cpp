@@ -115,6 +115,16 @@ void add_woodhull_profiles(const ModelState& state, int k, const std::vector<dou
   }
   report.interval_method = profiled.interval_method;
   report.interval_notes = profiled.interval_notes;
+  // A profile that fell back names the parameter itself; a better point met keeps the log10 of
+  // its constants, as its values are given.
+  for (std::string& note : report.interval_notes) {
+    if (note.rfind("The profile of ", 0) != 0) continue;
+    for (std::size_t at = note.find("log10("); at != std::string::npos; at = note.find("log10(")) {
+      const std::size_t close = note.find(')', at);
+      if (close == std::string::npos) break;
+      note = note.substr(0, at) + note.substr(at + 6, close - at - 6) + note.substr(close + 1);
+    }
+  }
   report.evaluations = profiled.evaluations;
 }
 
