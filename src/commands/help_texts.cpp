@@ -47,9 +47,10 @@ constexpr std::string_view kFitStarts =
     "spread inside the fit limits. The lowest sum of squares is kept; starts that disagree\n"
     "are reported in the outcome.";
 constexpr std::string_view kFitTable =
-    "The fitted parameters with their standard errors and 95 % intervals (Student's t), from\n"
-    "the Jacobian at the best fit. A marked row is undetermined by the data, ended on a limit,\n"
-    "or has a standard error above half its value.";
+    "The fitted parameters with their standard errors and 95 % profile-likelihood intervals\n"
+    "(each parameter stepped, the others refitted), each value rounded to what its standard\n"
+    "error supports. A marked row is undetermined by the data, ended on a limit, or has a\n"
+    "standard error above half its value.";
 constexpr std::string_view kFitStatistics =
     "Points, free parameters, sum of squares, residual standard deviation, and the pairs of\n"
     "parameters whose correlation exceeds 0.9 in magnitude (they trade off against each other).";
