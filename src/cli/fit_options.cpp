@@ -81,8 +81,8 @@ void add_fit_options(CLI::App& sub, FitOptions& o) {
       ->check(CLI::IsMember({"none", "relative", "sd"}));
   sub.add_option("--intervals", o.intervals,
                  "95 % intervals: profile (each parameter stepped and the others refitted; the "
-                 "default of the barrier and PNP fits, within 20 times the fit's cost) or linear "
-                 "(from the Jacobian at the optimum; the Woodhull fit's only kind)")
+                 "default, within 20 times the fit's cost) or linear (from the Jacobian at the "
+                 "optimum)")
       ->check(CLI::IsMember({"linear", "profile"}));
   sub.add_option("-o,--output", o.output_params,
                  "Write the parameter file read, with the fitted values in place of the "
@@ -139,6 +139,9 @@ WoodhullFitChoices woodhull_choices(const FitOptions& o) {
   choices.iterations = o.iterations;
   choices.rng_seed = o.rng_seed;
   choices.weighting = weighting_from_name(o.weight).value_or(FitWeighting::None);
+  if (o.intervals) {
+    choices.intervals = *o.intervals == "linear" ? IntervalMethod::Linear : IntervalMethod::Profile;
+  }
   return choices;
 }
 

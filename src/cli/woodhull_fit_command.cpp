@@ -115,10 +115,6 @@ int fit_woodhull_command(const FitOptions& o) {
                 std::to_string(o.data.size()) + " times");
     return kExitUsage;
   }
-  if (o.intervals == std::string("profile")) {
-    print_error("the Woodhull fit gives linear intervals only: leave out --intervals profile");
-    return kExitUsage;
-  }
   if (!o.free_names.empty() || !o.hold_names.empty()) {
     print_error(
         "--free and --hold choose variables of the barrier and PNP fits: the Woodhull "

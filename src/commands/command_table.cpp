@@ -7,6 +7,7 @@
 
 #include "commands/field_callbacks.h"
 #include "commands/fit_commands.h"
+#include "commands/fit_results_commands.h"
 #include "commands/main_panel.h"
 #include "commands/menu_commands.h"
 #include "commands/model_fit_commands.h"
@@ -185,6 +186,8 @@ const CommandRow kCommandRows[] = {
     {Ctl::FitStop,           [](C& c) { FxnStopSimplex(c.state, c.ui); }},
     {Ctl::FitClose,          [](C& c) { FxnCloseSimplexResults(c.state, c.ui); }},
     {Ctl::FitCopy,           [](C& c) { copy_woodhull_fit(c.state, c.ui); }},
+    {Ctl::FitCopyResults,    [](C& c) { copy_fit_results(c.state, c.ui, FitPanel::Woodhull); }},
+    {Ctl::FitSaveResults,    [](C& c) { save_fit_results(c.state, c.ui, FitPanel::Woodhull); }},
 
     // Barrier and PNP fit panel
     {Ctl::ModelFitTable,     [](C& c) { read_model_fit_choices(c.state, c.ui); }},
@@ -192,6 +195,8 @@ const CommandRow kCommandRows[] = {
     {Ctl::ModelFitRun,       [](C& c) { run_model_fit(c.state, c.ui); }},
     {Ctl::ModelFitStop,      [](C& c) { stop_model_fit(c.state, c.ui); }},
     {Ctl::ModelFitCopy,      [](C& c) { copy_model_fit(c.state, c.ui); }},
+    {Ctl::ModelFitCopyResults, [](C& c) { copy_fit_results(c.state, c.ui, FitPanel::Model); }},
+    {Ctl::ModelFitSaveResults, [](C& c) { save_fit_results(c.state, c.ui, FitPanel::Model); }},
     {Ctl::ModelFitClose,     [](C& c) { close_model_fit(c.state, c.ui); }},
 };
 

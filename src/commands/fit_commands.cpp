@@ -10,6 +10,8 @@
 
 #include "commands/field_callbacks.h"
 #include "commands/fit_display.h"
+#include "commands/fit_results_commands.h"
+#include "commands/fit_weight_choice.h"
 #include "commands/kept_fits.h"
 #include "commands/show_messages.h"
 #include "commands/show_views.h"
@@ -88,6 +90,9 @@ void show_woodhull_results(Ui& ui, const WoodhullFitRun* fit) {
   show_report_parts(ui, has_table ? &fit->report : nullptr, Ctl::FitStatistics, Ctl::FitResiduals,
                     has_table ? outcome_summary(fit->report) : std::string());
   p.set_dimmed(Ctl::FitCopy, fit == nullptr);
+  const bool has_results = has_fit_results(ui, FitPanel::Woodhull);
+  p.set_dimmed(Ctl::FitCopyResults, !has_results);
+  p.set_dimmed(Ctl::FitSaveResults, !has_results);
   if (fit != nullptr) return;
   p.set_text(Ctl::FitResultBox, "");
   p.set_text(Ctl::FitEvaluations, "");
@@ -153,6 +158,7 @@ bool main_woodhull_simplex(ModelState& s, Ui& ui, const BuildMainPanelFn& build_
   }
   p.set_number(Ctl::FitScale, seeds.scale);
   p.set_int(Ctl::FitStarts, s.woodhull_fit_starts);
+  offer_weight_choices(p, Ctl::FitWeight, s.RAWDATASD != 0);
   show_kept_woodhull_fit(s, ui, seeds);
   return true;
 }
@@ -196,6 +202,8 @@ std::optional<FitEnd> run_woodhull_fit(ModelState& s, Ui& ui,
   settings.simplex.stop_at_convergence = ui.panels.get_int(Ctl::ProgressStopAtConvergence) != 0;
   s.woodhull_fit_starts = std::max(1, ui.panels.get_int(Ctl::FitStarts));
   settings.starts = s.woodhull_fit_starts;
+  settings.weighting = chosen_weighting(ui.panels, Ctl::FitWeight);
+  settings.intervals = IntervalMethod::Profile;
 
   // The fit works on a copy of the state. With the window's background tasks it runs on a
   // worker thread and Stop reaches it through the task's run control; without them it runs at

@@ -34,11 +34,11 @@ std::string flag_note(const FitParameterReport& p) {
 TableContent report_table(const FitReport& report) {
   TableContent table;
   table.headers = {"Parameter", "Value", "Unit", "SE", "95 % interval", "Remark"};
-  const std::vector<ReportRow> rows = report_rows(report);
+  const std::vector<ReportRow> rows = report_rows(report, ReportDigits::ByStandardError);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const ReportRow& r = rows[i];
     TableRow row;
-    row.cells = {r.name, r.value, r.unit, r.standard_error, r.ci95, marked(r)};
+    row.cells = {r.label, r.value, r.unit, r.standard_error, r.ci95, marked(r)};
     row.is_flagged = r.is_flagged;
     if (r.is_flagged && i < report.parameters.size()) row.note = flag_note(report.parameters[i]);
     table.rows.push_back(std::move(row));
@@ -52,7 +52,7 @@ TableContent model_fit_table(const ModelFitTableInput& in) {
                    "High", "Fitted",   "SE",   "95 % interval", "Remark"};
   const auto variables = fit_variables(in.model);
   std::vector<ReportRow> results;
-  if (in.report != nullptr) results = report_rows(*in.report);
+  if (in.report != nullptr) results = report_rows(*in.report, ReportDigits::ByStandardError);
   for (std::size_t i = 0; i < variables.size(); ++i) {
     const FitVariable& v = variables[i];
     TableRow row;

@@ -17,8 +17,9 @@ namespace kv {
 // The sign before the remark of a flagged row (undetermined, on a limit, poorly determined).
 inline constexpr std::string_view kFlagSign = "\u26a0 ";
 
-// The Woodhull panel's table: one row per parameter of the report (name, value, unit, SE, 95 %
-// interval, remark), flagged rows marked.
+// The Woodhull panel's table: one row per parameter of the report (its label, value, unit, SE,
+// 95 % interval, remark), flagged rows marked. In both tables a fitted value and its interval
+// are rounded to what its standard error supports (rounded_to_error).
 TableContent report_table(const FitReport& report);
 
 // What the barrier and PNP fit panel shows in its table.

@@ -47,15 +47,28 @@ constexpr std::string_view kFitStarts =
     "spread inside the fit limits. The lowest sum of squares is kept; starts that disagree\n"
     "are reported in the outcome.";
 constexpr std::string_view kFitTable =
-    "The fitted parameters with their standard errors and 95 % intervals (Student's t), from\n"
-    "the Jacobian at the best fit. A marked row is undetermined by the data, ended on a limit,\n"
-    "or has a standard error above half its value.";
+    "The fitted parameters with their standard errors and 95 % profile-likelihood intervals\n"
+    "(each parameter stepped, the others refitted), each value rounded to what its standard\n"
+    "error supports. A marked row is undetermined by the data, ended on a limit, or has a\n"
+    "standard error above half its value.";
 constexpr std::string_view kFitStatistics =
     "Points, free parameters, sum of squares, residual standard deviation, and the pairs of\n"
     "parameters whose correlation exceeds 0.9 in magnitude (they trade off against each other).";
 constexpr std::string_view kFitResiduals =
     "Measured minus model current (pA) at each measured voltage, one colour per curve.\n"
     "A good fit scatters evenly about zero; a trend shows what the model misses.";
+constexpr std::string_view kFitWeight =
+    "The error model of the fit: none counts every point alike; relative weights each point\n"
+    "by 1/max(|I|, 1 % of the largest |I|)\u00b2, for errors that grow with the current; sd\n"
+    "weights each point by 1/SD\u00b2 from the measured curve's SD column (offered only when\n"
+    "the curve carries SDs) and adds a chi-square test of the fit.";
+constexpr std::string_view kFitCopyResults =
+    "Copy the results table, outcome and statistics to the clipboard as a table (tab-\n"
+    "separated), with each value rounded to the second significant digit of its standard error.";
+constexpr std::string_view kFitSaveResults =
+    "Save the results: as CSV (the table, outcome and statistics, values rounded to their\n"
+    "standard errors), or as JSON with full precision, the correlations and the residuals\n"
+    "(the report of kestrevane-cli fit --json) when the file name ends in .json.";
 constexpr std::string_view kFitConc =
     "Concentration of internal or external blocker (internal or external block set on main "
     "panel).";
@@ -351,6 +364,9 @@ constexpr HelpEntry kHelp[] = {
      "is worked out from the fitted z*delta and the blocker valence z."},
     {Ctl::FitTable, kFitTable},
     {Ctl::FitStatistics, kFitStatistics},
+    {Ctl::FitWeight, kFitWeight},
+    {Ctl::FitCopyResults, kFitCopyResults},
+    {Ctl::FitSaveResults, kFitSaveResults},
     {Ctl::FitResiduals, kFitResiduals},
 
     // Barrier and PNP fit panel
@@ -375,6 +391,9 @@ constexpr HelpEntry kHelp[] = {
     {Ctl::ModelFitCopy,
      "Copy the fitted values into the model's panel, so that Run draws the fitted model\n"
      "(PNP: the charge profile is recomputed and the pore radius set in the paired list)."},
+    {Ctl::ModelFitWeight, kFitWeight},
+    {Ctl::ModelFitCopyResults, kFitCopyResults},
+    {Ctl::ModelFitSaveResults, kFitSaveResults},
     {Ctl::ModelFitClose, "Close the fit panel; a running fit goes on."},
 };
 

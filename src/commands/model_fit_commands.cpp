@@ -8,14 +8,16 @@
 
 #include "commands/field_callbacks.h"
 #include "commands/fit_display.h"
+#include "commands/fit_results_commands.h"
+#include "commands/fit_weight_choice.h"
 #include "commands/kept_fits.h"
 #include "commands/main_panel.h"
 #include "commands/show_messages.h"
 #include "commands/show_views.h"
 #include "graph/fit_views.h"
-#include "model_fit/barrier_fit.h"
-#include "model_fit/pnp_fit.h"
+#include "model_fit/fit_finish.h"
 #include "panels/bindings.h"
+#include "requests/fit_request.h"
 
 namespace kv {
 namespace {
@@ -133,6 +135,10 @@ void show_panel_content(ModelState& s, Ui& ui) {
   p.set_text(Ctl::ModelFitOutcome, outcome);
   show_report_parts(ui, report, Ctl::ModelFitStatistics, Ctl::ModelFitResiduals);
   p.set_dimmed(Ctl::ModelFitCopy, report == nullptr || report->end == FitEnd::Failed);
+  offer_weight_choices(p, Ctl::ModelFitWeight, s.RAWDATASD != 0);
+  const bool has_results = has_fit_results(ui, FitPanel::Model);
+  p.set_dimmed(Ctl::ModelFitCopyResults, !has_results);
+  p.set_dimmed(Ctl::ModelFitSaveResults, !has_results);
 }
 
 void draw_fit_on_main_graph(ModelState& s, Ui& ui, const KeptModelFit& kept) {
@@ -168,8 +174,14 @@ bool open_model_fit(ModelState& s, Ui& ui, FitModel model) {
 void read_model_fit_choices(ModelState& s, Ui& ui) {
   const FitModel model = kept_fits(ui).model_fit_panel;
   const std::vector<bool> checks = ui.panels.get_checks(Ctl::ModelFitTable);
+  // The PNP flags are kept once the user changed them; until then the defaults follow the steps.
+  if (model == FitModel::Pnp && !checks.empty() && checks != fit_free_flags(s, model)) {
+    s.is_pnp_fit_free_chosen = true;
+  }
   for (std::size_t i = 0; i < checks.size(); ++i) {
-    if (model == FitModel::Pnp && i < s.pnp_fit_free.size()) s.pnp_fit_free[i] = checks[i];
+    if (model == FitModel::Pnp && s.is_pnp_fit_free_chosen && i < s.pnp_fit_free.size()) {
+      s.pnp_fit_free[i] = checks[i];
+    }
     if (model == FitModel::Barrier && i < s.barrier_fit_free.size()) {
       s.barrier_fit_free[i] = checks[i];
     }
@@ -198,6 +210,7 @@ std::optional<FitEnd> run_model_fit(ModelState& s, Ui& ui, std::uint32_t rng_see
   settings.free = fit_free_flags(s, model);
   settings.starts = starts_of(s, model);
   settings.rng_seed = rng_seed;
+  settings.weighting = chosen_weighting(ui.panels, Ctl::ModelFitWeight);
   if (std::ranges::none_of(settings.free, [](bool f) { return f; })) {
     ui.popups.message("! Error", "Every variable is held: check at least one to fit.");
     return std::nullopt;
@@ -209,13 +222,17 @@ std::optional<FitEnd> run_model_fit(ModelState& s, Ui& ui, std::uint32_t rng_see
   kept->free = settings.free;
   kept->limits = limits_of(s, model);
   kept->pairs = {FitPair{*curve, s.current_parameter}};
+  // A curve that cannot carry the error model chosen is refused before the fit runs.
+  if (const auto refusal = weights_of_curves(settings.weighting, kept->pairs).refusal) {
+    ui.popups.message("! Error", "The fit was not run: " + *refusal + ".");
+    return std::nullopt;
+  }
 
   s.is_fit_running = true;
   const bool in_background = ui.tasks != nullptr;
   auto copy = std::make_shared<const ModelState>(s);
   auto work = [copy, kept, settings](const RunControl& control) {
-    kept->run = kept->model == FitModel::Pnp ? fit_pnp(*copy, kept->pairs, settings, &control)
-                                             : fit_barrier(*copy, kept->pairs, settings, &control);
+    kept->run = run_model_fit(*copy, kept->model, kept->pairs, settings, &control);
   };
   auto finish = [&s, &ui, kept](bool /*stopped*/) {
     s.is_fit_running = false;

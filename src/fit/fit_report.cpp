@@ -178,22 +178,87 @@ std::string outcome_summary(const FitReport& report) {
   return text;
 }
 
-std::vector<ReportRow> report_rows(const FitReport& report) {
+namespace {
+
+constexpr int kStandardErrorDigits = 2;
+// Fixed notation between these magnitudes, scientific outside them.
+constexpr double kSmallestFixed = 1e-4, kLargestFixed = 1e6;
+
+double rounded_at(double x, int last_place) {
+  const double unit = std::pow(10.0, last_place);
+  const double r = std::round(x / unit) * unit;
+  return r == 0.0 ? 0.0 : r;  // no "-0"
+}
+
+std::string interval_at(const std::array<double, 2>& interval, int last_place) {
+  return "[" + number_to_place(interval[0], last_place) + ", " +
+         number_to_place(interval[1], last_place) + "]";
+}
+
+}  // namespace
+
+std::string number_to_place(double x, int last_place) {
+  if (!std::isfinite(x)) return number(x);
+  const double r = rounded_at(x, last_place);
+  char buffer[48];
+  const double size = std::abs(r);
+  if (size == 0.0 || (size >= kSmallestFixed && size < kLargestFixed)) {
+    std::snprintf(buffer, sizeof buffer, "%.*f", std::max(0, -last_place), r);
+  } else {
+    const int exponent = static_cast<int>(std::floor(std::log10(size)));
+    std::snprintf(buffer, sizeof buffer, "%.*e", std::max(0, exponent - last_place), r);
+  }
+  return buffer;
+}
+
+RoundedNumbers rounded_to_error(double value, std::optional<double> standard_error) {
+  RoundedNumbers out;
+  if (!standard_error || !std::isfinite(*standard_error) || *standard_error <= 0.0 ||
+      !std::isfinite(value)) {
+    out.value = number(value);
+    if (standard_error) out.standard_error = number(*standard_error);
+    return out;
+  }
+  const double se = *standard_error;
+  int place = static_cast<int>(std::floor(std::log10(se))) - (kStandardErrorDigits - 1);
+  // 9.96 rounds to 10: two significant digits are then one place further left.
+  if (rounded_at(se, place) >= std::pow(10.0, place + kStandardErrorDigits)) ++place;
+  out.last_place = place;
+  out.value = number_to_place(value, place);
+  out.standard_error = number_to_place(se, place);
+  return out;
+}
+
+std::vector<ReportRow> report_rows(const FitReport& report, ReportDigits digits) {
   std::vector<ReportRow> rows;
   rows.reserve(report.parameters.size());
   for (const auto& p : report.parameters) {
     ReportRow row;
     row.name = p.name;
-    row.value = number(p.value);
+    row.label = p.label.empty() ? p.name : p.label;
     row.unit = p.unit;
-    if (p.standard_error) row.standard_error = number(*p.standard_error);
+    std::optional<int> place;
+    if (digits == ReportDigits::ByStandardError) {
+      const RoundedNumbers rounded = rounded_to_error(p.value, p.standard_error);
+      row.value = rounded.value;
+      row.standard_error = rounded.standard_error;
+      place = rounded.last_place;
+    } else {
+      row.value = number(p.value);
+      if (p.standard_error) row.standard_error = number(*p.standard_error);
+    }
+    const auto interval = [&](const std::array<double, 2>& i) {
+      return place ? interval_at(i, *place) : interval_text(i);
+    };
     if (p.ci95) {
       if (p.ci95_pieces.size() > 1) {
         for (std::size_t i = 0; i < p.ci95_pieces.size(); ++i)
-          row.ci95 += (i ? " ∪ " : "") + interval_text(p.ci95_pieces[i]);
+          row.ci95 += (i ? " ∪ " : "") + interval(p.ci95_pieces[i]);
       } else {
-        row.ci95 = interval_text(*p.ci95);
+        row.ci95 = interval(*p.ci95);
       }
+      row.ci95_low = place ? number_to_place((*p.ci95)[0], *place) : number((*p.ci95)[0]);
+      row.ci95_high = place ? number_to_place((*p.ci95)[1], *place) : number((*p.ci95)[1]);
     }
     std::vector<std::string> remarks;
     if (!p.is_free) {

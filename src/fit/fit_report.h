@@ -26,8 +26,9 @@ enum class IntervalMethod { Linear, Profile };
 
 
 struct FitParameterReport {
-  std::string name;  // the model state's name, e.g. "barrier_ga1", "pore_radius"
-  std::string unit;  // "kT", "fraction", "e", "Å", "M", "" for a pure number
+  std::string name;   // the model state's name, e.g. "barrier_ga1", "pore_radius"
+  std::string label;  // as the fit panel labels it, e.g. "Ion 1 outer barrier", "Kd at 0 mV"
+  std::string unit;   // "kT", "fraction", "e", "Å", "M", "" for a pure number
   double value = 0.0;
   double low_limit = 0.0, high_limit = 0.0;
   bool is_free = true;        // false: held at its value
@@ -129,14 +130,33 @@ std::string fit_end_text(FitEnd end);
 // sum of squares. barrier_dd3 ended on its upper limit." A single start says nothing of starts.
 std::string outcome_summary(const FitReport& report);
 
+// How the numbers of a results table are written: with 6 significant digits, or as a value
+// is published beside its standard error (see rounded_to_error).
+enum class ReportDigits { Six, ByStandardError };
+
+// A value and its standard error as they are published: the SE with 2 significant digits, the
+// value (and the ends of its interval) rounded to the same decimal place, e.g. 0.875528 ± 0.0334222
+// as 0.876 and 0.033, 8.61276e-05 ± 9.9404e-06 as 8.61e-05 and 9.9e-06. Fixed notation for
+// magnitudes from 1e-4 to below 1e6, otherwise scientific. Without a finite positive SE the
+// value keeps 6 significant digits.
+struct RoundedNumbers {
+  std::string value, standard_error;
+  std::optional<int> last_place;  // decimal exponent of the last digit kept; none: 6 digits
+};
+RoundedNumbers rounded_to_error(double value, std::optional<double> standard_error);
+// `x` written to the decimal place `last_place` (as the value of rounded_to_error).
+std::string number_to_place(double x, int last_place);
+
 // The results table as text cells, one row per variable: name, value, unit, standard error,
 // 95 % interval, and a remark ("held", "undetermined", "on lower limit", "on upper limit",
-// "poorly determined (SE 73 %)"). Numbers are printed with 6 significant digits.
+// "poorly determined (SE 73 %)").
 struct ReportRow {
-  std::string name, value, unit, standard_error, ci95, remark;
-  bool is_flagged = false;  // undetermined, on a limit or poorly determined: shown marked
+  std::string name, label, value, unit, standard_error, ci95, remark;
+  std::string ci95_low, ci95_high;  // the ends of the hull, written as the value
+  bool is_flagged = false;          // undetermined, on a limit or poorly determined: shown marked
 };
-std::vector<ReportRow> report_rows(const FitReport& report);
+std::vector<ReportRow> report_rows(const FitReport& report,
+                                   ReportDigits digits = ReportDigits::Six);
 
 // The statistics lines printed under the table: points, free parameters, sum of squares,
 // residual SD, and the correlations of magnitude above 0.9.

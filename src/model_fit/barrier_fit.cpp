@@ -293,6 +293,7 @@ ModelFitRun fit_barrier(const ModelState& state, const std::vector<FitPair>& pai
     FitParameterReport p;
     p.name = variables[at(i)].name;
     p.unit = variables[at(i)].unit;
+    p.label = variables[at(i)].label;
     p.value = values[at(i)];
     const auto [low, high] = fit_variable_limits(state, FitModel::Barrier, i);
     p.low_limit = low;

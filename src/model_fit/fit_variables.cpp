@@ -95,9 +95,32 @@ std::array<double, 2> fit_variable_limits(const ModelState& state, FitModel mode
   return table[idx(row)];
 }
 
+namespace {
+
+// A charge step that adds no charge to the wall: its edges and height are then undetermined by
+// any curve, so that the fit holds them until the user frees them.
+struct StepVariables {
+  const char *start, *end, *height;
+};
+constexpr StepVariables kSteps[] = {{"step_startx1", "step_endx1", "step_height1"},
+                                    {"step_startx2", "step_endx2", "step_height2"}};
+
+}  // namespace
+
 std::vector<bool> fit_free_flags(const ModelState& state, FitModel model) {
   if (model == FitModel::Pnp) {
-    return std::vector<bool>(state.pnp_fit_free.begin(), state.pnp_fit_free.end());
+    std::vector<bool> flags(state.pnp_fit_free.begin(), state.pnp_fit_free.end());
+    if (state.is_pnp_fit_free_chosen) return flags;
+    for (const StepVariables& step : kSteps) {
+      const int start = *fit_variable_index(model, step.start);
+      const int end = *fit_variable_index(model, step.end);
+      const int height = *fit_variable_index(model, step.height);
+      const bool is_unused =
+          fit_variable_value(state, model, height, 1) == 0.0 ||
+          fit_variable_value(state, model, start, 1) > fit_variable_value(state, model, end, 1);
+      if (is_unused) flags[idx(start)] = flags[idx(end)] = flags[idx(height)] = false;
+    }
+    return flags;
   }
   return std::vector<bool>(state.barrier_fit_free.begin(), state.barrier_fit_free.end());
 }

@@ -41,7 +41,8 @@ void set_fit_variable(ModelState& state, FitModel model, int i, double value,
 // Low and high limit of variable i, from the fit-limits table.
 std::array<double, 2> fit_variable_limits(const ModelState& state, FitModel model, int i);
 
-// The free flags of the fit panel (FitChoices), in table order.
+// The free flags of the fit panel (FitChoices), in table order. Until the user chose the PNP
+// fit's flags, a charge step that adds no charge (height 0, or its start beyond its end) is held.
 std::vector<bool> fit_free_flags(const ModelState& state, FitModel model);
 
 // Applies "--free NAMES" or "--hold NAMES" (comma-separated state names) to `free`: --free

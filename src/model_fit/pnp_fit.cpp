@@ -203,6 +203,7 @@ ModelFitRun fit_pnp(const ModelState& state, const std::vector<FitPair>& pairs,
     FitParameterReport parameter;
     parameter.name = std::string(variables[i].name);
     parameter.unit = std::string(variables[i].unit);
+    parameter.label = std::string(variables[i].label);
     parameter.value = run.values[static_cast<std::size_t>(i)];
     parameter.low_limit = low;
     parameter.high_limit = high;

@@ -2,8 +2,10 @@
 #include "model_fit/pnp_fit_model.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
+#include <utility>
 
 #include "model_fit/fit_variables.h"
 #include "model_fit/pnp_fit.h"
@@ -129,8 +131,25 @@ PnpFitModel::PnpFitModel(const ModelState& state, const std::vector<FitPair>& pa
 
 std::vector<double> PnpFitModel::values_at(const std::vector<double>& x) const {
   std::vector<double> values = start_values_;
+  std::array<bool, kHeight2 + 1> is_free{};
   for (std::size_t j = 0; j < free_indices_.size(); ++j) {
     values[static_cast<std::size_t>(free_indices_[j])] = x[j];
+    is_free[static_cast<std::size_t>(free_indices_[j])] = true;
+  }
+  // A step's end never comes before its start: free edges that crossed meet where they crossed
+  // (both free: at their middle; one free: at the held one), so the objective stays continuous
+  // and every reported step is ordered. Held edges stay as the user gave them.
+  for (const auto& [start, end] : {std::pair{kStartx1, kEndx1}, std::pair{kStartx2, kEndx2}}) {
+    double& a = values[start];
+    double& b = values[end];
+    if (b >= a || (!is_free[start] && !is_free[end])) continue;
+    if (is_free[start] && is_free[end]) {
+      a = b = 0.5 * (a + b);
+    } else if (is_free[start]) {
+      a = b;
+    } else {
+      b = a;
+    }
   }
   return values;
 }

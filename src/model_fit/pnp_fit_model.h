@@ -56,7 +56,9 @@ class PnpFitModel {
   PnpFitModel(const ModelState& state, const std::vector<FitPair>& pairs,
               std::vector<double> start_values, std::vector<int> free_indices);
 
-  // Every variable's value (table order) with the free ones set from x.
+  // Every variable's value (table order) with the free ones set from x, each step's free edges
+  // kept in order: edges that crossed meet where they crossed (at their middle when both are
+  // free, at the held edge when one is).
   std::vector<double> values_at(const std::vector<double>& x) const;
   // Model currents of all curves, pair after pair, at every variable's `values`.
   std::optional<std::vector<double>> currents(const std::vector<double>& values,

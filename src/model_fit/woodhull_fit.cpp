@@ -14,6 +14,7 @@
 
 #include "fit/fit_analysis.h"
 #include "fit/weighting.h"
+#include "model_fit/woodhull_profile.h"
 #include "model_fit/woodhull_report.h"
 #include "models/reversal.h"
 #include "models/woodhull_block.h"
@@ -123,24 +124,34 @@ WoodhullFitValues woodhull_seeds(const ModelState& s) {
 
 std::vector<WoodhullFreeParameter> woodhull_free_parameters(const ModelState& s,
                                                             const WoodhullFitValues& v) {
-  const WoodhullFreeParameter kd{
-      "kd", "M", &WoodhullFitValues::kd_M, v.kd_M, s.woodhull_kdzero_min, s.woodhull_kdzero_max,
-      2.0f};
-  const WoodhullFreeParameter scale{
-      "scale", "", &WoodhullFitValues::scale, v.scale, s.woodhull_scale_min, s.woodhull_scale_max,
-      1.0f};
+  const WoodhullFreeParameter kd{"kd",
+                                 "M",
+                                 "Kd at 0 mV",
+                                 &WoodhullFitValues::kd_M,
+                                 v.kd_M,
+                                 s.woodhull_kdzero_min,
+                                 s.woodhull_kdzero_max,
+                                 2.0f};
+  const WoodhullFreeParameter scale{"scale",
+                                    "",
+                                    "Scale",
+                                    &WoodhullFitValues::scale,
+                                    v.scale,
+                                    s.woodhull_scale_min,
+                                    s.woodhull_scale_max,
+                                    1.0f};
   if (s.woodhull_internal_external == PERMEANT_BLOCK) {
     return {kd,
-            {"kd2", "M", &WoodhullFitValues::kd2_M, v.kd2_M, s.woodhull_kdzero2_min,
+            {"kd2", "M", "Kd2", &WoodhullFitValues::kd2_M, v.kd2_M, s.woodhull_kdzero2_min,
              s.woodhull_kdzero2_max, 2.0f},
-            {"z", "", &WoodhullFitValues::z, v.z, s.woodhull_z_min, s.woodhull_z_max, 2.0f},
-            {"delta", "", &WoodhullFitValues::delta, v.delta, s.woodhull_delta_min,
-             s.woodhull_delta_max, 1.0f},
+            {"z", "", "z", &WoodhullFitValues::z, v.z, s.woodhull_z_min, s.woodhull_z_max, 2.0f},
+            {"delta", "fraction", "\u03b4", &WoodhullFitValues::delta, v.delta,
+             s.woodhull_delta_min, s.woodhull_delta_max, 1.0f},
             scale};
   }
   return {kd,
-          {"zdelta", "", &WoodhullFitValues::zdelta, v.zdelta, s.woodhull_zdelta_min,
-           s.woodhull_zdelta_max, 1.0f},
+          {"zdelta", "", "z\u00b7\u03b4", &WoodhullFitValues::zdelta, v.zdelta,
+           s.woodhull_zdelta_min, s.woodhull_zdelta_max, 1.0f},
           scale};
 }
 
@@ -340,6 +351,10 @@ WoodhullFitRun fit_woodhull(ModelState& s, const WoodhullFitSettings& settings,
   report.evaluations = curves;
   report.weighting = settings.weighting;
   add_goodness_of_fit(report);
+  if (settings.intervals == IntervalMethod::Profile && !is_stopped &&
+      report.end != FitEnd::Failed && report.statistics.degrees_of_freedom > 0) {
+    add_woodhull_profiles(s, k, weights, report, settings.profile_cost_factor, control);
+  }
   clip_intervals_to_limits(report);
   std::vector<double> weighted(report.residuals.size());
   double scale = 0.0;

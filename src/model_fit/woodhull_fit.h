@@ -34,12 +34,13 @@ struct WoodhullFitValues {
   double scale = 1.0;
 };
 
-// One free parameter of the block mode: its name (the command line's --limit name), unit, seed,
-// limits and the minimiser's step, and the field of WoodhullFitValues it is read from and
-// written to.
+// One free parameter of the block mode: its name (the command line's --limit name), unit, label
+// on the fit panel, seed, limits and the minimiser's step, and the field of WoodhullFitValues it
+// is read from and written to.
 struct WoodhullFreeParameter {
   const char* name;
-  const char* unit;  // "M" or "" for a pure number
+  const char* unit;  // "M", "fraction" (the site's electrical distance) or "" for a pure number
+  const char* label;
   double WoodhullFitValues::*field;
   double seed;
   double low, high;
@@ -111,6 +112,11 @@ struct WoodhullFitSettings {
   // Relative: each blocked current weighted by 1/max(|I|, floor)^2; sd: by 1/SD^2 of the
   // measured store's data_blocked_current_sd.
   FitWeighting weighting = FitWeighting::None;
+  // Linear intervals from the Jacobian at the best vertex, or profile intervals (each free
+  // parameter stepped, the others refitted) within profile_cost_factor times the fit's model
+  // curves; a parameter whose profile does not end within them keeps its linear interval.
+  IntervalMethod intervals = IntervalMethod::Linear;
+  int profile_cost_factor = 20;
 };
 
 // One complete fit, from one start or several. `values` holds the best vertex of all starts:

@@ -135,6 +135,7 @@ FitReport woodhull_vertex_report(ModelState& s, int k, const WoodhullFitValues& 
     FitParameterReport entry;
     entry.name = free[table_slot(j)].name;
     entry.unit = free[table_slot(j)].unit;
+    entry.label = free[table_slot(j)].label;
     entry.value = values[table_slot(j)];
     entry.low_limit = low;
     entry.high_limit = high;

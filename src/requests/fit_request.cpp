@@ -313,6 +313,7 @@ WoodhullFitOutcome run_woodhull_fit(ModelState& state, const WoodhullFitChoices&
   settings.rng_seed = choices.rng_seed.value_or(1);
   settings.starts = choices.starts.value_or(state.woodhull_fit_starts);
   settings.weighting = choices.weighting;
+  settings.intervals = choices.intervals.value_or(IntervalMethod::Profile);
   WoodhullFitRun run = fit_woodhull(state, settings, control);
   if (run.refusal) {
     outcome.refusal = *run.refusal;

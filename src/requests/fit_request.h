@@ -90,6 +90,7 @@ struct WoodhullFitChoices {
   std::optional<int> starts, iterations;
   std::optional<std::uint32_t> rng_seed;  // default 1, so that a fit repeats exactly
   FitWeighting weighting = FitWeighting::None;
+  std::optional<IntervalMethod> intervals;  // default: profile
 };
 
 // The temperature, the limits and the block side into `state`; the usage refusal of a malformed

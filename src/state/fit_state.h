@@ -28,6 +28,9 @@ struct FitLimits {
 struct FitChoices {
   std::array<bool, 9> barrier_fit_free{true, true, true, true, true, true, true, true, true};
   std::array<bool, 8> pnp_fit_free{true, true, true, true, true, true, true, true};
+  // The user chose the PNP fit's free variables; until then a charge step that adds no charge
+  // (height 0, or a start beyond its end) is held whole.
+  bool is_pnp_fit_free_chosen = false;
   std::int32_t barrier_fit_starts = 8;
   std::int32_t pnp_fit_starts = 8;
   std::int32_t woodhull_fit_starts = 1;

@@ -64,6 +64,8 @@ bool changes_parameters(const QtPanels& panels, Ctl control) {
     case Ctl::FitStarts:
     case Ctl::ModelFitTable:
     case Ctl::ModelFitStarts:
+    case Ctl::FitWeight:
+    case Ctl::ModelFitWeight:
       return false;
     case Ctl::FitCopy:  // the fitted values go into the model's parameters
     case Ctl::ModelFitCopy:
@@ -110,7 +112,7 @@ MainWindow::MainWindow(ModelState& state, Popups* popups, bool echo_console)
   popups_ = popups;
   tasks_ = new QtBackgroundTasks(this);
   ui_ = std::make_unique<Ui>(
-      Ui{*console_, *popups_, *panels_, main_graph_, profile_graph_, events_, tasks_, {}});
+      Ui{*console_, *popups_, *panels_, main_graph_, profile_graph_, events_, tasks_, &clipboard_, {}});
   panels_->add_panel(PanelId::Main, this);
   setCentralWidget(build_main_panel());
   build_menus();

@@ -10,6 +10,7 @@
 #include "state/model_state.h"
 #include "ui/measured_history.h"
 #include "ui/qt_background_tasks.h"
+#include "ui/qt_clipboard.h"
 #include "ui/qt_console.h"
 #include "ui/qt_graph.h"
 #include "ui/qt_panels.h"
@@ -103,6 +104,7 @@ class MainWindow final : public QMainWindow {
   std::unique_ptr<QtPopups> own_popups_;
   Popups* popups_;
   QtEventPump events_;
+  QtClipboard clipboard_;
   QtBackgroundTasks* tasks_ = nullptr;
   RunStatus* run_status_ = nullptr;
   std::unique_ptr<Ui> ui_;

@@ -624,6 +624,11 @@ QWidget* results_column(QtPanels& panels, QWidget* parent, Ctl table, Ctl statis
   return column;
 }
 
+// The error models of a fit, with the values of FitWeighting's selector.
+void set_weight_choices(QtPanels& panels, Ctl control) {
+  set_choices(panels, control, {{"none", 0}, {"relative", 1}, {"sd", 2}});
+}
+
 QPushButton* push_button(QtPanels& panels, Ctl control, const QString& text, QWidget* parent) {
   auto* b = static_cast<QPushButton*>(make_control(panels, control, ControlKind::Button, parent));
   b->setText(text);
@@ -657,6 +662,8 @@ PanelWindow* build_fit_result_window(QtPanels& panels, QWidget* main_window, QtG
   static_cast<QSpinBox*>(panels.widget(Ctl::FitStarts))->setRange(1, 1000);
   form.pairs(QStringLiteral("Evaluations"), shown(Ctl::FitEvaluations),
              QStringLiteral("Sum of squares"), shown(Ctl::FitSumOfSquares));
+  form.pair(QStringLiteral("Weights"), {Ctl::FitWeight, ControlKind::Choice});
+  set_weight_choices(panels, Ctl::FitWeight);
 
   auto* result_label = new QLabel(QStringLiteral("Outcome"), body);
   auto* grid = static_cast<QGridLayout*>(body->layout());
@@ -670,11 +677,14 @@ PanelWindow* build_fit_result_window(QtPanels& panels, QWidget* main_window, QtG
                                     Ctl::FitResiduals, residuals),
                      1);
 
-  add_button_row(window,
-                 {push_button(panels, Ctl::FitRun, QStringLiteral("Run fit"), window),
-                  push_button(panels, Ctl::FitStop, QStringLiteral("Stop"), window),
-                  push_button(panels, Ctl::FitCopy, QStringLiteral("Copy to model"), window),
-                  close_button(panels, Ctl::FitClose, window)});
+  add_button_row(
+      window,
+      {push_button(panels, Ctl::FitRun, QStringLiteral("Run fit"), window),
+       push_button(panels, Ctl::FitStop, QStringLiteral("Stop"), window),
+       push_button(panels, Ctl::FitCopy, QStringLiteral("Copy to model"), window),
+       push_button(panels, Ctl::FitCopyResults, QStringLiteral("Copy results"), window),
+       push_button(panels, Ctl::FitSaveResults, QStringLiteral("Save results\u2026"), window),
+       close_button(panels, Ctl::FitClose, window)});
   return window;
 }
 
@@ -698,6 +708,12 @@ PanelWindow* build_model_fit_window(QtPanels& panels, QWidget* main_window, QtGr
   starts->setRange(1, 64);
   settings->addWidget(starts);
   settings->addSpacing(12);
+  auto* weight_label = new QLabel(QStringLiteral("Weights"), window);
+  settings->addWidget(weight_label);
+  settings->addWidget(
+      make_control(panels, Ctl::ModelFitWeight, ControlKind::Choice, window, weight_label));
+  set_weight_choices(panels, Ctl::ModelFitWeight);
+  settings->addSpacing(12);
   auto* outcome =
       static_cast<QLabel*>(make_control(panels, Ctl::ModelFitOutcome, ControlKind::Label, window));
   outcome->setWordWrap(true);
@@ -717,11 +733,14 @@ PanelWindow* build_model_fit_window(QtPanels& panels, QWidget* main_window, QtGr
   lower->addWidget(residuals.widget(), 3);
   layout->addLayout(lower, 1);
 
-  add_button_row(window,
-                 {push_button(panels, Ctl::ModelFitRun, QStringLiteral("Run fit"), window),
-                  push_button(panels, Ctl::ModelFitStop, QStringLiteral("Stop"), window),
-                  push_button(panels, Ctl::ModelFitCopy, QStringLiteral("Copy to model"), window),
-                  close_button(panels, Ctl::ModelFitClose, window)});
+  add_button_row(
+      window,
+      {push_button(panels, Ctl::ModelFitRun, QStringLiteral("Run fit"), window),
+       push_button(panels, Ctl::ModelFitStop, QStringLiteral("Stop"), window),
+       push_button(panels, Ctl::ModelFitCopy, QStringLiteral("Copy to model"), window),
+       push_button(panels, Ctl::ModelFitCopyResults, QStringLiteral("Copy results"), window),
+       push_button(panels, Ctl::ModelFitSaveResults, QStringLiteral("Save results\u2026"), window),
+       close_button(panels, Ctl::ModelFitClose, window)});
   return window;
 }
 

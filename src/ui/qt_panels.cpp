@@ -16,6 +16,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStandardItemModel>
 #include <QTableWidget>
 #include <algorithm>
 #include <cmath>
@@ -459,6 +460,15 @@ void QtPanels::set_dimmed(Ctl control, bool dimmed) {
   if (!e.widget) return;
   e.widget->setEnabled(!dimmed);
   if (e.label) e.label->setEnabled(!dimmed);
+}
+
+void QtPanels::set_choice_dimmed(Ctl control, int value, bool dimmed) {
+  Entry& e = entry(control);
+  if (!e.widget || e.kind != ControlKind::Choice) return;
+  auto* combo = static_cast<QComboBox*>(e.widget);
+  auto* items = qobject_cast<QStandardItemModel*>(combo->model());
+  const int index = combo->findData(value);
+  if (items != nullptr && index >= 0) items->item(index)->setEnabled(!dimmed);
 }
 
 void QtPanels::set_visible(Ctl control, bool visible) {

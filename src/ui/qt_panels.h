@@ -80,6 +80,7 @@ class QtPanels final : public QObject, public Panels {
   void set_table(Ctl control, const TableContent& table) override;
   std::vector<bool> get_checks(Ctl control) const override;
   Graph* graph(Ctl control) override;
+  void set_choice_dimmed(Ctl control, int value, bool dimmed) override;
   // Draws the window of the panel onto a page of the printer, scaled to fit with its
   // proportions kept; false when the printer cannot be started.
   bool render_panel(PanelId panel, QPrinter& printer) const;

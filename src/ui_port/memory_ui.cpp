@@ -30,6 +30,13 @@ void MemoryPanels::set_dimmed(Ctl control, bool dimmed) {
     dimmed_.erase(control);
   }
 }
+void MemoryPanels::set_choice_dimmed(Ctl control, int value, bool dimmed) {
+  if (dimmed) {
+    dimmed_choices_.insert({control, value});
+  } else {
+    dimmed_choices_.erase({control, value});
+  }
+}
 void MemoryPanels::set_visible(Ctl control, bool visible) {
   if (visible) {
     hidden_.erase(control);

@@ -124,7 +124,7 @@ TEST(CliFit, Refusals) {
       {"fit -d block.iv --iterations -1", 2, "--iterations takes a whole number from 1 to"},
       {"fit -d block.iv --starts 1000000000", 2, "--starts takes a whole number from 1 to 10000"},
       {"fit -d block.iv --weight sd", 1, "sd weights need a standard deviation"},
-      {"fit -d block.iv --intervals profile", 2, "linear intervals only"},
+      {"fit -d block.iv --intervals likelihood", 2, "--intervals"},
   };
   for (const Case& c : cases) {
     const auto result = run_cli(c.args);
@@ -147,7 +147,7 @@ TEST(CliFit, TheDefaultSeedIsFixed) {
   EXPECT_EQ(first.out, run_cli(fit + " --rng-seed 1").out);
   const auto json = nlohmann::json::parse(first.out);
   EXPECT_EQ(json["weighting"], "none");
-  EXPECT_EQ(json["intervals"], "linear");
+  EXPECT_EQ(json["intervals"], "profile");
 }
 
 TEST(CliFit, AnEarlierWoodhullRunDoesNotChangeTheFit) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/fit_results_commands.h"
 #include "commands/kept_fits.h"
 #include "graph/views.h"
 #include "panels/bindings.h"
@@ -390,6 +391,39 @@ TEST_F(WoodhullFitCommands, CopyPutsTheFittedBlockIntoTheModelAndAReopenedPanelS
   EXPECT_TRUE(mui.panels.is_dimmed(Ctl::FitCopy));
   copy_woodhull_fit(*s, ui);
   EXPECT_EQ(s->kdzero, 5e-3);
+}
+
+TEST_F(WoodhullFitCommands, WeightChoiceReachesTheFitAndCopiedResultsCarryThePanelsLabels) {
+  const double kd = 1e-4, zd = 0.8;
+  s->woodhull_internal_external = EXTERNAL_BLOCK;
+  s->woodhull_external_conc = 1e-4;
+  s->kdzero = 3 * kd;
+  s->woodhull_z = 1.0;
+  s->woodhull_delta = 0.5;
+  s->woodhull_kdzero_min = 1e-7;
+  s->woodhull_kdzero_max = 1e-2;
+  s->woodhull_zdelta_max = 3.0;
+  s->woodhull_scale_min = 0.1;
+  s->woodhull_scale_max = 10.0;
+  // 3 % scatter, so that the standard errors are those of real data.
+  load_measured(21, -100.0, 10.0, [&](double v) {
+    return one_side_fraction(kd, zd, 1, 1e-4, v) * (1.0 + 0.03 * std::sin(v));
+  });
+  ASSERT_TRUE(prepare());
+  EXPECT_TRUE(mui.panels.is_choice_dimmed(Ctl::FitWeight, 2)) << "the curve has no SDs";
+  EXPECT_TRUE(mui.panels.is_dimmed(Ctl::FitCopyResults));
+  mui.panels.set_int(Ctl::FitWeight, 1);
+  ASSERT_EQ(run_woodhull_fit(*s, ui, 1u), FitEnd::Converged);
+  EXPECT_EQ(kept_fits(ui).woodhull->run.report.weighting, FitWeighting::Relative);
+  ASSERT_FALSE(mui.panels.is_dimmed(Ctl::FitCopyResults));
+  EXPECT_EQ(mui.panels.table(Ctl::FitTable).rows.at(0).cells.at(0), "Kd at 0 mV");
+
+  copy_fit_results(*s, ui, FitPanel::Woodhull);
+  const std::string& copied = mui.clipboard.text();
+  EXPECT_EQ(copied.rfind("Woodhull fit (block from outside) of", 0), 0u) << copied;
+  EXPECT_NE(copied.find("Kd at 0 mV\tkd\t"), std::string::npos);
+  EXPECT_NE(copied.find("z\u00b7\u03b4\tzdelta\t"), std::string::npos);
+  EXPECT_NE(copied.find("Error model\trelative"), std::string::npos);
 }
 
 }  // namespace

@@ -7,12 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "commands/fit_display.h"
+#include "commands/kept_fits.h"
 #include "model_fit/barrier_fit.h"
 #include "panels/bindings.h"
+#include "requests/fit_report_json.h"
 #include "shell_fixture.h"
 
 namespace kv {
@@ -57,6 +61,17 @@ class ModelFitCommands : public testing::ShellTest {
                          std::find(rows.begin(), rows.end(), r) != rows.end());
       commit(Ctl::ModelFitTable);
     }
+  }
+
+  // A fit of the outer barrier and the well from one start, with the error model chosen.
+  void fit_two_energies(FitWeighting weighting) {
+    menu(MenuItem::BarrierSimplex);
+    tick_only({0, 1});
+    panels().set_int(Ctl::ModelFitStarts, 1);
+    commit(Ctl::ModelFitStarts);
+    panels().set_int(Ctl::ModelFitWeight, static_cast<int>(weighting));
+    commit(Ctl::ModelFitWeight);
+    ASSERT_EQ(run_model_fit(state(), ui), FitEnd::Converged);
   }
 
   const TableRow& row(std::size_t r) { return panels().table(Ctl::ModelFitTable).rows.at(r); }
@@ -139,8 +154,9 @@ TEST_F(ModelFitCommands, FitRecoversTheCurvesEnergiesShowsTheResultAndCopiesItIn
   EXPECT_EQ(panels().get_number(Ctl::BarGa1), state().barrier_ga1);
   EXPECT_EQ(panels().get_number(Ctl::BarGa2), state().barrier_ga2);
   EXPECT_EQ(state().barrier_ga3, 8.0);
-  // The table's values are the model's now, beside the result they came from.
-  EXPECT_EQ(row(0).cells[3], fitted_cell(0));
+  // The table's values are the model's now, beside the result (rounded to its SE) they came
+  // from.
+  EXPECT_NEAR(std::stod(row(0).cells[3]), std::stod(fitted_cell(0)), 1e-3);
 }
 
 TEST_F(ModelFitCommands, ReopenedPanelShowsItsFitsResultOnlyWhileTheValuesAreThoseItStartedFrom) {
@@ -196,6 +212,128 @@ TEST_F(ModelFitCommands, StoppedFitShowsItsOutcomeAndEveryHeldVariableIsRefused)
   ASSERT_EQ(run_model_fit(state(), ui), FitEnd::StoppedByUser);
   EXPECT_NE(panels().get_text(Ctl::ModelFitOutcome).find("Stopped by the user"), std::string::npos);
   EXPECT_FALSE(state().is_fit_running);
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> split(const std::string& line, char separator) {
+  std::vector<std::string> cells;
+  std::istringstream in(line);
+  for (std::string cell; std::getline(in, cell, separator);) cells.push_back(cell);
+  return cells;
+}
+
+// Digits after the decimal point of a number in fixed notation.
+std::size_t decimals(const std::string& number) {
+  const auto point = number.find('.');
+  return point == std::string::npos ? 0 : number.size() - point - 1;
+}
+
+TEST_F(ModelFitCommands, WeightChoiceReachesTheFitAndSdIsOfferedOnlyForCurvesWithSds) {
+  load_barrier_curve(kTrueGa1, kTrueGa2);
+  menu(MenuItem::BarrierSimplex);
+  EXPECT_TRUE(panels().is_choice_dimmed(Ctl::ModelFitWeight, 2)) << "the curve has no SDs";
+  panels().set_int(Ctl::ModelFitWeight, 2);
+  menu(MenuItem::BarrierSimplex);
+  EXPECT_EQ(panels().get_int(Ctl::ModelFitWeight), 0) << "sd without SDs falls back to none";
+
+  fit_two_energies(FitWeighting::Relative);
+  EXPECT_EQ(kept_fits(ui).barrier->run.report.weighting, FitWeighting::Relative);
+  EXPECT_NE(panels().get_text(Ctl::ModelFitStatistics).find("Error model: relative"),
+            std::string::npos);
+
+  // SDs with the curve: sd is offered; a point without one refuses the fit before it runs.
+  state().RAWDATASD = 1;
+  for (int i = 0; i < state().num_data_points; ++i) {
+    state().data_current_sd[static_cast<std::size_t>(i)] =
+        0.01f + 0.02f * std::abs(state().data_current[static_cast<std::size_t>(i)]);
+  }
+  state().data_current_sd[3] = 0.0f;
+  menu(MenuItem::BarrierSimplex);
+  EXPECT_FALSE(panels().is_choice_dimmed(Ctl::ModelFitWeight, 2));
+  panels().set_int(Ctl::ModelFitWeight, 2);
+  const auto messages = popups().messages().size();
+  EXPECT_FALSE(run_model_fit(state(), ui).has_value());
+  ASSERT_EQ(popups().messages().size(), messages + 1);
+  EXPECT_EQ(popups().messages().back().title, "! Error");
+  EXPECT_FALSE(state().is_fit_running);
+
+  state().data_current_sd[3] = 0.05f;
+  ASSERT_EQ(run_model_fit(state(), ui), FitEnd::Converged);
+  EXPECT_EQ(kept_fits(ui).barrier->run.report.weighting, FitWeighting::Sd);
+  EXPECT_NE(panels().get_text(Ctl::ModelFitStatistics).find("Chi-square"), std::string::npos);
+}
+
+TEST_F(ModelFitCommands, ResultsGoToTheClipboardAndIntoCsvAndJsonFiles) {
+  load_barrier_curve(kTrueGa1, kTrueGa2);
+  // Scatter of 2 % about the model, so that the standard errors are those of real data.
+  for (std::size_t i = 0; i < 21; ++i) {
+    state().data_current[i] *= 1.0f + 0.02f * static_cast<float>(static_cast<int>(i * 7 % 5) - 2);
+  }
+  menu(MenuItem::BarrierSimplex);
+  EXPECT_TRUE(panels().is_dimmed(Ctl::ModelFitCopyResults)) << "nothing fitted yet";
+  EXPECT_TRUE(panels().is_dimmed(Ctl::ModelFitSaveResults));
+  fit_two_energies(FitWeighting::Relative);
+  EXPECT_FALSE(panels().is_dimmed(Ctl::ModelFitCopyResults));
+  const FitReport& report = kept_fits(ui).barrier->run.report;
+
+  // Clipboard: a tab-separated table under a title naming the curve and the list.
+  commit(Ctl::ModelFitCopyResults);
+  const std::vector<std::string> copied = lines_of(mui.clipboard.text());
+  ASSERT_GE(copied.size(), 13u);
+  EXPECT_EQ(copied[0],
+            "Barrier fit of \u201csynthetic.iv\u201d with the conditions of parameter list 1");
+  EXPECT_EQ(copied[2],
+            "Parameter\tName\tValue\tUnit\tSE\t95 % low\t95 % high\t95 % region\tRemark");
+  const std::vector<std::string> ga1 = split(copied[3], '\t');
+  ASSERT_GE(ga1.size(), 5u);
+  EXPECT_EQ(ga1[0], "Ion 1 outer barrier");
+  EXPECT_EQ(ga1[1], "barrier_ga1");
+  EXPECT_EQ(ga1[3], "kT");
+  // The SE with two significant digits; the value to the same decimal place, within half of
+  // its last digit of the fitted value.
+  const std::string& se = ga1[4];
+  const std::string digits = se.substr(se.find_first_not_of("0."));
+  EXPECT_EQ(digits.size() - (digits.find('.') == std::string::npos ? 0 : 1), 2u) << se;
+  EXPECT_EQ(decimals(ga1[2]), decimals(se)) << ga1[2] << " +/- " << se;
+  EXPECT_NEAR(std::stod(ga1[2]), report.parameters[0].value,
+              0.5 * std::pow(10.0, -static_cast<double>(decimals(se))));
+  EXPECT_EQ(split(copied[5], '\t').back(), "held");
+  const std::string& dd2_unit = split(copied[9], '\t').at(3);
+  EXPECT_EQ(dd2_unit, "fraction");
+
+  // CSV: the same table, comma-separated, a region with its comma quoted.
+  popups().file_answers.push_back("fit.csv");
+  commit(Ctl::ModelFitSaveResults);
+  const std::vector<std::string> csv = lines_of(testing::read_file("fit.csv"));
+  ASSERT_GE(csv.size(), 13u);
+  EXPECT_EQ(csv[2], "Parameter,Name,Value,Unit,SE,95 % low,95 % high,95 % region,Remark");
+  EXPECT_EQ(csv[3].rfind("Ion 1 outer barrier,barrier_ga1,", 0), 0u) << csv[3];
+  EXPECT_NE(csv[3].find(",\"["), std::string::npos) << csv[3];
+  EXPECT_NE(testing::read_file("fit.csv").find("Error model,\"relative:"), std::string::npos);
+  ASSERT_FALSE(popups().file_requests().empty());
+  EXPECT_NE(popups().file_requests().back().patterns.find("*.json"), std::string::npos);
+
+  // JSON: the report of the command line, with full precision.
+  popups().file_answers.push_back("fit.json");
+  commit(Ctl::ModelFitSaveResults);
+  const auto saved = nlohmann::ordered_json::parse(testing::read_file("fit.json"));
+  EXPECT_EQ(saved, model_fit_json("barrier", kept_fits(ui).barrier->pairs, report));
+  EXPECT_EQ(saved["weighting"], "relative");
+  EXPECT_EQ(saved["parameters"][0]["value"].get<double>(), report.parameters[0].value);
+
+  // A file that cannot be written: said, naming it.
+  const auto messages = popups().messages().size();
+  popups().file_answers.push_back("no/such/folder/fit.csv");
+  commit(Ctl::ModelFitSaveResults);
+  ASSERT_EQ(popups().messages().size(), messages + 1);
+  EXPECT_EQ(popups().messages().back().title, "! Error");
+  EXPECT_NE(popups().messages().back().text.find("no/such/folder/fit.csv"), std::string::npos);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace kv {
 namespace {
@@ -125,6 +126,43 @@ TEST(FitReport, PoorDeterminationIsJudgedAgainstTheValueOrTheScaleOfTheLimits) {
     report.parameters = {p};
     EXPECT_EQ(report_rows(report)[0].remark, c.remark) << c.value << " +/- " << c.se;
   }
+}
+
+// Published numbers: the SE with two significant digits, the value to the same decimal place.
+TEST(FitReport, ValuesAreRoundedToTheSecondSignificantDigitOfTheirStandardError) {
+  const struct {
+    double value;
+    std::optional<double> se;
+    const char* shown_value;
+    const char* shown_se;
+  } cases[] = {
+      {0.875528, 0.0334222, "0.876", "0.033"},
+      {8.61276e-05, 9.9404e-06, "8.61e-05", "9.9e-06"},  // below 1e-4: scientific
+      {3.54, 28.4, "4", "28"},                           // an SE larger than the value
+      {-5.13271, 0.5961, "-5.13", "0.60"},               // a kept trailing zero
+      {0.99123, 0.09961, "0.99", "0.10"},                // 0.0996 rounds up a decade
+      {123456.7, 1234.0, "123500", "1200"},              // places left of the point
+      {-0.0004, 0.0123, "0.000", "0.012"},               // no "-0.000"
+      {2.5e6, 3.1e4, "2.500e+06", "31000"},              // 1e6 and above: scientific
+      {7.25, std::nullopt, "7.25", ""},                  // held or undetermined: 6 digits
+      {1.0 / 3.0, 0.0, "0.333333", "0"},                 // a perfect fit's SE of 0
+  };
+  for (const auto& c : cases) {
+    const RoundedNumbers r = rounded_to_error(c.value, c.se);
+    EXPECT_EQ(r.value, c.shown_value) << c.value;
+    EXPECT_EQ(r.standard_error, c.shown_se) << c.value;
+  }
+
+  // The table rounds the interval's ends as the value; the command line's table keeps 6 digits.
+  FitReport report;
+  report.parameters = {free_parameter("barrier_ga1", 0.875528, 0.0334222)};
+  report.parameters[0].label = "Ion 1 outer barrier";
+  const ReportRow rounded = report_rows(report, ReportDigits::ByStandardError)[0];
+  EXPECT_EQ(rounded.label, "Ion 1 outer barrier");
+  EXPECT_EQ(rounded.ci95, "[0.809, 0.942]");
+  EXPECT_EQ(rounded.ci95_low, "0.809");
+  EXPECT_EQ(report_rows(report)[0].value, "0.875528");
+  EXPECT_EQ(report_rows(report)[0].label, "Ion 1 outer barrier");
 }
 
 }  // namespace

@@ -264,6 +264,37 @@ TEST(BarrierFit, OneCurveIntervalsStayInsideTheLimitsWhateverTheStarts) {
   }
 }
 
+// Two ions alike in valence and baths are interchangeable: swapping their outer barriers gives
+// the same current, so one curve is met exactly as well at two points. With 8 and with 32 starts
+// the report names the mirrored point as a distinct minimum with the same sum of squares, and
+// counts as "at the best point" only the starts that ended there, not every start with that sum.
+TEST(BarrierFit, InterchangeableIonsGiveDistinctMinimaWithTheSameSumOfSquares) {
+  auto truth = channel_state();
+  // Ion 1 crosses its outer barrier easily, ion 2 is held back by it: the curves differ in shape.
+  truth->barrier_ga1 = 6, truth->barrier_gb1 = 11;
+  truth->barrier_gb2 = truth->barrier_ga2, truth->barrier_gb3 = truth->barrier_ga3;
+  truth->list(1).ion2_external_conc = truth->list(1).ion1_external_conc;
+  truth->list(1).ion2_internal_conc = truth->list(1).ion1_internal_conc;
+  std::mt19937 generator(3);
+  const auto one = synthetic_pairs(*truth, 1, 0.01, &generator);
+  for (int starts : {8, 32}) {
+    SCOPED_TRACE(starts);
+    const FitReport r = fit_barrier(*truth, one, free_only({ga1, gb1}, starts), nullptr).report;
+    ASSERT_EQ(r.end, FitEnd::Converged) << outcome_summary(r);
+    ASSERT_EQ(r.distinct_minima.size(), 1u) << outcome_summary(r);
+    const DistinctMinimum& mirror = r.distinct_minima.front();
+    EXPECT_NEAR(mirror.sum_of_squares, r.statistics.sum_of_squares,
+                1e-6 * r.statistics.sum_of_squares);
+    ASSERT_EQ(mirror.values.size(), 2u);
+    EXPECT_NEAR(mirror.values[0], r.parameters[gb1].value, 1e-3);
+    EXPECT_NEAR(mirror.values[1], r.parameters[ga1].value, 1e-3);
+    EXPECT_GT(std::abs(r.parameters[ga1].value - r.parameters[gb1].value), 1.0);
+    EXPECT_GE(mirror.starts, 1);
+    EXPECT_LE(r.starts_at_best + mirror.starts, r.starts_finished);
+    EXPECT_NE(outcome_summary(r).find("2 distinct points"), std::string::npos);
+  }
+}
+
 // Noise whose SD grows with the current (0.5 % of the largest current plus 5 % of each), the SDs
 // given with the curves: over 50 draws sd weights hold each true value in 85 to 99 % of draws,
 // and chi-square is below its 99.9 % point in all but a few.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -15,6 +16,7 @@
 
 #include "io/param_file.h"
 #include "formats/pnp_input_files.h"
+#include "model_fit/fit_variables.h"
 #include "model_fit/pnp_fit_model.h"
 #include "models/charge_profile.h"
 #include "runs/pnp_run.h"
@@ -280,6 +282,91 @@ TEST_F(PnpFitTest, StepEdgeMovesInWholeGridSteps) {
   ASSERT_NE(run.report.end, FitEnd::Failed) << outcome_summary(run.report);
   EXPECT_GT(run.values[kStartx1], 0.39);
   EXPECT_LE(run.values[kStartx1], 0.4 + 1e-9);
+}
+
+// A step's free edges never cross: the model the fit evaluates keeps the end at or after the
+// start (crossed free edges meet at their middle, a free edge stops at a held one), and held
+// edges stay as given.
+TEST_F(PnpFitTest, StepEdgesStayOrdered) {
+  const std::vector<double> start = fit_variable_values(*s, FitModel::Pnp, 1);
+  const auto pairs = curves({1}, nullptr);
+  const struct {
+    std::vector<int> free;
+    std::vector<double> x;
+    double start_x1, end_x1;
+  } cases[] = {
+      {{kStartx1, kEndx1}, {0.7, 0.5}, 0.6, 0.6},
+      {{kStartx1, kEndx1}, {0.3, 0.5}, 0.3, 0.5},
+      {{kStartx1}, {0.9}, start[kEndx1], start[kEndx1]},
+      {{kEndx1}, {0.1}, start[kStartx1], start[kStartx1]},
+  };
+  for (const auto& c : cases) {
+    const PnpFitModel model(*s, pairs, start, c.free);
+    const std::vector<double> values = model.values_at(c.x);
+    EXPECT_DOUBLE_EQ(values[kStartx1], c.start_x1);
+    EXPECT_DOUBLE_EQ(values[kEndx1], c.end_x1);
+  }
+  std::vector<double> reversed = start;
+  reversed[kStartx1] = 0.8;  // held edges as given, even reversed
+  EXPECT_EQ(PnpFitModel(*s, pairs, reversed, {kBaseline}).values_at({0.0})[kStartx1], 0.8);
+}
+
+// A step that adds no charge (height 0, or its start beyond its end) is held until the user
+// chooses the free variables; the example's step 2 has height 0.
+TEST_F(PnpFitTest, StepsThatAddNoChargeAreHeldByDefault) {
+  s->step_height2 = 0.0;
+  std::vector<bool> flags = fit_free_flags(*s, FitModel::Pnp);
+  EXPECT_EQ(flags, (std::vector<bool>{true, true, true, true, true, false, false, false}));
+  s->step_height2 = -1.0;
+  s->step_startx2 = 0.9;
+  s->step_endx2 = 0.2;
+  EXPECT_EQ(fit_free_flags(*s, FitModel::Pnp), flags) << "a step covering no point";
+  s->step_endx2 = 0.95;
+  EXPECT_EQ(fit_free_flags(*s, FitModel::Pnp), std::vector<bool>(8, true));
+  s->step_height2 = 0.0;
+  s->is_pnp_fit_free_chosen = true;
+  EXPECT_EQ(fit_free_flags(*s, FitModel::Pnp), std::vector<bool>(8, true)) << "the user's choice";
+}
+
+// One curve in symmetric salt hardly tells a negative wall from a positive one: cations or
+// anions then carry almost the same current. Whichever sign the best point has, the report
+// holds the true sign in its region or names the mirrored point as a distinct minimum, and a
+// best point of the wrong sign is never reported alone. Few draws, 11 voltages: the cost stays
+// that of a few short fits.
+TEST_F(PnpFitTest, SymmetricSaltCurveDoesNotClaimOneSignOfTheWallCharge) {
+  constexpr double kTrueWall = -2.0;  // e
+  s->step_height1 = 0.0;
+  s->step_baseline = kTrueWall;
+  voltage_mV.clear();
+  for (int i = 0; i <= 10; ++i) voltage_mV.push_back(-100.0 + 20.0 * i);
+  truth[0] = *pnp_model_current(*s, 1, voltage_mV);
+  s->step_baseline = 0.0;  // the fit starts from an uncharged wall
+  ModelFitSettings settings = free_only({kBaseline});
+  settings.starts = 4;
+  settings.intervals = IntervalMethod::Profile;
+  int named_both = 0;
+  for (std::uint32_t draw = 1; draw <= 3; ++draw) {
+    SCOPED_TRACE(draw);
+    Noise noise(400u + draw);
+    const ModelFitRun run = fit_pnp(*s, curves({1}, &noise), settings, nullptr);
+    ASSERT_NE(run.report.end, FitEnd::Failed) << outcome_summary(run.report);
+    const FitParameterReport& wall = run.report.parameters[kBaseline];
+    ASSERT_TRUE(wall.ci95);
+    std::vector<std::array<double, 2>> region = wall.ci95_pieces;
+    if (region.empty()) region.push_back(*wall.ci95);
+    const bool holds_true_sign =
+        std::any_of(region.begin(), region.end(), [](const auto& piece) { return piece[0] < 0.0; });
+    const bool names_mirror =
+        std::any_of(run.report.distinct_minima.begin(), run.report.distinct_minima.end(),
+                    [&](const DistinctMinimum& m) { return m.values[0] * wall.value < 0.0; });
+    EXPECT_TRUE(holds_true_sign || names_mirror) << outcome_summary(run.report);
+    // A best point of the wrong sign (draw 2) never stands alone.
+    if (wall.value > 0.0) {
+      EXPECT_TRUE(names_mirror) << outcome_summary(run.report);
+    }
+    named_both += names_mirror;
+  }
+  EXPECT_GE(named_both, 1) << "the mirrored wall charge meets the data about as well";
 }
 
 // On one curve a uniform baseline and a step over a fifth of the pore act almost alike: the

@@ -79,7 +79,7 @@ TEST(WoodhullReport, EntriesResidualsAndStatisticsOfTheBestVertex) {
   const FitReport& report = fit.report;
   EXPECT_EQ(report.model, "woodhull");
   const char* names[] = {"kd", "kd2", "z", "delta", "scale"};
-  const char* units[] = {"M", "M", "", "", ""};
+  const char* units[] = {"M", "M", "", "fraction", ""};
   const double values[] = {fit.values.kd_M, fit.values.kd2_M, fit.values.z, fit.values.delta,
                            fit.values.scale};
   ASSERT_EQ(report.parameters.size(), 5u);

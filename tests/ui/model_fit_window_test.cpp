@@ -1,8 +1,12 @@
 // The barrier and PNP fit panel in the window: a fit runs in the background and fills the
 // results table and residual plot, the copy button puts the fitted values into the model's
 // panel, and Stop ends a long fit within 0.5 s showing the best point reached.
+#include <QClipboard>
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QStandardItemModel>
 #include <QTableWidget>
 #include <algorithm>
 #include <cmath>
@@ -82,6 +86,17 @@ TEST_F(ModelFitWindow, BarrierFitFillsTheTableAndResidualPlotAndCopyPutsItIntoTh
   press(Ctl::ModelFitCopy);
   EXPECT_NEAR(window->panels().get_number(Ctl::BarGa1), 6.5, 1e-3);
   EXPECT_EQ(state->barrier_ga1, window->panels().get_number(Ctl::BarGa1));
+
+  // The curve has no SDs: the sd weights are offered dimmed. Copy results reaches the clipboard.
+  auto* weights = qobject_cast<QComboBox*>(widget(Ctl::ModelFitWeight));
+  ASSERT_NE(weights, nullptr);
+  auto* items = qobject_cast<QStandardItemModel*>(weights->model());
+  ASSERT_NE(items, nullptr);
+  EXPECT_FALSE(items->item(weights->findData(2))->isEnabled());
+  EXPECT_TRUE(items->item(weights->findData(1))->isEnabled());
+  press(Ctl::ModelFitCopyResults);
+  EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("Barrier fit of")))
+      << QGuiApplication::clipboard()->text().toStdString();
 }
 
 TEST_F(ModelFitWindow, StopEndsALongFitWithinHalfASecondShowingTheBestPointSoFar) {

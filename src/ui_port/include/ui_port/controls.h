@@ -223,7 +223,12 @@ enum class Ctl : std::uint16_t {
   FitCopy,        // copies the fitted values into the Woodhull panel and state
   FitTable,       // results table of the fitted parameters
   FitStatistics,  // statistics lines under the table
-  FitResiduals,   // residual plot
+  // The error model (0 none, 1 relative, 2 sd), and the results table and statistics put on
+  // the clipboard or into a CSV or JSON file.
+  FitWeight,
+  FitCopyResults,
+  FitSaveResults,
+  FitResiduals,  // residual plot
 
   // Fit progress panel
   ProgressPrintSwitch,
@@ -239,6 +244,9 @@ enum class Ctl : std::uint16_t {
   ModelFitRun,
   ModelFitStop,
   ModelFitCopy,
+  ModelFitWeight,       // the error model, as FitWeight
+  ModelFitCopyResults,  // as FitCopyResults
+  ModelFitSaveResults,  // as FitSaveResults
   ModelFitClose,
 
   Count

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "graph_port/recording_graph.h"
@@ -35,6 +36,7 @@ class MemoryPanels final : public Panels {
   void set_table(Ctl control, const TableContent& table) override;
   std::vector<bool> get_checks(Ctl control) const override;
   Graph* graph(Ctl control) override;
+  void set_choice_dimmed(Ctl control, int value, bool dimmed) override;
 
   // Checks or unchecks the box of a table row, as a user's toggle does (without the commit).
   void set_check(Ctl control, std::size_t row, bool checked);
@@ -43,6 +45,9 @@ class MemoryPanels final : public Panels {
   RecordingGraph& recording_graph(Ctl control) { return graphs_[control]; }
 
   bool is_dimmed(Ctl control) const { return dimmed_.contains(control); }
+  bool is_choice_dimmed(Ctl control, int value) const {
+    return dimmed_choices_.contains({control, value});
+  }
   bool is_visible(Ctl control) const { return !hidden_.contains(control); }
   bool is_menu_dimmed(MenuItem item) const { return dimmed_menu_.contains(item); }
   bool is_shown(PanelId panel) const { return shown_.contains(panel); }
@@ -56,6 +61,7 @@ class MemoryPanels final : public Panels {
   std::map<Ctl, TableContent> tables_;
   std::map<Ctl, RecordingGraph> graphs_;
   std::set<Ctl> dimmed_;
+  std::set<std::pair<Ctl, int>> dimmed_choices_;
   std::set<Ctl> hidden_;
   std::set<MenuItem> dimmed_menu_;
   std::set<PanelId> shown_;
@@ -108,6 +114,16 @@ class ScriptedPopups final : public Popups {
   std::vector<FileDialogRequest> file_requests_;
 };
 
+// A clipboard that keeps what was put there last.
+class MemoryClipboard final : public Clipboard {
+ public:
+  void set_text(std::string_view text) override { text_ = text; }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
 class CountingEventPump final : public EventPump {
  public:
   void process_pending() override {
@@ -131,6 +147,7 @@ struct MemoryUi {
   RecordingConsole console;
   ScriptedPopups popups;
   CountingEventPump events;
+  MemoryClipboard clipboard;
 
   MemoryUi() = default;
   explicit MemoryUi(std::function<void(std::string_view)> console_echo)
@@ -138,7 +155,9 @@ struct MemoryUi {
   MemoryUi(const MemoryUi&) = delete;
   MemoryUi& operator=(const MemoryUi&) = delete;
 
-  Ui ui() { return Ui{console, popups, panels, main_graph, profile_graph, events, nullptr, {}}; }
+  Ui ui() {
+    return Ui{console, popups, panels, main_graph, profile_graph, events, nullptr, &clipboard, {}};
+  }
 };
 
 }  // namespace kv

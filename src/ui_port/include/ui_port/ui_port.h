@@ -63,6 +63,13 @@ struct TableContent {
   std::vector<TableRow> rows;
 };
 
+// The system's clipboard: text put there can be pasted into other programs.
+class Clipboard {
+ public:
+  virtual ~Clipboard() = default;
+  virtual void set_text(std::string_view text) = 0;
+};
+
 // Values, dimming and visibility of panel controls; showing, hiding and printing panels.
 class Panels {
  public:
@@ -85,6 +92,8 @@ class Panels {
   virtual std::vector<bool> get_checks(Ctl control) const = 0;
   // The graph of a plot control; nullptr when the control is no plot.
   virtual Graph* graph(Ctl control) = 0;
+  // Dims or undims the item of a selector that carries `value` (the selector stays usable).
+  virtual void set_choice_dimmed(Ctl /*control*/, int /*value*/, bool /*dimmed*/) {}
 };
 
 // Lets a long computation keep the window alive.
@@ -106,6 +115,8 @@ struct Ui {
   EventPump& events;
   // Where solver runs go; without it they run at once on the caller's thread.
   BackgroundTasks* tasks = nullptr;
+  // Where copied results go; without it nothing can be copied.
+  Clipboard* clipboard = nullptr;
   // The fits of this window's session, made by the commands at their first fit.
   std::shared_ptr<KeptFits> kept_fits;
 };

@@ -1,0 +1,29 @@
+// Profile-likelihood intervals put into a fit's report: every free parameter profiled from the
+// optimum (and from the distinct minima the report names) within a budget of model
+// evaluations, the pieces and the cuts by the limits taken into the report, and notes where a
+// profile fell back to the linear interval or met a lower sum of squares.
+#pragma once
+
+#include <vector>
+
+#include "fit/fit_report.h"
+#include "fit/least_squares.h"
+#include "state/run_control.h"
+
+namespace kv {
+
+struct ProfileSettings {
+  const LeastSquaresProblem* problem = nullptr;  // the fit's problem, weights included
+  std::vector<double> best;                      // the optimum of the free parameters
+  double best_sum_of_squares = 0.0;
+  int fit_evaluations = 0;  // the profiles may cost cost_factor times these (at least 100)
+  int cost_factor = 20;
+  int threads = 2;
+  const RunControl* control = nullptr;
+};
+
+// Replaces the linear intervals of the report's free parameters by their profile intervals,
+// where the profile ends within the budget, and sets the interval method to profile.
+void add_profile_intervals(FitReport& report, const ProfileSettings& settings);
+
+}  // namespace kv
