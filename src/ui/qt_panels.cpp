@@ -13,6 +13,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -21,6 +22,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "ui/fields.h"
 #include "ui/qt_graph.h"
@@ -88,6 +90,7 @@ void QtPanels::build_lazy(PanelId panel) const {
     building_ = true;
     build();
     building_ = was_building;
+    settle_new_fields();
     return;
   }
 }
@@ -125,6 +128,51 @@ void QtPanels::add_menu_item(MenuItem item, QAction* action) {
 }
 
 QWidget* QtPanels::widget(Ctl control) const { return entry(control).widget; }
+
+QString QtPanels::caption(Ctl control) const {
+  const Entry& e = entry(control);
+  if (!e.label) return {};
+  QString text = e.label->text();
+  text.remove(QLatin1Char('&'));
+  return text.trimmed();
+}
+
+std::optional<FieldValue> QtPanels::field_value(Ctl control) const {
+  const Entry& e = controls_[static_cast<std::size_t>(control)];
+  if (!e.widget) return std::nullopt;
+  switch (e.kind) {
+    case ControlKind::Number:
+      return static_cast<NumberField*>(e.widget)->value();
+    case ControlKind::Text:
+      return static_cast<TextField*>(e.widget)->storedText().toStdString();
+    case ControlKind::Integer:
+    case ControlKind::Choice:
+    case ControlKind::Switch:
+      return get_int(control);
+    default:
+      return std::nullopt;
+  }
+}
+
+void QtPanels::settle(Ctl control) {
+  settled_[static_cast<std::size_t>(control)] = field_value(control);
+}
+
+void QtPanels::settle_new_fields() const {
+  for (std::size_t i = 0; i < kControls; ++i) {
+    if (!settled_[i]) settled_[i] = field_value(static_cast<Ctl>(i));
+  }
+}
+
+std::optional<FieldValue> QtPanels::take_change(Ctl control) {
+  auto& settled = settled_[static_cast<std::size_t>(control)];
+  std::optional<FieldValue> now = field_value(control);
+  if (!now || !settled || *now == *settled) {
+    settled = std::move(now);
+    return std::nullopt;
+  }
+  return std::exchange(settled, std::move(now));
+}
 ControlKind QtPanels::kind(Ctl control) const { return entry(control).kind; }
 QWidget* QtPanels::panel(PanelId panel) const {
   build_lazy(panel);
@@ -245,6 +293,7 @@ double QtPanels::get_number(Ctl control) const {
 }
 
 void QtPanels::set_number(Ctl control, double value) {
+  const auto resettle = qScopeGuard([this, control] { settle(control); });
   Entry& e = entry(control);
   if (!e.widget) return;
   switch (e.kind) {
@@ -288,6 +337,7 @@ int QtPanels::get_int(Ctl control) const {
 }
 
 void QtPanels::set_int(Ctl control, int value) {
+  const auto resettle = qScopeGuard([this, control] { settle(control); });
   Entry& e = entry(control);
   if (!e.widget) return;
   switch (e.kind) {
@@ -336,6 +386,7 @@ std::string QtPanels::get_text(Ctl control) const {
 }
 
 void QtPanels::set_text(Ctl control, std::string_view text) {
+  const auto resettle = qScopeGuard([this, control] { settle(control); });
   Entry& e = entry(control);
   if (!e.widget) return;
   const QString value = to_qstring(text);
