@@ -122,6 +122,7 @@ int main(int argc, char** argv) {
   // The scripted session answers its own popups: no dialog waits for a user.
   kv::ScriptedPopups scripted_popups;
   kv::qt::MainWindow window(*state, parser.isSet(tour) ? &scripted_popups : nullptr);
+  window.stop_on_signals();
   window.start_up();
 
   // A normal window of 1366 x 768 where the screen has room for it; on a smaller screen

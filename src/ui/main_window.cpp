@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <csignal>
 
 #include "commands/dispatch.h"
 #include "commands/menu_commands.h"
@@ -32,6 +33,7 @@
 #include "ui/legible_palette.h"
 #include "ui/panel_layout.h"
 #include "ui/recording_import_window.h"
+#include "ui/stop_signal_notifier.h"
 
 namespace kv::qt {
 namespace {
@@ -373,6 +375,22 @@ void MainWindow::run_menu_command(MenuItem item) {
       kv::menu_command(state_, *ui_, item);
       update_curve_table();
   }
+}
+
+void MainWindow::stop_on_signals() {
+  auto* notifier = new StopSignalNotifier(this);
+  notifier->on_signal = [this](int signal_number) { handle_stop_signal(signal_number); };
+}
+
+void MainWindow::handle_stop_signal(int signal_number) {
+  if (signal_number == SIGINT && tasks_->is_busy()) {
+    tasks_->stop();
+    return;
+  }
+  quitting_ = true;
+  state_.STOPFIT = 1;
+  tasks_->stop();  // the window's end waits for the worker; its results are not kept
+  QCoreApplication::exit(128 + signal_number);
 }
 
 void MainWindow::open_recent(const QString& path) {

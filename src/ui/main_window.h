@@ -51,6 +51,14 @@ class MainWindow final : public QMainWindow {
   // parameters changed since they were last read or written.
   void run_menu_command(MenuItem item);
 
+  // From now on SIGINT, SIGTERM and SIGHUP reach handle_stop_signal through the event loop.
+  void stop_on_signals();
+  // SIGINT during a run or fit stops it, as the Stop button does. SIGINT when idle, SIGTERM
+  // and SIGHUP end the program with status 128 + the signal's number: a run or fit going on
+  // is stopped and waited for, nothing is asked and nothing is written (parameter edits not
+  // saved stay unsaved, files stay as they were).
+  void handle_stop_signal(int signal_number);
+
   // Whether parameter fields were changed since the parameters were last read or written.
   bool has_unsaved_parameters() const { return unsaved_parameters_; }
 
