@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 
+#include "commands/model_temperatures.h"
 #include "commands/show_views.h"
 #include "io/charge_file.h"
 #include "models/charge_profile.h"
@@ -85,6 +86,7 @@ void BuildMainPanel(ModelState& state, Ui& ui) {
   set_enabled(panels, Ctl::MainPnpPx, pnp_profile);
   set_enabled(panels, Ctl::MainPnpCx, pnp_profile);
   set_enabled(panels, Ctl::MainList, model == BARRIER_MODEL || is_pnp);
+  show_model_temperature(state, panels);
   panels.set_visible(Ctl::MainPoreVoltage, model == WOODHULL_MODEL || model == BARRIER_MODEL);
   // Only the Woodhull model has a blocked current, and with it a second reversal potential.
   panels.set_visible(Ctl::MainVrevBlocked, model == WOODHULL_MODEL);

@@ -30,4 +30,24 @@ std::string model_temperature_note(int model) {
   }
 }
 
+double pnp_list_temperature_K(const ParamList& list) {
+  return list.pnp_real4 > 0.0 ? list.pnp_real4 : kPnpDefaultTemperature_K;
+}
+
+void show_model_temperature(const ModelState& state, Panels& panels) {
+  const bool own = state.MODEL == PNP_MODEL;
+  if (own) {
+    const int list = state.current_parameter;
+    panels.set_number(Ctl::MainTemperature, pnp_list_temperature_K(state.list(list)));
+    panels.set_text(Ctl::MainTemperatureNote,
+                    "PNP list " + std::to_string(list) +
+                        "'s own temperature (PNP parameters); the main temperature is " +
+                        kelvin(state.temperature) + ".");
+  } else {
+    panels.set_number(Ctl::MainTemperature, state.temperature);
+  }
+  panels.set_dimmed(Ctl::MainTemperature, own);
+  panels.set_visible(Ctl::MainTemperatureNote, own);
+}
+
 }  // namespace kv

@@ -485,6 +485,7 @@ QWidget* MainWindow::build_left_column(QWidget* parent) {
       {{"1", 1}, {"2", 2}, {"3", 3}, {"4", 4}, {"5", 5}, {"6", 6}, {"7", 7}, {"8", 8}, {"9", 9}});
   form.pairs(QStringLiteral("Temperature (K)"), {Ctl::MainTemperature, ControlKind::Number},
              QStringLiteral("Pore V (V)"), {Ctl::MainPoreVoltage, ControlKind::Number});
+  form.remark(Ctl::MainTemperatureNote)->hide();
   layout->addWidget(selectors);
 
   model_area_ = new QStackedWidget(column);

@@ -345,6 +345,16 @@ QLabel* FormGrid::remark(const QString& text) {
   return label;
 }
 
+QLabel* FormGrid::remark(Ctl control) {
+  auto* label = static_cast<QLabel*>(make_control(panels_, control, ControlKind::Label, owner_));
+  label->setTextFormat(Qt::PlainText);
+  label->setFont(small_font(label->font()));
+  label->setWordWrap(true);
+  grid_->addWidget(label, row_, 0, 1, 4);
+  ++row_;
+  return label;
+}
+
 void FormGrid::pair(const QString& label, Field field) {
   auto* name = new QLabel(label, owner_);
   grid_->addWidget(name, row_, 0);

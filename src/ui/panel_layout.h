@@ -72,6 +72,7 @@ class FormGrid {
   void pair(const QString& label, Field field);
   void note(const QStringList& texts);  // small grey notes under the controls of a row
   QLabel* remark(const QString& text);  // a small line across the whole grid
+  QLabel* remark(Ctl control);          // the same, its text written by the core
   int next_row() const { return row_; }
 
  private:
