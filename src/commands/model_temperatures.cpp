@@ -39,10 +39,9 @@ void show_model_temperature(const ModelState& state, Panels& panels) {
   if (own) {
     const int list = state.current_parameter;
     panels.set_number(Ctl::MainTemperature, pnp_list_temperature_K(state.list(list)));
-    panels.set_text(Ctl::MainTemperatureNote,
-                    "PNP list " + std::to_string(list) +
-                        "'s own temperature (PNP parameters); the main temperature is " +
-                        kelvin(state.temperature) + ".");
+    panels.set_text(Ctl::MainTemperatureNote, "PNP list " + std::to_string(list) +
+                                                  "'s own setting; the main temperature is " +
+                                                  kelvin(state.temperature) + ".");
   } else {
     panels.set_number(Ctl::MainTemperature, state.temperature);
   }

@@ -23,6 +23,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <csignal>
+#include <tuple>
 
 #include "commands/dispatch.h"
 #include "commands/menu_commands.h"
@@ -152,6 +153,7 @@ MainWindow::MainWindow(ModelState& state, Popups* popups, bool echo_console)
     limits->on_close = [this] { control_event(Ctl::LimClose, EVENT_COMMIT); };
     return limits;
   });
+  set_initial_fit_limits(*panels_);
 
   set_help_tooltips();
   QApplication::setPalette(legible_palette(QApplication::palette()));
@@ -227,10 +229,20 @@ void MainWindow::show_console() {
 }
 
 // A run still going on is stopped and waited for while the solver runner it uses still exists.
-MainWindow::~MainWindow() { delete tasks_; }
+MainWindow::~MainWindow() {
+  if (tasks_->is_busy()) run_status_->set_busy(false);  // the busy cursor is the program's
+  delete tasks_;
+}
 
 void MainWindow::start_up() {
   state_.proj_dir = QDir::currentPath().toStdString();
+  // The page of the model the program opens in is made before start-up shows the window, so
+  // that the window is laid out once, with it.
+  static constexpr PanelId kModelPages[] = {PanelId::Woodhull, PanelId::Barrier, PanelId::Pnp,
+                                            PanelId::Ghk};
+  if (state_.MODEL >= WOODHULL_MODEL && state_.MODEL <= GHK_MODEL) {
+    panels_->panel(kModelPages[state_.MODEL - WOODHULL_MODEL]);
+  }
   kv::start_up(state_, *ui_);
   panels_->settle_new_fields();
   set_unsaved(false);
@@ -490,15 +502,23 @@ QWidget* MainWindow::build_left_column(QWidget* parent) {
 
   model_area_ = new QStackedWidget(column);
   p.set_model_area(model_area_);
-  const std::pair<PanelId, QWidget*> pages[] = {
-      {PanelId::Woodhull, build_woodhull_panel(p, model_area_)},
-      {PanelId::Barrier, build_barrier_panel(p, model_area_)},
-      {PanelId::Pnp, build_pnp_panel(p, model_area_)},
-      {PanelId::Ghk, build_ghk_panel(p, model_area_)},
+  // A model's page is made when the model is first shown, or one of its fields first read or
+  // written: start-up builds only the page of the model it opens in.
+  using PageBuilder = QWidget* (*)(QtPanels&, QWidget*);
+  const std::tuple<PanelId, Ctl, Ctl, PageBuilder> pages[] = {
+      {PanelId::Woodhull, Ctl::WoodPermeantName, Ctl::BarIon1Name, build_woodhull_panel},
+      {PanelId::Barrier, Ctl::BarIon1Name, Ctl::PnpBaseline, build_barrier_panel},
+      {PanelId::Pnp, Ctl::PnpBaseline, Ctl::GhkIon1Name, build_pnp_panel},
+      {PanelId::Ghk, Ctl::GhkIon1Name, Ctl::ParamListNumber, build_ghk_panel},
   };
-  for (const auto& [id, page] : pages) {
-    model_area_->addWidget(page);
-    p.add_panel(id, page);
+  for (const auto& [id, first, next, build] : pages) {
+    const Ctl last = static_cast<Ctl>(static_cast<int>(next) - 1);
+    p.add_lazy_panel(id, first, last, [this, id = id, build = build] {
+      QWidget* page = build(*panels_, model_area_);
+      model_area_->addWidget(page);
+      panels_->add_panel(id, page);
+      set_help_tooltips();
+    });
   }
   auto* scroll = new QScrollArea(column);
   scroll->setWidget(model_area_);

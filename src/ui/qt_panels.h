@@ -123,6 +123,11 @@ class QtPanels final : public QObject, public Panels {
   Entry& slot(Ctl control) { return controls_[static_cast<std::size_t>(control)]; }
   // Making a panel changes no value the panels hold, so readers may make it.
   void build_lazy(Ctl control) const;
+  // Whether the control belongs to a panel window still to be made. Values, dimming and
+  // visibility written to such a control are held until the window is made, and reading a
+  // value held gives it back without making the window.
+  bool is_deferred(Ctl control) const;
+  void apply_deferred(Ctl first, Ctl last) const;
   void build_lazy(PanelId panel) const;
   void connect_commit(Ctl control, QWidget* widget, ControlKind kind);
   void watch_right_clicks(QWidget* widget);
@@ -138,6 +143,12 @@ class QtPanels final : public QObject, public Panels {
   QStackedWidget* model_area_ = nullptr;
   mutable std::vector<LazyPanel> lazy_panels_;
   mutable bool building_ = false;
+  // Per control of a panel window still to be made: what was written to it.
+  struct Deferred {
+    std::optional<FieldValue> value;
+    std::optional<bool> dimmed, visible;
+  };
+  mutable std::array<Deferred, kControls> deferred_{};
   // Per field, the value before the user's next edit (see take_change).
   mutable std::array<std::optional<FieldValue>, kControls> settled_{};
 };

@@ -33,11 +33,10 @@ TEST_F(ModelTemperature, PnpShowsEachListsOwnTemperatureAndTheOtherModelsTheMain
   EXPECT_DOUBLE_EQ(shown(), 310.0);
   EXPECT_FALSE(is_editable());
   EXPECT_FALSE(note()->isHidden());
-  EXPECT_EQ(note()->text(),
-            "PNP list 1's own temperature (PNP parameters); the main temperature is 300.00 K.");
+  EXPECT_EQ(note()->text(), "PNP list 1's own setting; the main temperature is 300.00 K.");
   choose_list(2);
   EXPECT_DOUBLE_EQ(shown(), 296.15);
-  EXPECT_TRUE(note()->text().startsWith("PNP list 2's own temperature"));
+  EXPECT_TRUE(note()->text().startsWith("PNP list 2's own setting"));
 
   // A new setting in the PNP parameters window shows at once.
   enter(Ctl::ParamPnpReal4, "305");
