@@ -1,7 +1,7 @@
 #include "panels/curve_table.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -17,10 +17,12 @@ struct Column {
   std::size_t points = 0;
 };
 
-std::string shortest(double value) {
+// Twelve significant digits: a simulated ramp's voltages, built by adding steps, read -90 and not
+// -90.00000000000001, and every digit a model can claim is kept.
+std::string simulated_text(double value) {
   char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
+  std::snprintf(text, sizeof text, "%.12g", value);
+  return text;
 }
 
 void add_measured(const ModelState& s, std::vector<Column>& columns) {
@@ -73,7 +75,7 @@ void add_simulated(const SimulatedCurve& c, std::vector<Column>& columns) {
   const auto n = static_cast<std::size_t>(std::min(c.n, kMaxSimulatedPoints));
   const auto add = [&](const char* header, const SimArray& values) {
     columns.push_back({std::string(c.name) + " " + header,
-                       [&values](std::size_t i) { return shortest(values[i]); }, n});
+                       [&values](std::size_t i) { return simulated_text(values[i]); }, n});
   };
   add("V (mV)", c.x);
   switch (c.type) {

@@ -12,8 +12,9 @@ namespace kv {
 // Columns of the curves held: the measured curve (currents, blocked currents and blocker
 // concentrations or fluxes by its kind, and the SD of the currents where it carries them),
 // then the simulated curve and the previous curve by their types. Voltages in mV, currents in
-// pA, fluxes in million ions per second, concentrations in M; every number as the shortest
-// text that reads back as the value held. A curve shorter than the longest leaves its cells
+// pA, fluxes in million ions per second, concentrations in M; measured numbers as the shortest
+// text that reads back as the value held, simulated ones to twelve significant digits. A curve
+// shorter than the longest leaves its cells
 // empty below its last point. No curve held: no columns and no rows.
 TableContent curve_table(const ModelState& state);
 

@@ -25,7 +25,7 @@ TEST(CurveTable, ColumnsPerCurveWithEmptyCellsBelowTheShorterCurve) {
   }
   s->DATATYPE = CURVE_CURRENT;
   s->num_simulated_pts = 2;
-  s->x[0] = -100.0;
+  s->x[0] = -100.00000000000001;  // a ramp built by adding steps
   s->x[1] = 100.0;
   s->current[0] = -1.0 / 3.0;
   s->current[1] = 12.0;
@@ -34,7 +34,7 @@ TEST(CurveTable, ColumnsPerCurveWithEmptyCellsBelowTheShorterCurve) {
   EXPECT_EQ(table.headers, (Headers{"Measured V (mV)", "Measured I (pA)", "Measured blocked I (pA)",
                                     "Simulated V (mV)", "Simulated I (pA)"}));
   ASSERT_EQ(table.rows.size(), 3u);
-  EXPECT_EQ(table.rows[0].cells, (Headers{"-100", "-0.1", "-2.5", "-100", "-0.3333333333333333"}));
+  EXPECT_EQ(table.rows[0].cells, (Headers{"-100", "-0.1", "-2.5", "-100", "-0.333333333333"}));
   EXPECT_EQ(table.rows[2].cells, (Headers{"0", "0.1", "-2.5", "", ""}));
 
   const std::string text = tab_separated(table);

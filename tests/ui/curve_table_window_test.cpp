@@ -28,7 +28,7 @@ TEST_F(CurveTableWindowTest, ShowsTheCurvesFollowsARunAndCopiesAsTabSeparatedTex
   const int simulated_current = model->columnCount() - 1;
   EXPECT_EQ(model->headerData(simulated_current, Qt::Horizontal).toString(), "Simulated I (pA)");
   const double first_current = model->index(0, simulated_current).data().toDouble();
-  EXPECT_DOUBLE_EQ(first_current, state->current[0]);
+  EXPECT_NEAR(first_current, state->current[0], 1e-11 * std::abs(first_current));  // 12 digits
 
   // Ten times the channel density: a tenth of the current through each channel, shown by the
   // open table as soon as the run ends.
@@ -40,7 +40,7 @@ TEST_F(CurveTableWindowTest, ShowsTheCurvesFollowsARunAndCopiesAsTabSeparatedTex
 
   EXPECT_EQ(model->headerData(columns - 1, Qt::Horizontal).toString(), "Previous I (pA)");
   EXPECT_NEAR(model->index(0, simulated_current).data().toDouble(), first_current / 10,
-              1e-12 * std::abs(first_current));
+              1e-11 * std::abs(first_current));
 
   const QString copied = table->copy_to_clipboard();
   EXPECT_EQ(QApplication::clipboard()->text(), copied);
