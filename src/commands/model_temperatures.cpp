@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "state/codes.h"
+#include "state/model_state.h"
+#include "ui_port/ui_port.h"
 
 namespace kv {
 namespace {

@@ -4,10 +4,12 @@
 
 #include <string>
 
-#include "state/model_state.h"
-#include "ui_port/ui_port.h"
-
 namespace kv {
+
+// Declared only: the solver programs' tests read the constants below without the panels.
+struct ModelState;
+struct ParamList;
+class Panels;
 
 // The barrier solver computes at a fixed temperature; the Woodhull model's unblocked curve
 // comes from it.
