@@ -11,10 +11,11 @@
 #include "commands/main_panel.h"
 #include "commands/menu_commands.h"
 #include "commands/model_fit_commands.h"
+#include "commands/model_runs.h"
+#include "commands/model_temperatures.h"
 #include "commands/processing_commands.h"
 #include "commands/run_ghk.h"
 #include "commands/show_views.h"
-#include "commands/model_runs.h"
 #include "panels/bindings.h"
 #include "panels/fit_limits.h"
 
@@ -58,7 +59,15 @@ void show_flux(C& c) {
   }
 }
 
-void switch_list(C& c) { switch_parameter_list(c.state, c.ui.panels, c.control); }
+void switch_list(C& c) {
+  switch_parameter_list(c.state, c.ui.panels, c.control);
+  show_model_temperature(c.state, c.ui.panels);
+}
+// The list's own PNP temperature, shown on the main panel while the PNP model is active.
+void pnp_temperature(C& c) {
+  c.state.list(c.state.current_parameter).pnp_real4 = c.ui.panels.get_number(Ctl::ParamPnpReal4);
+  show_model_temperature(c.state, c.ui.panels);
+}
 // Energies and valences drawn in the barrier profile.
 void redraw_barrier_profile(C& c) { redraw_profile(c.state, c.ui); }
 void order_outer(C& c) { order_barrier_positions(c.state, c.ui, BarrierPosition::Outer); }
@@ -84,6 +93,7 @@ const CommandRow kCommandRows[] = {
     {Ctl::MainModel,         [](C& c) { FxnModelMode(c.state, c.ui); }},
     {Ctl::MainList,          switch_list},
     {Ctl::ParamListNumber,   switch_list},
+    {Ctl::ParamPnpReal4,     pnp_temperature},
     {Ctl::MainTemperature,   [](C& c) { FxnTemp(c.state, c.ui); }},
     {Ctl::MainPoreVoltage,   [](C& c) { FxnBarrierPoreV(c.state, c.ui); }},
     {Ctl::MainRunGhk,        [](C& c) { button_run_ghk(c.state, c.ui); }},

@@ -2,6 +2,7 @@
 #include "commands/field_callbacks.h"
 
 #include "commands/main_panel.h"
+#include "commands/model_temperatures.h"
 #include "commands/show_views.h"
 #include "models/charge_profile.h"
 #include "panels/bindings.h"
@@ -16,6 +17,7 @@ constexpr double kPositionGap = 0.01;  // fraction of the field between neighbou
 void FxnTemp(ModelState& state, Ui& ui) {
   state.temperature = ui.panels.get_number(Ctl::MainTemperature);  // K
   if (state.active_model == ModelKind::Woodhull || state.active_model == ModelKind::Barrier) BuildMainPanel(state, ui);
+  show_model_temperature(state, ui.panels);
 }
 
 void FxnBarrierPoreV(ModelState& state, Ui& ui) {

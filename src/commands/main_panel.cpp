@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 
+#include "commands/model_temperatures.h"
 #include "commands/show_views.h"
 #include "io/charge_file.h"
 #include "models/charge_profile.h"
@@ -82,6 +83,7 @@ void BuildMainPanel(ModelState& state, Ui& ui) {
   set_enabled(panels, Ctl::MainPnpPx, pnp_profile);
   set_enabled(panels, Ctl::MainPnpCx, pnp_profile);
   set_enabled(panels, Ctl::MainList, model == ModelKind::Barrier || is_pnp);
+  show_model_temperature(state, panels);
   panels.set_visible(Ctl::MainPoreVoltage, model == ModelKind::Woodhull || model == ModelKind::Barrier);
   // Only the Woodhull model has a blocked current, and with it a second reversal potential.
   panels.set_visible(Ctl::MainVrevBlocked, model == ModelKind::Woodhull);

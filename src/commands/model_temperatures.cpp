@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "state/codes.h"
+#include "state/model_state.h"
+#include "ui_port/ui_port.h"
 
 namespace kv {
 namespace {
@@ -28,6 +30,25 @@ std::string model_temperature_note(ModelKind model) {
     default:
       return "Temperature: the main panel's.";
   }
+}
+
+double pnp_list_temperature_K(const ParamList& list) {
+  return list.pnp_real4 > 0.0 ? list.pnp_real4 : kPnpDefaultTemperature_K;
+}
+
+void show_model_temperature(const ModelState& state, Panels& panels) {
+  const bool own = state.active_model == ModelKind::Pnp;
+  if (own) {
+    const int list = state.current_parameter;
+    panels.set_number(Ctl::MainTemperature, pnp_list_temperature_K(state.list(list)));
+    panels.set_text(Ctl::MainTemperatureNote, "PNP list " + std::to_string(list) +
+                                                  "'s own setting; the main temperature is " +
+                                                  kelvin(state.temperature) + ".");
+  } else {
+    panels.set_number(Ctl::MainTemperature, state.temperature);
+  }
+  panels.set_dimmed(Ctl::MainTemperature, own);
+  panels.set_visible(Ctl::MainTemperatureNote, own);
 }
 
 }  // namespace kv

@@ -122,14 +122,16 @@ int main(int argc, char** argv) {
   // The scripted session answers its own popups: no dialog waits for a user.
   kv::ScriptedPopups scripted_popups;
   kv::qt::MainWindow window(*state, parser.isSet(tour) ? &scripted_popups : nullptr);
-  window.start_up();
-
+  window.stop_on_signals();
   // A normal window of 1366 x 768 where the screen has room for it; on a smaller screen
-  // the window fills the screen.
+  // the window fills the screen. Sized before start-up shows it, so that it is laid out and
+  // its graphs drawn once, at that size.
   const QSize preferred(1366, 768);
   const QRect available = window.screen()->availableGeometry();
   window.resize(available.size().boundedTo(preferred));
   window.move(available.topLeft());
+  window.start_up();
+
   std::unique_ptr<FirstPaintWatcher> watcher;
   if (parser.isSet(exit_after_expose) || parser.isSet(screenshot)) {
     watcher = std::make_unique<FirstPaintWatcher>(window, clock, parser.value(screenshot));

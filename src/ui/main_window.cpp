@@ -19,17 +19,22 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <csignal>
+#include <tuple>
 
 #include "commands/dispatch.h"
 #include "commands/menu_commands.h"
 #include "commands/show_views.h"
+#include "panels/curve_table.h"
 #include "ui/fields.h"
 #include "ui/figure_export.h"
 #include "ui/legible_palette.h"
 #include "ui/panel_layout.h"
 #include "ui/recording_import_window.h"
+#include "ui/stop_signal_notifier.h"
 
 namespace kv::qt {
 namespace {
@@ -116,6 +121,7 @@ MainWindow::MainWindow(ModelState& state, Popups* popups, bool echo_console)
   panels_->add_panel(PanelId::Main, this);
   setCentralWidget(build_main_panel());
   build_menus();
+  update_undo_action();
 
   // The other panels, made when first needed and shown and hidden from then on.
   const auto lazy = [this](PanelId id, Ctl first, Ctl last, auto build) {
@@ -149,6 +155,7 @@ MainWindow::MainWindow(ModelState& state, Popups* popups, bool echo_console)
     limits->on_close = [this] { control_event(Ctl::LimClose, EVENT_COMMIT); };
     return limits;
   });
+  set_initial_fit_limits(*panels_);
 
   set_help_tooltips();
   QApplication::setPalette(legible_palette(QApplication::palette()));
@@ -179,7 +186,11 @@ MainWindow::MainWindow(ModelState& state, Popups* popups, bool echo_console)
 
   run_status_ = new RunStatus(this, statusBar(), *panels_, *tasks_,
                               {run_, undo_, recent_menu_->menuAction(), import_recording_});
-  tasks_->on_busy = [this](bool busy) { run_status_->set_busy(busy); };
+  tasks_->on_busy = [this](bool busy) {
+    run_status_->set_busy(busy);
+    // The run's curve is stored just after this; the table follows on the next turn.
+    if (!busy) QTimer::singleShot(0, this, [this] { update_curve_table(); });
+  };
   tasks_->on_progress = [this](const std::string& title, const RunProgress& progress) {
     run_status_->show_progress(title, progress);
   };
@@ -220,12 +231,22 @@ void MainWindow::show_console() {
 }
 
 // A run still going on is stopped and waited for while the solver runner it uses still exists.
-MainWindow::~MainWindow() { delete tasks_; }
+MainWindow::~MainWindow() {
+  if (tasks_->is_busy()) run_status_->set_busy(false);  // the busy cursor is the program's
+  delete tasks_;
+}
 
 void MainWindow::start_up() {
   state_.proj_dir = QDir::currentPath().toStdString();
+  // The page of the model the program opens in is made before start-up shows the window, so
+  // that the window is laid out once, with it.
+  static constexpr PanelId kModelPages[] = {PanelId::Woodhull, PanelId::Barrier, PanelId::Pnp,
+                                            PanelId::Ghk};
+  panels_->panel(kModelPages[model_code(state_.active_model) - model_code(ModelKind::Woodhull)]);
   kv::start_up(state_, *ui_);
+  panels_->settle_new_fields();
   set_unsaved(false);
+  update_undo_action();
 }
 
 // The title names the parameter file, marked while it has changes not yet saved.
@@ -240,24 +261,78 @@ void MainWindow::set_unsaved(bool unsaved) {
 void MainWindow::control_event(Ctl control, int event) {
   const bool is_commit = event == EVENT_COMMIT;
   const bool curve_step = is_commit && changes_measured_curve(control);
-  if (curve_step) history_.remember(state_);
+  if (curve_step) history_.remember_curve(state_);
+  std::optional<FieldValue> before;
+  if (is_commit) before = panels_->take_change(control);
+  const ModelKind model = state_.active_model;
+  const int list = state_.current_parameter;
   kv::control_event(state_, *ui_, control, event);
-  if (curve_step) {
-    history_.drop_if_unchanged(state_);
-    undo_->setEnabled(history_.can_undo());
+  if (curve_step) history_.drop_if_unchanged(state_);
+  if (is_commit && changes_parameters(*panels_, control)) {
+    if (before)
+      history_.remember_edit({control, std::move(*before), model, list}, unsaved_parameters_);
+    set_unsaved(true);
   }
-  if (is_commit && changes_parameters(*panels_, control)) set_unsaved(true);
+  update_undo_action();
+  update_curve_table();
 }
 
-void MainWindow::undo_measured_step() {
-  if (!history_.undo(state_)) return;
-  panels_->set_text(Ctl::MainDataFileName, state_.data_filename.view());
-  if (state_.RAWDATAIV) {
-    kv::show_measured_curve(state_, *ui_);
+void MainWindow::update_curve_table() {
+  if (curve_table_ && curve_table_->is_open()) curve_table_->update(kv::curve_table(state_));
+}
+
+void MainWindow::update_undo_action() {
+  const UndoHistory::Step* next = history_.next();
+  QString what;
+  if (next == nullptr || std::holds_alternative<MeasuredStore>(*next)) {
+    what = QStringLiteral("measured-curve change");
   } else {
-    kv::clear_main_graph(state_, *ui_);
+    const QString caption = panels_->caption(std::get<UndoHistory::FieldEdit>(*next).edit.control);
+    what = caption.isEmpty() ? QStringLiteral("parameter edit") : caption + QStringLiteral(" edit");
   }
-  undo_->setEnabled(history_.can_undo());
+  undo_->setText(QStringLiteral("&Undo %1").arg(what));
+  undo_->setEnabled(next != nullptr);
+}
+
+void MainWindow::undo_last_step() {
+  std::optional<UndoHistory::Step> step = history_.take_next();
+  if (!step) return;
+  if (auto* curve = std::get_if<MeasuredStore>(&*step)) {
+    static_cast<MeasuredStore&>(state_) = std::move(*curve);
+    panels_->set_text(Ctl::MainDataFileName, state_.data_filename.view());
+    if (state_.RAWDATAIV) {
+      kv::show_measured_curve(state_, *ui_);
+    } else {
+      kv::clear_main_graph(state_, *ui_);
+    }
+    update_curve_table();
+  } else {
+    const auto& field = std::get<UndoHistory::FieldEdit>(*step);
+    kv::undo_parameter_edit(state_, *ui_, field.edit);
+    set_unsaved(field.was_unsaved);
+    const QString caption = panels_->caption(field.edit.control);
+    if (!caption.isEmpty()) {
+      statusBar()->showMessage(
+          QStringLiteral("Undone: %1 is %2 again")
+              .arg(caption, QString::fromStdString(panels_->get_text(field.edit.control))),
+          kConsoleLineMilliseconds);
+    }
+  }
+  update_undo_action();
+}
+
+// The fields now hold what a file gave: edits of what they held before cannot be taken back.
+void MainWindow::parameters_read() {
+  history_.forget_edits();
+  set_unsaved(false);
+  update_undo_action();
+  remember_recent(QString::fromStdString(state_.paramfilename.str()));
+}
+
+void MainWindow::parameters_saved() {
+  history_.parameters_saved();
+  set_unsaved(false);
+  remember_recent(QString::fromStdString(state_.paramfilename.str()));
 }
 
 void MainWindow::run_active_model() {
@@ -282,28 +357,23 @@ bool MainWindow::offer_to_save(const char* before_what) {
   if (!answer) return false;
   if (*answer != 0) return true;
   if (!kv::menu_save_parameters(state_, *ui_)) return false;
-  set_unsaved(false);
-  remember_recent(QString::fromStdString(state_.paramfilename.str()));
+  parameters_saved();
   return true;
 }
 
 void MainWindow::run_menu_command(MenuItem item) {
-  const auto saved = [this](bool done) {
-    if (!done) return;
-    set_unsaved(false);
-    remember_recent(QString::fromStdString(state_.paramfilename.str()));
-  };
   switch (item) {
     case MenuItem::OpenParameters:
-      if (offer_to_save("opening another parameter file")) {
-        saved(kv::menu_openparameters(state_, *ui_));
+      if (offer_to_save("opening another parameter file") &&
+          kv::menu_openparameters(state_, *ui_)) {
+        parameters_read();
       }
       return;
     case MenuItem::WriteParameters:
-      saved(kv::menu_writeparameters(state_, *ui_));
+      if (kv::menu_writeparameters(state_, *ui_)) parameters_saved();
       return;
     case MenuItem::SaveParameters:
-      saved(kv::menu_save_parameters(state_, *ui_));
+      if (kv::menu_save_parameters(state_, *ui_)) parameters_saved();
       return;
     case MenuItem::Quit:
       // One question: Save / Discard / Cancel when parameters are unsaved, else whether to quit.
@@ -314,15 +384,28 @@ void MainWindow::run_menu_command(MenuItem item) {
       return;
     default:
       kv::menu_command(state_, *ui_, item);
+      update_curve_table();
   }
+}
+
+void MainWindow::stop_on_signals() {
+  auto* notifier = new StopSignalNotifier(this);
+  notifier->on_signal = [this](int signal_number) { handle_stop_signal(signal_number); };
+}
+
+void MainWindow::handle_stop_signal(int signal_number) {
+  if (signal_number == SIGINT && tasks_->is_busy()) {
+    tasks_->stop();
+    return;
+  }
+  quitting_ = true;
+  tasks_->stop();  // the window's end waits for the worker; its results are not kept
+  QCoreApplication::exit(128 + signal_number);
 }
 
 void MainWindow::open_recent(const QString& path) {
   if (!offer_to_save("opening another parameter file")) return;
-  if (kv::open_parameter_file(state_, *ui_, path.toStdString())) {
-    set_unsaved(false);
-    remember_recent(path);
-  }
+  if (kv::open_parameter_file(state_, *ui_, path.toStdString())) parameters_read();
 }
 
 QStringList MainWindow::recent_files() const {
@@ -412,19 +495,28 @@ QWidget* MainWindow::build_left_column(QWidget* parent) {
       {{"1", 1}, {"2", 2}, {"3", 3}, {"4", 4}, {"5", 5}, {"6", 6}, {"7", 7}, {"8", 8}, {"9", 9}});
   form.pairs(QStringLiteral("Temperature (K)"), {Ctl::MainTemperature, ControlKind::Number},
              QStringLiteral("Pore V (V)"), {Ctl::MainPoreVoltage, ControlKind::Number});
+  form.remark(Ctl::MainTemperatureNote)->hide();
   layout->addWidget(selectors);
 
   model_area_ = new QStackedWidget(column);
   p.set_model_area(model_area_);
-  const std::pair<PanelId, QWidget*> pages[] = {
-      {PanelId::Woodhull, build_woodhull_panel(p, model_area_)},
-      {PanelId::Barrier, build_barrier_panel(p, model_area_)},
-      {PanelId::Pnp, build_pnp_panel(p, model_area_)},
-      {PanelId::Ghk, build_ghk_panel(p, model_area_)},
+  // A model's page is made when the model is first shown, or one of its fields first read or
+  // written: start-up builds only the page of the model it opens in.
+  using PageBuilder = QWidget* (*)(QtPanels&, QWidget*);
+  const std::tuple<PanelId, Ctl, Ctl, PageBuilder> pages[] = {
+      {PanelId::Woodhull, Ctl::WoodPermeantName, Ctl::BarIon1Name, build_woodhull_panel},
+      {PanelId::Barrier, Ctl::BarIon1Name, Ctl::PnpBaseline, build_barrier_panel},
+      {PanelId::Pnp, Ctl::PnpBaseline, Ctl::GhkIon1Name, build_pnp_panel},
+      {PanelId::Ghk, Ctl::GhkIon1Name, Ctl::ParamListNumber, build_ghk_panel},
   };
-  for (const auto& [id, page] : pages) {
-    model_area_->addWidget(page);
-    p.add_panel(id, page);
+  for (const auto& [id, first, next, build] : pages) {
+    const Ctl last = static_cast<Ctl>(static_cast<int>(next) - 1);
+    p.add_lazy_panel(id, first, last, [this, id = id, build = build] {
+      QWidget* page = build(*panels_, model_area_);
+      model_area_->addWidget(page);
+      panels_->add_panel(id, page);
+      set_help_tooltips();
+    });
   }
   auto* scroll = new QScrollArea(column);
   scroll->setWidget(model_area_);
@@ -545,10 +637,11 @@ void MainWindow::build_menus() {
   import_recording_ = file->addAction(QStringLiteral("Import &recording\u2026"));
   connect(import_recording_, &QAction::triggered, this, [this] {
     // A recording's curve replaces the measured curve: Undo brings the old one back.
-    history_.remember(state_);
+    history_.remember_curve(state_);
     open_recording_import(state_, *ui_, this);
     history_.drop_if_unchanged(state_);
-    undo_->setEnabled(history_.can_undo());
+    update_undo_action();
+    update_curve_table();
   });
   file->addSeparator();
   add(file, MenuItem::ExportIvCurve, QStringLiteral("&Export I-V curve\u2026"),
@@ -572,12 +665,21 @@ void MainWindow::build_menus() {
   add(file, MenuItem::Quit, QStringLiteral("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
 
   QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
-  undo_ = edit->addAction(QStringLiteral("&Undo measured-curve change"));
+  undo_ = edit->addAction(QStringLiteral("&Undo"));
   undo_->setShortcut(QKeySequence::Undo);
-  undo_->setStatusTip(
-      QStringLiteral("Takes back the last smoothing, thinning or erasure of the measured curve."));
-  undo_->setEnabled(false);
-  connect(undo_, &QAction::triggered, this, [this] { undo_measured_step(); });
+  undo_->setStatusTip(QStringLiteral(
+      "Takes back the last parameter edit, or the last import, smoothing, thinning or erasure "
+      "of the measured curve."));
+  connect(undo_, &QAction::triggered, this, [this] { undo_last_step(); });
+  edit->addSeparator();
+  curve_table_action_ = edit->addAction(QStringLiteral("Data &table\u2026"));
+  curve_table_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+  curve_table_action_->setStatusTip(QStringLiteral(
+      "Shows the measured, simulated and previous curves as columns of numbers to copy."));
+  connect(curve_table_action_, &QAction::triggered, this, [this] {
+    if (!curve_table_) curve_table_ = std::make_unique<CurveTableWindow>(this);
+    curve_table_->show(kv::curve_table(state_));
+  });
 
   QMenu* model = menuBar()->addMenu(QStringLiteral("&Model"));
   run_ = model->addAction(QStringLiteral("&Run current model"));

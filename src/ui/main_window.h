@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "state/model_state.h"
-#include "ui/measured_history.h"
+#include "ui/curve_table_window.h"
 #include "ui/qt_background_tasks.h"
 #include "ui/qt_clipboard.h"
 #include "ui/qt_console.h"
@@ -16,6 +16,7 @@
 #include "ui/qt_panels.h"
 #include "ui/qt_popups.h"
 #include "ui/run_status.h"
+#include "ui/undo_history.h"
 
 class QAction;
 class QMenu;
@@ -51,11 +52,23 @@ class MainWindow final : public QMainWindow {
   // parameters changed since they were last read or written.
   void run_menu_command(MenuItem item);
 
+  // From now on SIGINT, SIGTERM and SIGHUP reach handle_stop_signal through the event loop.
+  void stop_on_signals();
+  // SIGINT during a run or fit stops it, as the Stop button does. SIGINT when idle, SIGTERM
+  // and SIGHUP end the program with status 128 + the signal's number: a run or fit going on
+  // is stopped and waited for, nothing is asked and nothing is written (parameter edits not
+  // saved stay unsaved, files stay as they were).
+  void handle_stop_signal(int signal_number);
+
   // Whether parameter fields were changed since the parameters were last read or written.
   bool has_unsaved_parameters() const { return unsaved_parameters_; }
 
-  // Edit > Undo: the measured curve as it was before the last smoothing, thinning or erasure.
+  // Edit > Undo: takes back the last parameter edit or measured-curve step (smoothing,
+  // thinning, erasure, import), newest first.
   QAction* undo_action() const { return undo_; }
+  // Edit > Data table: the curves held as columns of numbers, to read and copy.
+  QAction* curve_table_action() const { return curve_table_action_; }
+  CurveTableWindow* curve_table() const { return curve_table_.get(); }
   // Model > Run: presses the run button of the active model.
   QAction* run_action() const { return run_; }
   QAction* user_guide_action() const { return user_guide_; }
@@ -84,7 +97,13 @@ class MainWindow final : public QMainWindow {
   void set_help_tooltips();
   void control_event(Ctl control, int event);
   void run_active_model();
-  void undo_measured_step();
+  void undo_last_step();
+  void update_undo_action();
+  // Shows the curves held now in the data table, when it is open.
+  void update_curve_table();
+  // After parameters were read from or written to a file.
+  void parameters_read();
+  void parameters_saved();
   void show_user_guide();
   bool offer_to_save(const char* before_what);
   void open_recent(const QString& path);
@@ -112,6 +131,8 @@ class MainWindow final : public QMainWindow {
   QAction* save_main_graph_ = nullptr;
   QAction* save_profile_graph_ = nullptr;
   QAction* undo_ = nullptr;
+  QAction* curve_table_action_ = nullptr;
+  std::unique_ptr<CurveTableWindow> curve_table_;
   QAction* run_ = nullptr;
   QAction* user_guide_ = nullptr;
   QAction* import_recording_ = nullptr;
@@ -119,7 +140,7 @@ class MainWindow final : public QMainWindow {
   QPushButton* console_button_ = nullptr;  // bold while it holds lines not yet seen
   QMenu* recent_menu_ = nullptr;
   QWidget* user_guide_window_ = nullptr;
-  MeasuredHistory history_;
+  UndoHistory history_;
   bool unsaved_parameters_ = false;
   bool quitting_ = false;
 };

@@ -345,6 +345,16 @@ QLabel* FormGrid::remark(const QString& text) {
   return label;
 }
 
+QLabel* FormGrid::remark(Ctl control) {
+  auto* label = static_cast<QLabel*>(make_control(panels_, control, ControlKind::Label, owner_));
+  label->setTextFormat(Qt::PlainText);
+  label->setFont(small_font(label->font()));
+  label->setWordWrap(true);
+  grid_->addWidget(label, row_, 0, 1, 4);
+  ++row_;
+  return label;
+}
+
 void FormGrid::pair(const QString& label, Field field) {
   auto* name = new QLabel(label, owner_);
   grid_->addWidget(name, row_, 0);
@@ -531,6 +541,24 @@ PanelWindow* build_pnp_params_window(QtPanels& panels, QWidget* main_window) {
   return window;
 }
 
+// Starting limits of the PNP and barrier fits: the charges and positions a pore wall and a
+// 2-barrier profile usually take.
+void set_initial_fit_limits(QtPanels& panels) {
+  const std::pair<double, double> pnp[] = {{-5.0, 5.0}, {2.0, 10.0}, {0.0, 1.0}, {0.0, 1.0},
+                                           {-5.0, 5.0}, {0.0, 1.0},  {0.0, 1.0}, {-5.0, 5.0}};
+  const std::pair<double, double> barrier[] = {{0.0, 20.0}, {-20.0, 5.0}, {0.0, 20.0},
+                                               {0.0, 20.0}, {-20.0, 5.0}, {0.0, 20.0},
+                                               {0.0, 1.0},  {0.0, 1.0},   {0.0, 1.0}};
+  for (int k = 1; k <= 8; ++k) {
+    panels.set_number(pnp_limit_control(k, false), pnp[k - 1].first);
+    panels.set_number(pnp_limit_control(k, true), pnp[k - 1].second);
+  }
+  for (int k = 1; k <= 9; ++k) {
+    panels.set_number(barrier_limit_control(k, false), barrier[k - 1].first);
+    panels.set_number(barrier_limit_control(k, true), barrier[k - 1].second);
+  }
+}
+
 PanelWindow* build_fit_limits_window(QtPanels& panels, QWidget* main_window) {
   auto* window = new PanelWindow(main_window, QStringLiteral("Fit limits"));
   auto* layout = new QVBoxLayout(window->body());
@@ -538,18 +566,13 @@ PanelWindow* build_fit_limits_window(QtPanels& panels, QWidget* main_window) {
   layout->addLayout(groups);
 
   const auto limit_group = [&](const QString& title, const QStringList& names,
-                               const auto& control_of_pair,
-                               const std::vector<std::pair<double, double>>& initial) {
+                               const auto& control_of_pair) {
     auto* box = group(title, window);
     FormGrid form(panels, box, compact_grid(box));
     form.headers({QStringLiteral("Low"), QStringLiteral("High")});
     for (int k = 1; k <= names.size(); ++k) {
       const Ctl low = control_of_pair(k, false), high = control_of_pair(k, true);
       form.row(names[k - 1], {num(low), num(high)});
-      if (!initial.empty()) {
-        panels.set_number(low, initial[static_cast<std::size_t>(k - 1)].first);
-        panels.set_number(high, initial[static_cast<std::size_t>(k - 1)].second);
-      }
     }
     groups->addWidget(box, 0, Qt::AlignTop);
   };
@@ -562,40 +585,21 @@ PanelWindow* build_fit_limits_window(QtPanels& panels, QWidget* main_window) {
       QStringLiteral("Woodhull fit"),
       {QStringLiteral("Kd at 0 mV (M)"), QStringLiteral("Kd2"), QStringLiteral("z\u00b7\u03b4"),
        QStringLiteral("z"), QStringLiteral("\u03b4"), QStringLiteral("Scale")},
-      [&](int k, bool high) { return woodhull[k - 1][high ? 1 : 0]; }, {});
+      [&](int k, bool high) { return woodhull[k - 1][high ? 1 : 0]; });
 
-  // Starting limits of the PNP and barrier fits: the charges and positions a pore wall
-  // and a 2-barrier profile usually take.
   limit_group(QStringLiteral("PNP fit"),
               {QStringLiteral("Baseline (e-)"), QStringLiteral("Radius (\u00c5)"),
                QStringLiteral("Step 1 start"), QStringLiteral("Step 1 end"),
                QStringLiteral("Step 1 amplitude (e-)"), QStringLiteral("Step 2 start"),
                QStringLiteral("Step 2 end"), QStringLiteral("Step 2 amplitude (e-)")},
-              pnp_limit_control,
-              {{-5.0, 5.0},
-               {2.0, 10.0},
-               {0.0, 1.0},
-               {0.0, 1.0},
-               {-5.0, 5.0},
-               {0.0, 1.0},
-               {0.0, 1.0},
-               {-5.0, 5.0}});
+              pnp_limit_control);
   limit_group(QStringLiteral("Barrier fit"),
               {QStringLiteral("Ion 1 outer (kT)"), QStringLiteral("Ion 1 well (kT)"),
                QStringLiteral("Ion 1 inner (kT)"), QStringLiteral("Ion 2 outer (kT)"),
                QStringLiteral("Ion 2 well (kT)"), QStringLiteral("Ion 2 inner (kT)"),
                QStringLiteral("Outer position"), QStringLiteral("Well position"),
                QStringLiteral("Inner position")},
-              barrier_limit_control,
-              {{0.0, 20.0},
-               {-20.0, 5.0},
-               {0.0, 20.0},
-               {0.0, 20.0},
-               {-20.0, 5.0},
-               {0.0, 20.0},
-               {0.0, 1.0},
-               {0.0, 1.0},
-               {0.0, 1.0}});
+              barrier_limit_control);
 
   add_button_row(window, {close_button(panels, Ctl::LimClose, window)});
   return window;

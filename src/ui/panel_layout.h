@@ -72,6 +72,7 @@ class FormGrid {
   void pair(const QString& label, Field field);
   void note(const QStringList& texts);  // small grey notes under the controls of a row
   QLabel* remark(const QString& text);  // a small line across the whole grid
+  QLabel* remark(Ctl control);          // the same, its text written by the core
   int next_row() const { return row_; }
 
  private:
@@ -89,6 +90,9 @@ QWidget* build_ghk_panel(QtPanels& panels, QWidget* parent);
 
 PanelWindow* build_pnp_params_window(QtPanels& panels, QWidget* main_window);
 PanelWindow* build_fit_limits_window(QtPanels& panels, QWidget* main_window);
+// Writes the starting PNP and barrier fit limits; before the window is made, its fields hold
+// them until it is.
+void set_initial_fit_limits(QtPanels& panels);
 class QtGraph;
 
 // The Woodhull fit's seeds, settings and results; `residuals` becomes its residual plot.

@@ -13,6 +13,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -22,6 +23,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "ui/fields.h"
 #include "ui/qt_graph.h"
@@ -83,12 +85,15 @@ void QtPanels::build_lazy(PanelId panel) const {
   for (auto it = lazy_panels_.begin(); it != lazy_panels_.end(); ++it) {
     if (it->panel != panel) continue;
     const std::function<void()> build = std::move(it->build);
+    const Ctl first = it->first, last = it->last;
     lazy_panels_.erase(it);
     // Setting up the new widgets (ranges, first values) is not a user's commit.
     const bool was_building = building_;
     building_ = true;
     build();
+    apply_deferred(first, last);
     building_ = was_building;
+    settle_new_fields();
     return;
   }
 }
@@ -105,6 +110,26 @@ void QtPanels::build_lazy(Ctl control) const {
   }
   if (control < Ctl::ParamListNumber) return;
   while (!lazy_panels_.empty()) build_lazy(lazy_panels_.front().panel);
+}
+
+bool QtPanels::is_deferred(Ctl control) const {
+  if (controls_[static_cast<std::size_t>(control)].widget) return false;
+  return std::any_of(lazy_panels_.begin(), lazy_panels_.end(), [control](const LazyPanel& lazy) {
+    return control >= lazy.first && control <= lazy.last;
+  });
+}
+
+// What was written to the controls of a window while it was still to be made, written again
+// now that it is made.
+void QtPanels::apply_deferred(Ctl first, Ctl last) const {
+  auto* self = const_cast<QtPanels*>(this);  // the window is made on a reader's behalf
+  for (auto i = static_cast<std::size_t>(first); i <= static_cast<std::size_t>(last); ++i) {
+    Deferred held = std::exchange(deferred_[i], Deferred{});
+    const auto control = static_cast<Ctl>(i);
+    if (held.value) set_field(*self, control, *held.value);
+    if (held.dimmed) self->set_dimmed(control, *held.dimmed);
+    if (held.visible) self->set_visible(control, *held.visible);
+  }
 }
 
 const QtPanels::Entry& QtPanels::entry(Ctl control) const {
@@ -126,6 +151,51 @@ void QtPanels::add_menu_item(MenuItem item, QAction* action) {
 }
 
 QWidget* QtPanels::widget(Ctl control) const { return entry(control).widget; }
+
+QString QtPanels::caption(Ctl control) const {
+  const Entry& e = entry(control);
+  if (!e.label) return {};
+  QString text = e.label->text();
+  text.remove(QLatin1Char('&'));
+  return text.trimmed();
+}
+
+std::optional<FieldValue> QtPanels::field_value(Ctl control) const {
+  const Entry& e = controls_[static_cast<std::size_t>(control)];
+  if (!e.widget) return std::nullopt;
+  switch (e.kind) {
+    case ControlKind::Number:
+      return static_cast<NumberField*>(e.widget)->value();
+    case ControlKind::Text:
+      return static_cast<TextField*>(e.widget)->storedText().toStdString();
+    case ControlKind::Integer:
+    case ControlKind::Choice:
+    case ControlKind::Switch:
+      return get_int(control);
+    default:
+      return std::nullopt;
+  }
+}
+
+void QtPanels::settle(Ctl control) {
+  settled_[static_cast<std::size_t>(control)] = field_value(control);
+}
+
+void QtPanels::settle_new_fields() const {
+  for (std::size_t i = 0; i < kControls; ++i) {
+    if (!settled_[i]) settled_[i] = field_value(static_cast<Ctl>(i));
+  }
+}
+
+std::optional<FieldValue> QtPanels::take_change(Ctl control) {
+  auto& settled = settled_[static_cast<std::size_t>(control)];
+  std::optional<FieldValue> now = field_value(control);
+  if (!now || !settled || *now == *settled) {
+    settled = std::move(now);
+    return std::nullopt;
+  }
+  return std::exchange(settled, std::move(now));
+}
 ControlKind QtPanels::kind(Ctl control) const { return entry(control).kind; }
 QWidget* QtPanels::panel(PanelId panel) const {
   build_lazy(panel);
@@ -227,6 +297,11 @@ bool QtPanels::eventFilter(QObject* watched, QEvent* event) {
 }
 
 double QtPanels::get_number(Ctl control) const {
+  if (const auto& held = deferred_[static_cast<std::size_t>(control)].value;
+      held && is_deferred(control)) {
+    if (const auto* number = std::get_if<double>(&*held)) return *number;
+    if (const auto* whole = std::get_if<int>(&*held)) return *whole;
+  }
   const Entry& e = entry(control);
   if (!e.widget) return 0.0;
   switch (e.kind) {
@@ -246,6 +321,11 @@ double QtPanels::get_number(Ctl control) const {
 }
 
 void QtPanels::set_number(Ctl control, double value) {
+  if (is_deferred(control)) {
+    deferred_[static_cast<std::size_t>(control)].value = FieldValue(value);
+    return;
+  }
+  const auto resettle = qScopeGuard([this, control] { settle(control); });
   Entry& e = entry(control);
   if (!e.widget) return;
   switch (e.kind) {
@@ -267,6 +347,11 @@ void QtPanels::set_number(Ctl control, double value) {
 }
 
 int QtPanels::get_int(Ctl control) const {
+  if (const auto& held = deferred_[static_cast<std::size_t>(control)].value;
+      held && is_deferred(control)) {
+    if (const auto* whole = std::get_if<int>(&*held)) return *whole;
+    if (const auto* number = std::get_if<double>(&*held)) return round_to_int(*number);
+  }
   const Entry& e = entry(control);
   if (!e.widget) return 0;
   switch (e.kind) {
@@ -289,6 +374,11 @@ int QtPanels::get_int(Ctl control) const {
 }
 
 void QtPanels::set_int(Ctl control, int value) {
+  if (is_deferred(control)) {
+    deferred_[static_cast<std::size_t>(control)].value = FieldValue(value);
+    return;
+  }
+  const auto resettle = qScopeGuard([this, control] { settle(control); });
   Entry& e = entry(control);
   if (!e.widget) return;
   switch (e.kind) {
@@ -317,6 +407,12 @@ void QtPanels::set_int(Ctl control, int value) {
 }
 
 std::string QtPanels::get_text(Ctl control) const {
+  if (const auto& held = deferred_[static_cast<std::size_t>(control)].value;
+      held && is_deferred(control)) {
+    if (const auto* text = std::get_if<std::string>(&*held)) return *text;
+    if (const auto* number = std::get_if<double>(&*held))
+      return format_number(*number).toStdString();
+  }
   const Entry& e = entry(control);
   if (!e.widget) return {};
   switch (e.kind) {
@@ -337,6 +433,11 @@ std::string QtPanels::get_text(Ctl control) const {
 }
 
 void QtPanels::set_text(Ctl control, std::string_view text) {
+  if (is_deferred(control)) {
+    deferred_[static_cast<std::size_t>(control)].value = FieldValue(std::string(text));
+    return;
+  }
+  const auto resettle = qScopeGuard([this, control] { settle(control); });
   Entry& e = entry(control);
   if (!e.widget) return;
   const QString value = to_qstring(text);
@@ -456,6 +557,10 @@ std::vector<bool> QtPanels::get_checks(Ctl control) const {
 Graph* QtPanels::graph(Ctl control) { return entry(control).graph; }
 
 void QtPanels::set_dimmed(Ctl control, bool dimmed) {
+  if (is_deferred(control)) {
+    deferred_[static_cast<std::size_t>(control)].dimmed = dimmed;
+    return;
+  }
   Entry& e = entry(control);
   if (!e.widget) return;
   e.widget->setEnabled(!dimmed);
@@ -472,6 +577,10 @@ void QtPanels::set_choice_dimmed(Ctl control, int value, bool dimmed) {
 }
 
 void QtPanels::set_visible(Ctl control, bool visible) {
+  if (is_deferred(control)) {
+    deferred_[static_cast<std::size_t>(control)].visible = visible;
+    return;
+  }
   Entry& e = entry(control);
   if (!e.widget) return;
   e.widget->setVisible(visible);

@@ -4,10 +4,13 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
+#include "commands/parameter_edits.h"
 #include "ui_port/ui_port.h"
 
 class QAction;
@@ -63,6 +66,16 @@ class QtPanels final : public QObject, public Panels {
   QAction* menu_item(MenuItem item) const;
   // The model panel in front of the model area.
   QWidget* front_model_panel() const;
+  // The caption beside a control, without its mnemonic; empty when it has none.
+  QString caption(Ctl control) const;
+
+  // What a field held before the user's commit now being reported: the value the program
+  // wrote into it last, or the user's previous commit. Nothing when the commit left the value
+  // as it was or the control holds no value (buttons, displays).
+  std::optional<FieldValue> take_change(Ctl control);
+  // Fields made since the last call take the values they now hold as their settled values
+  // (once the window is filled; panel windows made later do it themselves).
+  void settle_new_fields() const;
 
   double get_number(Ctl control) const override;
   void set_number(Ctl control, double value) override;
@@ -111,11 +124,19 @@ class QtPanels final : public QObject, public Panels {
   Entry& slot(Ctl control) { return controls_[static_cast<std::size_t>(control)]; }
   // Making a panel changes no value the panels hold, so readers may make it.
   void build_lazy(Ctl control) const;
+  // Whether the control belongs to a panel window still to be made. Values, dimming and
+  // visibility written to such a control are held until the window is made, and reading a
+  // value held gives it back without making the window.
+  bool is_deferred(Ctl control) const;
+  void apply_deferred(Ctl first, Ctl last) const;
   void build_lazy(PanelId panel) const;
   void connect_commit(Ctl control, QWidget* widget, ControlKind kind);
   void watch_right_clicks(QWidget* widget);
   void report(Ctl control, int event);
   bool is_model_panel(PanelId panel) const;
+  // The value of a field the user edits, read without making its panel.
+  std::optional<FieldValue> field_value(Ctl control) const;
+  void settle(Ctl control);
 
   std::array<Entry, kControls> controls_{};
   std::array<QWidget*, kPanels> panels_{};
@@ -123,6 +144,14 @@ class QtPanels final : public QObject, public Panels {
   QStackedWidget* model_area_ = nullptr;
   mutable std::vector<LazyPanel> lazy_panels_;
   mutable bool building_ = false;
+  // Per control of a panel window still to be made: what was written to it.
+  struct Deferred {
+    std::optional<FieldValue> value;
+    std::optional<bool> dimmed, visible;
+  };
+  mutable std::array<Deferred, kControls> deferred_{};
+  // Per field, the value before the user's next edit (see take_change).
+  mutable std::array<std::optional<FieldValue>, kControls> settled_{};
 };
 
 }  // namespace kv::qt

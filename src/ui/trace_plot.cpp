@@ -12,6 +12,7 @@ namespace {
 
 constexpr double kGrabPixels = 6.0;
 constexpr int kMarginLeft = 64, kMarginRight = 12, kMarginTop = 10, kMarginBottom = 36;
+constexpr int kTickLabelLeft = 22;  // px: right of the rotated axis title
 
 constexpr double kTickPixels = 70.0;  // px wanted between ticks
 constexpr double kWheelZoom = 0.8;    // view span per wheel notch
@@ -207,8 +208,20 @@ std::vector<double> TracePlot::y_ticks() const {
   return nice_ticks(y_min_, y_max_, plot_area().height() / (0.6 * kTickPixels));
 }
 
+// The current labels stand between the rotated axis title and the axis: the margin grows to
+// hold the widest of them (-158.95 does not fit the usual one).
+int TracePlot::left_margin() const {
+  const double rows = std::max(1, height() - kMarginTop - kMarginBottom) / (0.6 * kTickPixels);
+  int widest = 0;
+  for (const double tick : nice_ticks(y_min_, y_max_, rows)) {
+    widest = std::max(widest, fontMetrics().horizontalAdvance(number(tick)));
+  }
+  return std::max(kMarginLeft, kTickLabelLeft + widest + 6);
+}
+
 QRectF TracePlot::plot_area() const {
-  return QRectF(kMarginLeft, kMarginTop, std::max(1, width() - kMarginLeft - kMarginRight),
+  const int left = left_margin();
+  return QRectF(left, kMarginTop, std::max(1, width() - left - kMarginRight),
                 std::max(1, height() - kMarginTop - kMarginBottom));
 }
 
@@ -244,8 +257,8 @@ void TracePlot::paintEvent(QPaintEvent*) {
     painter.drawLine(QPointF(a.left(), y), QPointF(a.right(), y));
     painter.setPen(Qt::black);
     painter.drawLine(QPointF(a.left() - 4, y), QPointF(a.left(), y));
-    painter.drawText(QRectF(16, y - 8, kMarginLeft - 22, 16), Qt::AlignRight | Qt::AlignVCenter,
-                     number(tick));
+    painter.drawText(QRectF(kTickLabelLeft, y - 8, a.left() - 6 - kTickLabelLeft, 16),
+                     Qt::AlignRight | Qt::AlignVCenter, number(tick));
   }
   painter.setPen(Qt::black);
   painter.drawRect(a);

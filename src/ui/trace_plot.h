@@ -44,6 +44,7 @@ class TracePlot final : public QWidget {
   std::pair<double, double> y_range() const { return {y_min_, y_max_}; }
   std::vector<double> x_ticks() const;
   std::vector<double> y_ticks() const;
+  int left_margin() const;
   // Shows all the data again.
   void show_all();
 

@@ -20,8 +20,9 @@ bool has_no_help(Ctl c) {
     return i >= static_cast<int>(first) && i <= static_cast<int>(last);
   };
   if (in(Ctl::ParamCationInternalConc, Ctl::ParamPnpInt2)) return false;
-  return in(Ctl::MainLabelExit, Ctl::MainProfileLabel1) || c == Ctl::MainGraphCharge ||
-         in(Ctl::ParamListNumber, Ctl::ParamClose) || in(Ctl::LimPnpLow1, Ctl::LimClose) ||
+  return in(Ctl::MainLabelExit, Ctl::MainProfileLabel1) || c == Ctl::MainTemperatureNote ||
+         c == Ctl::MainGraphCharge || in(Ctl::ParamListNumber, Ctl::ParamClose) ||
+         in(Ctl::LimPnpLow1, Ctl::LimClose) ||
          in(Ctl::ProgressPrintSwitch, Ctl::ProgressStopAtConvergence);
 }
 

@@ -59,7 +59,7 @@ TEST_F(LongRun, KeepsTheWindowAliveAndStopsAtOnceKeepingTheEarlierCurve) {
   EXPECT_FALSE(run->isEnabled());
   EXPECT_FALSE(widget(Ctl::MainShowIv)->isEnabled());
   EXPECT_FALSE(window->panels().menu_item(MenuItem::OpenParameters)->isEnabled());
-  EXPECT_TRUE(widget(Ctl::MainTemperature)->isEnabled());
+  EXPECT_TRUE(widget(Ctl::PnpRadius)->isEnabled());
 
   // The event loop goes on: timers fire and the progress display repaints.
   PaintCounter painted;

@@ -27,6 +27,7 @@ enum class Ctl : std::uint16_t {
   MainParamFileName,
   MainDataFileName,
   MainTemperature,
+  MainTemperatureNote,  // whose temperature the field shows, where a model keeps its own
   MainPoreVoltage,
   MainVrev,
   MainVrevBlocked,
