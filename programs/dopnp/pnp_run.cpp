@@ -35,13 +35,13 @@ ParamList list_of(const RunFile& run) {
   const auto whole = [](long value) {
     return static_cast<std::int32_t>(std::clamp<long>(value, INT32_MIN, INT32_MAX));
   };
-  l.pnp_int1 = whole(run.pnp_int1);
+  l.grid_intervals = whole(run.grid_intervals);
   l.pore_radius = run.pore_radius;
   l.pore_length = run.pore_length;
-  l.pnp_real1 = run.pnp_real1;
-  l.pnp_real2 = run.pnp_real2;
-  l.pnp_real3 = run.pnp_real3;
-  l.pnp_real4 = run.pnp_real4;
+  l.cation_diffusion_cm2_s = run.cation_diffusion_cm2_s;
+  l.anion_diffusion_cm2_s = run.anion_diffusion_cm2_s;
+  l.relative_permittivity = run.relative_permittivity;
+  l.temperature_K = run.temperature_K;
   l.ion1_internal_conc = run.ion1_internal_conc;
   l.ion2_internal_conc = run.ion2_internal_conc;
   l.ion1_external_conc = run.ion1_external_conc;
@@ -49,8 +49,8 @@ ParamList list_of(const RunFile& run) {
   l.initial_voltage = run.initial_voltage;
   l.final_voltage = run.final_voltage;
   l.voltage_step = run.voltage_step;
-  l.pnp_real5 = run.pnp_real5;
-  l.pnp_int2 = whole(run.pnp_int2);
+  l.newton_tolerance = run.newton_tolerance;
+  l.max_newton_iterations = whole(run.max_newton_iterations);
   return l;
 }
 

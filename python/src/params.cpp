@@ -26,6 +26,9 @@ struct Field {
 
 #define KV_FIELD(owner, name) \
   Field<owner> { #name, &owner::name }
+// A field whose parameter-file name differs from its name in the program.
+#define KV_FILE_FIELD(owner, file_name, name) \
+  Field<owner> { file_name, &owner::name }
 
 const std::vector<Field<ModelState>>& state_fields() {
   using S = ModelState;
@@ -108,22 +111,34 @@ const std::vector<Field<ModelState>>& state_fields() {
 const std::vector<Field<ParamList>>& list_fields() {
   using L = ParamList;
   static const std::vector<Field<L>> fields = {
-      KV_FIELD(L, pnp_int1),           KV_FIELD(L, pore_radius),
-      KV_FIELD(L, pore_length),        KV_FIELD(L, pnp_real1),
-      KV_FIELD(L, pnp_real2),          KV_FIELD(L, pnp_real3),
-      KV_FIELD(L, pnp_real4),          KV_FIELD(L, ion1_internal_conc),
-      KV_FIELD(L, ion2_internal_conc), KV_FIELD(L, ion1_external_conc),
-      KV_FIELD(L, ion2_external_conc), KV_FIELD(L, initial_voltage),
-      KV_FIELD(L, final_voltage),      KV_FIELD(L, voltage_step),
-      KV_FIELD(L, pnp_real5),          KV_FIELD(L, pnp_int2),
-      KV_FIELD(L, num_charge_points),  KV_FIELD(L, charge_file),
-      KV_FIELD(L, fit_iv_file),        KV_FIELD(L, iv_result_name),
-      KV_FIELD(L, px_result_name),     KV_FIELD(L, cx_result_name),
+      KV_FILE_FIELD(L, "pnp_int1", grid_intervals),
+      KV_FIELD(L, pore_radius),
+      KV_FIELD(L, pore_length),
+      KV_FILE_FIELD(L, "pnp_real1", cation_diffusion_cm2_s),
+      KV_FILE_FIELD(L, "pnp_real2", anion_diffusion_cm2_s),
+      KV_FILE_FIELD(L, "pnp_real3", relative_permittivity),
+      KV_FILE_FIELD(L, "pnp_real4", temperature_K),
+      KV_FIELD(L, ion1_internal_conc),
+      KV_FIELD(L, ion2_internal_conc),
+      KV_FIELD(L, ion1_external_conc),
+      KV_FIELD(L, ion2_external_conc),
+      KV_FIELD(L, initial_voltage),
+      KV_FIELD(L, final_voltage),
+      KV_FIELD(L, voltage_step),
+      KV_FILE_FIELD(L, "pnp_real5", newton_tolerance),
+      KV_FILE_FIELD(L, "pnp_int2", max_newton_iterations),
+      KV_FIELD(L, num_charge_points),
+      KV_FIELD(L, charge_file),
+      KV_FIELD(L, fit_iv_file),
+      KV_FIELD(L, iv_result_name),
+      KV_FIELD(L, px_result_name),
+      KV_FIELD(L, cx_result_name),
   };
   return fields;
 }
 
 #undef KV_FIELD
+#undef KV_FILE_FIELD
 
 // The use flag of a list is kept beside the lists in the state, under this name.
 constexpr const char* kUseName = "use";

@@ -65,7 +65,8 @@ void switch_list(C& c) {
 }
 // The list's own PNP temperature, shown on the main panel while the PNP model is active.
 void pnp_temperature(C& c) {
-  c.state.list(c.state.current_parameter).pnp_real4 = c.ui.panels.get_number(Ctl::ParamPnpReal4);
+  c.state.list(c.state.current_parameter).temperature_K =
+      c.ui.panels.get_number(Ctl::ParamPnpReal4);
   show_model_temperature(c.state, c.ui.panels);
 }
 // Energies and valences drawn in the barrier profile.
@@ -79,8 +80,8 @@ void order_inner(C& c) { order_barrier_positions(c.state, c.ui, BarrierPosition:
 void sync_pnp(C& c) { sync_pnp_list(c.state, c.ui); }
 void recompute_wall_charge(C& c) { recompute_charge(c.state, c.ui); }
 void redraw_ghk_gradients(C& c) { redraw_gradients(c.state, c.ui); }
-void fit_zdelta(C& c) { FxnFitZDelta(c.state, c.ui.panels); }
-void fit_conc(C& c) { FxnConc(c.state, c.ui.panels); }
+void fit_zdelta(C& c) { on_fit_z_delta(c.state, c.ui.panels); }
+void fit_conc(C& c) { on_concentration(c.state, c.ui.panels); }
 
 struct CommandRow {
   Ctl control;
@@ -90,12 +91,12 @@ struct CommandRow {
 // clang-format off
 const CommandRow kCommandRows[] = {
     // Main panel
-    {Ctl::MainModel,         [](C& c) { FxnModelMode(c.state, c.ui); }},
+    {Ctl::MainModel,         [](C& c) { on_model_mode(c.state, c.ui); }},
     {Ctl::MainList,          switch_list},
     {Ctl::ParamListNumber,   switch_list},
     {Ctl::ParamPnpReal4,     pnp_temperature},
-    {Ctl::MainTemperature,   [](C& c) { FxnTemp(c.state, c.ui); }},
-    {Ctl::MainPoreVoltage,   [](C& c) { FxnBarrierPoreV(c.state, c.ui); }},
+    {Ctl::MainTemperature,   [](C& c) { on_temperature(c.state, c.ui); }},
+    {Ctl::MainPoreVoltage,   [](C& c) { on_barrier_pore_voltage(c.state, c.ui); }},
     {Ctl::MainRunGhk,        [](C& c) { button_run_ghk(c.state, c.ui); }},
     {Ctl::MainRunWoodhull,   [](C& c) { button_barrier_woodhull_iv(c.state, c.ui); }},
     {Ctl::MainRunBarrier,    [](C& c) { button_run_barrier(c.state, c.ui); }},
@@ -107,19 +108,19 @@ const CommandRow kCommandRows[] = {
     {Ctl::MainPnpPx,         [](C& c) { update_pnp_px_graph(c.state, c.ui); }},
     {Ctl::MainPnpCx,         [](C& c) { update_pnp_cx_graph(c.state, c.ui); }},
     {Ctl::MainLastCurve,     [](C& c) { draw_previous_curve(c.state, c.ui); }},
-    {Ctl::MainRefreshData,   [](C& c) { FxnButtonRefreshData(c.state, c.ui); }},
+    {Ctl::MainRefreshData,   [](C& c) { on_refresh_data(c.state, c.ui); }},
     {Ctl::MainLoadData,      [](C& c) { menu_import_iv(c.state, c.ui); }},
     {Ctl::MainExportData,    [](C& c) { menu_export_ivcurve(c.state, c.ui); }},
-    {Ctl::MainEraseData,     [](C& c) { FxnButtonEraseData(c.state, c.ui); }},
-    {Ctl::MainSmoothData,    [](C& c) { FxnButtonSmoothData(c.state, c.ui); }},
-    {Ctl::MainParseData,     [](C& c) { FxnButtonParseData(c.state, c.ui); }},
-    {Ctl::MainMorePnpParams, [](C& c) { FxnMorePNPparams(c.state, c.ui); }},
+    {Ctl::MainEraseData,     [](C& c) { on_erase_data(c.state, c.ui); }},
+    {Ctl::MainSmoothData,    [](C& c) { on_smooth_data(c.state, c.ui); }},
+    {Ctl::MainParseData,     [](C& c) { on_parse_data(c.state, c.ui); }},
+    {Ctl::MainMorePnpParams, [](C& c) { on_more_pnp_params(c.state, c.ui); }},
 
     // Woodhull panel
     {Ctl::WoodZ,             [](C& c) { show_zdelta(c.state, c.ui); }},
     {Ctl::WoodDelta,         [](C& c) { show_zdelta(c.state, c.ui); redraw_profile(c.state, c.ui); }},
-    {Ctl::WoodNumChannels,   [](C& c) { FxnNumChannels(c.state, c.ui); }},
-    {Ctl::WoodBlockSide,     [](C& c) { FxnInternalExternal(c.state, c.ui.panels); }},
+    {Ctl::WoodNumChannels,   [](C& c) { on_num_channels(c.state, c.ui); }},
+    {Ctl::WoodBlockSide,     [](C& c) { on_block_side(c.state, c.ui.panels); }},
     {Ctl::WoodGa1,           redraw_barrier_profile},
     {Ctl::WoodGa2,           redraw_barrier_profile},
     {Ctl::WoodGa3,           redraw_barrier_profile},
@@ -142,7 +143,7 @@ const CommandRow kCommandRows[] = {
     {Ctl::BarDd2,            order_outer},
     {Ctl::BarDd3,            order_well},
     {Ctl::BarDd4,            order_inner},
-    {Ctl::BarNumChannels,    [](C& c) { FxnBarNumChannels(c.state, c.ui); }},
+    {Ctl::BarNumChannels,    [](C& c) { on_barrier_num_channels(c.state, c.ui); }},
     {Ctl::BarInitialVoltage, sync_pnp},
     {Ctl::BarFinalVoltage,   sync_pnp},
     {Ctl::BarVoltageStep,    sync_pnp},
@@ -192,9 +193,9 @@ const CommandRow kCommandRows[] = {
     {Ctl::FitZDelta,         fit_zdelta},
     {Ctl::FitInternalConc,   fit_conc},
     {Ctl::FitExternalConc,   fit_conc},
-    {Ctl::FitRun,            [](C& c) { FxnRunSimplex(c.state, c.ui); }},
-    {Ctl::FitStop,           [](C& c) { FxnStopSimplex(c.state, c.ui); }},
-    {Ctl::FitClose,          [](C& c) { FxnCloseSimplexResults(c.state, c.ui); }},
+    {Ctl::FitRun,            [](C& c) { on_run_woodhull_fit(c.state, c.ui); }},
+    {Ctl::FitStop,           [](C& c) { on_stop_woodhull_fit(c.state, c.ui); }},
+    {Ctl::FitClose,          [](C& c) { on_close_woodhull_fit_results(c.state, c.ui); }},
     {Ctl::FitCopy,           [](C& c) { copy_woodhull_fit(c.state, c.ui); }},
     {Ctl::FitCopyResults,    [](C& c) { copy_fit_results(c.state, c.ui, FitPanel::Woodhull); }},
     {Ctl::FitSaveResults,    [](C& c) { save_fit_results(c.state, c.ui, FitPanel::Woodhull); }},
@@ -228,9 +229,9 @@ const MenuRow kMenuRows[] = {
     {MenuItem::Print,           [](ModelState&, Ui& ui) { menu_print(ui); return M::Continue; }},
     {MenuItem::About,           [](ModelState&, Ui& ui) { menu_about(ui); return M::Continue; }},
     {MenuItem::Quit,            [](ModelState&, Ui& ui) { return menu_quit(ui) ? M::Quit : M::Continue; }},
-    {MenuItem::WoodhullSimplex, [](ModelState& s, Ui& ui) { main_woodhull_simplex(s, ui, BuildMainPanel); return M::Continue; }},
-    {MenuItem::BarrierSimplex,  [](ModelState& s, Ui& ui) { open_model_fit(s, ui, FitModel::Barrier); return M::Continue; }},
-    {MenuItem::PnpSimplex,      [](ModelState& s, Ui& ui) { open_model_fit(s, ui, FitModel::Pnp); return M::Continue; }},
+    {MenuItem::WoodhullFit, [](ModelState& s, Ui& ui) { main_woodhull_simplex(s, ui, BuildMainPanel); return M::Continue; }},
+    {MenuItem::BarrierFit,  [](ModelState& s, Ui& ui) { open_model_fit(s, ui, FitModel::Barrier); return M::Continue; }},
+    {MenuItem::PnpFit,      [](ModelState& s, Ui& ui) { open_model_fit(s, ui, FitModel::Pnp); return M::Continue; }},
 };
 // clang-format on
 

@@ -14,13 +14,13 @@ constexpr double kPositionGap = 0.01;  // fraction of the field between neighbou
 
 }  // namespace
 
-void FxnTemp(ModelState& state, Ui& ui) {
+void on_temperature(ModelState& state, Ui& ui) {
   state.temperature = ui.panels.get_number(Ctl::MainTemperature);  // K
   if (state.active_model == ModelKind::Woodhull || state.active_model == ModelKind::Barrier) BuildMainPanel(state, ui);
   show_model_temperature(state, ui.panels);
 }
 
-void FxnBarrierPoreV(ModelState& state, Ui& ui) {
+void on_barrier_pore_voltage(ModelState& state, Ui& ui) {
   state.barrier_pore_voltage = ui.panels.get_number(Ctl::MainPoreVoltage);  // V
   redraw_profile(state, ui);
 }
@@ -84,13 +84,13 @@ void show_zdelta(ModelState& state, Ui& ui) {
   ui.panels.set_number(Ctl::WoodZDelta, state.woodhull_delta * state.woodhull_z);
 }
 
-void FxnFitZDelta(const ModelState& state, Panels& panels) {
+void on_fit_z_delta(const ModelState& state, Panels& panels) {
   if (state.woodhull_internal_external != PERMEANT_BLOCK) return;
   panels.set_number(Ctl::FitZDelta,
                     panels.get_number(Ctl::FitZ) * panels.get_number(Ctl::FitDelta));
 }
 
-void FxnConc(ModelState& state, Panels& panels) {
+void on_concentration(ModelState& state, Panels& panels) {
   const int side = state.woodhull_internal_external;
   if (side == EXTERNAL_BLOCK || side == PERMEANT_BLOCK) {
     state.woodhull_external_conc = panels.get_number(Ctl::FitExternalConc);  // M

@@ -7,8 +7,8 @@
 
 namespace kv {
 
-void FxnTemp(ModelState& state, Ui& ui);
-void FxnBarrierPoreV(ModelState& state, Ui& ui);
+void on_temperature(ModelState& state, Ui& ui);
+void on_barrier_pore_voltage(ModelState& state, Ui& ui);
 
 // The energy profile of the barrier models on the profile graph.
 void redraw_profile(ModelState& state, Ui& ui);
@@ -27,9 +27,9 @@ void redraw_gradients(ModelState& state, Ui& ui);
 void show_zdelta(ModelState& state, Ui& ui);
 
 // Fit seed panel: with a permeant blocker, the z*delta field reports z times delta.
-void FxnFitZDelta(const ModelState& state, Panels& panels);
+void on_fit_z_delta(const ModelState& state, Panels& panels);
 // Fit seed panel: the blocker concentration of the active side into the state and the
 // Woodhull panel.
-void FxnConc(ModelState& state, Panels& panels);
+void on_concentration(ModelState& state, Panels& panels);
 
 }  // namespace kv

@@ -246,9 +246,9 @@ std::optional<FitEnd> run_woodhull_fit(ModelState& s, Ui& ui,
   return fit->result;
 }
 
-void FxnRunSimplex(ModelState& s, Ui& ui) { run_woodhull_fit(s, ui, 1u); }
+void on_run_woodhull_fit(ModelState& s, Ui& ui) { run_woodhull_fit(s, ui, 1u); }
 
-void FxnStopSimplex(ModelState& s, Ui& ui) {
+void on_stop_woodhull_fit(ModelState& s, Ui& ui) {
   if (RunControl* running = kept_fits(ui).running_fit) running->request_stop();
   // Only the fit: a solver run going on meanwhile is not this Stop's to end.
   if (s.is_fit_running && ui.tasks != nullptr) ui.tasks->stop();
@@ -286,6 +286,8 @@ void copy_woodhull_fit(ModelState& s, Ui& ui) {
     ui.popups.message("! Warning", *warning);
 }
 
-void FxnCloseSimplexResults(ModelState& /*s*/, Ui& ui) { ui.panels.hide_panel(PanelId::FitResult); }
+void on_close_woodhull_fit_results(ModelState& /*s*/, Ui& ui) {
+  ui.panels.hide_panel(PanelId::FitResult);
+}
 
 }  // namespace kv

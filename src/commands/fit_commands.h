@@ -27,7 +27,7 @@ bool main_woodhull_simplex(ModelState& state, Ui& ui, const BuildMainPanelFn& bu
 
 // Run: one complete fit from the seed fields with the generator's fixed default seed 1, so
 // that the same data give the same fit; ignored while a fit runs.
-void FxnRunSimplex(ModelState& state, Ui& ui);
+void on_run_woodhull_fit(ModelState& state, Ui& ui);
 // The same with the minimiser's generator started from rng_seed (nothing: from the clock). Reads
 // the Woodhull panel and limits and the seed fields, then fits a copy of the state. With the
 // window's background tasks the fit runs on a worker thread: the evaluations field follows its
@@ -46,7 +46,7 @@ std::optional<FitEnd> run_woodhull_fit(ModelState& state, Ui& ui,
 void show_fitted_curve(ModelState& state, Ui& ui, const WoodhullFitValues& values);
 
 // Stop: asks a running fit (and no other task) to end at the start of its next iteration.
-void FxnStopSimplex(ModelState& state, Ui& ui);
+void on_stop_woodhull_fit(ModelState& state, Ui& ui);
 
 // Copy to model: the fitted values of the fit shown into the Woodhull panel and state (Kd;
 // permeant block: Kd2, z and delta as well; otherwise the site delta from the fitted z*delta and
@@ -54,6 +54,6 @@ void FxnStopSimplex(ModelState& state, Ui& ui);
 void copy_woodhull_fit(ModelState& state, Ui& ui);
 
 // Close: hides the fit seed and result panel; a running fit goes on.
-void FxnCloseSimplexResults(ModelState& state, Ui& ui);
+void on_close_woodhull_fit_results(ModelState& state, Ui& ui);
 
 }  // namespace kv

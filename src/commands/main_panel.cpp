@@ -120,7 +120,7 @@ void BuildMainPanel(ModelState& state, Ui& ui) {
   }
 }
 
-void FxnModelMode(ModelState& state, Ui& ui) {
+void on_model_mode(ModelState& state, Ui& ui) {
   Panels& panels = ui.panels;
   // The curves of the model being left go, and with them their title and axis names.
   clear_main_graph(state, ui);
@@ -187,11 +187,11 @@ void fluxpore_switch(Panels& panels) {
     set_enabled(panels, control, !iv_mode);
   }
   // A PNP fit adjusts the pore to a measured I-V curve: it has nothing to fit in profile mode.
-  panels.set_menu_dimmed(MenuItem::PnpSimplex, !iv_mode);
+  panels.set_menu_dimmed(MenuItem::PnpFit, !iv_mode);
   set_direction_labels(panels, iv_mode);
 }
 
-void FxnInternalExternal(ModelState& state, Panels& panels) {
+void on_block_side(ModelState& state, Panels& panels) {
   state.woodhull_internal_external = panels.get_int(Ctl::WoodBlockSide);
   apply_block_side_dimming(panels, state.woodhull_internal_external);
 }

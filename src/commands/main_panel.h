@@ -18,12 +18,12 @@ void show_model_panel(Panels& panels, ModelKind model);
 void BuildMainPanel(ModelState& state, Ui& ui);
 
 // Commit of the model selector: stores the panel being left, fills and shows the new one.
-void FxnModelMode(ModelState& state, Ui& ui);
+void on_model_mode(ModelState& state, Ui& ui);
 
 // Any event of the I-V/profile switch: dims what the mode does not use, whatever the model.
 void fluxpore_switch(Panels& panels);
 
 // Commit of the block-side selector of the Woodhull panel.
-void FxnInternalExternal(ModelState& state, Panels& panels);
+void on_block_side(ModelState& state, Panels& panels);
 
 }  // namespace kv

@@ -189,7 +189,7 @@ void menu_about(Ui& ui) {
 
 bool menu_quit(Ui& ui) { return ui.popups.confirm("", kQuitQuestion); }
 
-void FxnButtonRefreshData(ModelState& state, Ui& ui) {
+void on_refresh_data(ModelState& state, Ui& ui) {
   if (state.RAWDATAIV) {
     update_rawdata_graph(state, ui);
   } else {
@@ -197,7 +197,7 @@ void FxnButtonRefreshData(ModelState& state, Ui& ui) {
   }
 }
 
-void FxnButtonEraseData(ModelState& state, Ui& ui) {
+void on_erase_data(ModelState& state, Ui& ui) {
   erase_measured_curve(state);
   ui.panels.set_text(Ctl::MainDataFileName, state.data_filename.view());
   // A redraw queued before the erase finds the store already empty.
@@ -206,7 +206,7 @@ void FxnButtonEraseData(ModelState& state, Ui& ui) {
   state.num_data_points = 0;
 }
 
-void FxnNumChannels(ModelState& state, Ui& ui) {
+void on_num_channels(ModelState& state, Ui& ui) {
   int n = std::clamp(state.woodhull_num_iv_pts, 0, kMaxSimulatedPoints);
   const double old_channels = state.woodhull_num_channels;
   const bool can_rescale = old_channels != 0.0;
@@ -236,7 +236,7 @@ void FxnNumChannels(ModelState& state, Ui& ui) {
   update_rawdata_graph(state, ui);
 }
 
-void FxnBarNumChannels(ModelState& state, Ui& ui) {
+void on_barrier_num_channels(ModelState& state, Ui& ui) {
   const int n = std::clamp(state.barrier_num_iv_pts, 0, kMaxSimulatedPoints);
   const double old_channels = state.barrier_num_channels;
   const bool can_rescale = old_channels != 0.0;
@@ -252,7 +252,7 @@ void FxnBarNumChannels(ModelState& state, Ui& ui) {
   update_rawdata_graph(state, ui);
 }
 
-void FxnMorePNPparams(ModelState& state, Ui& ui) {
+void on_more_pnp_params(ModelState& state, Ui& ui) {
   update_param_panel(state, ui.panels);
   ui.panels.show_panel(PanelId::PnpParams);
 }

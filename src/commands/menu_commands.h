@@ -44,14 +44,14 @@ void menu_about(Ui& ui);
 // True when the user confirmed.
 bool menu_quit(Ui& ui);
 
-void FxnButtonRefreshData(ModelState& state, Ui& ui);
-void FxnButtonEraseData(ModelState& state, Ui& ui);
+void on_refresh_data(ModelState& state, Ui& ui);
+void on_erase_data(ModelState& state, Ui& ui);
 
 // Rescale the shown Woodhull or barrier curve to a new number of channels without a run.
-void FxnNumChannels(ModelState& state, Ui& ui);
-void FxnBarNumChannels(ModelState& state, Ui& ui);
+void on_num_channels(ModelState& state, Ui& ui);
+void on_barrier_num_channels(ModelState& state, Ui& ui);
 
-void FxnMorePNPparams(ModelState& state, Ui& ui);
+void on_more_pnp_params(ModelState& state, Ui& ui);
 void fit_close(ModelState& state, Ui& ui);
 
 }  // namespace kv

@@ -33,7 +33,7 @@ std::string model_temperature_note(ModelKind model) {
 }
 
 double pnp_list_temperature_K(const ParamList& list) {
-  return list.pnp_real4 > 0.0 ? list.pnp_real4 : kPnpDefaultTemperature_K;
+  return list.temperature_K > 0.0 ? list.temperature_K : kPnpDefaultTemperature_K;
 }
 
 void show_model_temperature(const ModelState& state, Panels& panels) {

@@ -8,7 +8,7 @@
 
 namespace kv {
 
-void FxnButtonSmoothData(ModelState& state, Ui& ui) {
+void on_smooth_data(ModelState& state, Ui& ui) {
   sort_measured_points(state);
   gaussian_smooth_data(state, state.numsmoothpts);
   show_measured_curve(state, ui);
@@ -30,7 +30,7 @@ int leading_integer(std::string_view text) {
   return static_cast<int>(sign * value);
 }
 
-void FxnButtonParseData(ModelState& state, Ui& ui) {
+void on_parse_data(ModelState& state, Ui& ui) {
   sort_measured_points(state);
   const auto answer =
       ui.popups.prompt("Parse Data Set", "Enter number of values to skip as an integer.", 20);

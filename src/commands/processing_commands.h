@@ -8,10 +8,10 @@
 namespace kv {
 
 // Sorts the measured points, smooths their currents with the weighted window and redraws them.
-void FxnButtonSmoothData(ModelState& state, Ui& ui);
+void on_smooth_data(ModelState& state, Ui& ui);
 
 // Sorts the measured points, asks for the thinning interval and keeps every n-th point.
-void FxnButtonParseData(ModelState& state, Ui& ui);
+void on_parse_data(ModelState& state, Ui& ui);
 
 // Keeps the smoothing width odd: an even entry becomes the next odd number.
 void verify_smoothnum(ModelState& state, Ui& ui);

@@ -169,10 +169,10 @@ void change_e_to_d(std::string& line) {
 }
 
 std::string run_file_text(const RunFile& run, bool single_voltage) {
-  std::string text =
-      with_d(std::to_string(run.pnp_int1) + " " +
-             exponents({run.pore_radius, run.pore_length, run.pnp_real1, run.pnp_real2}));
-  text += exponents({run.pnp_real3, run.pnp_real4}) + "\n";  // kept with its e
+  std::string text = with_d(std::to_string(run.grid_intervals) + " " +
+                            exponents({run.pore_radius, run.pore_length, run.cation_diffusion_cm2_s,
+                                       run.anion_diffusion_cm2_s}));
+  text += exponents({run.relative_permittivity, run.temperature_K}) + "\n";  // kept with its e
   text += with_d(exponents({run.ion1_internal_conc, run.ion2_internal_conc}));
   text += with_d(exponents({run.ion1_external_conc, run.ion2_external_conc}));
   if (single_voltage) {
@@ -180,7 +180,8 @@ std::string run_file_text(const RunFile& run, bool single_voltage) {
   } else {
     text += with_d(exponents({run.initial_voltage, run.final_voltage, run.voltage_step}));
   }
-  text += with_d(numtext::le(run.pnp_real5) + " " + std::to_string(run.pnp_int2));
+  text +=
+      with_d(numtext::le(run.newton_tolerance) + " " + std::to_string(run.max_newton_iterations));
   text += std::to_string(run.num_charge_points) + " '" + run.charge_file + "'\n";
   text += "'" + run.iv_file + "' '" + run.px_file + "' '" + run.cx_file + "'\n";
   return text;
@@ -215,31 +216,35 @@ RunFile read_run_text(std::string_view content, const std::string& path) {
       throw InputError(where(path, 1) + "expected 5 fields (grid intervals, radius, length, " +
                        "two diffusion coefficients), found " + std::to_string(tokens.size()));
     }
-    run.pnp_int1 = whole_number(tokens[0], path, 1, "grid intervals");
+    run.grid_intervals = whole_number(tokens[0], path, 1, "grid intervals");
     const auto v = numbers_of({tokens.begin() + 1, tokens.end()}, 4, path, 1,
                               "radius, length, diffusion coefficients");
     run.pore_radius = v[0];
     run.pore_length = v[1];
-    run.pnp_real1 = v[2];
-    run.pnp_real2 = v[3];
+    run.cation_diffusion_cm2_s = v[2];
+    run.anion_diffusion_cm2_s = v[3];
     if (run.pore_radius <= 0.0 || run.pore_length <= 0.0) {
       throw InputError(where(path, 1) + "pore radius and length must be above 0 Å");
     }
     check_range(run.pore_radius, kMinPoreSize_A, kMaxPoreRadius_A, path, 1, "pore radius (Å)");
     check_range(run.pore_length, kMinPoreSize_A, kMaxPoreLength_A, path, 1, "pore length (Å)");
-    check_range(run.pnp_real1, 0.0, kMaxDiffusion_cm2_s, path, 1, "cation diffusion coefficient");
-    check_range(run.pnp_real2, 0.0, kMaxDiffusion_cm2_s, path, 1, "anion diffusion coefficient");
-    if (run.pnp_int1 > kMaxGridIntervals) {
+    check_range(run.cation_diffusion_cm2_s, 0.0, kMaxDiffusion_cm2_s, path, 1,
+                "cation diffusion coefficient");
+    check_range(run.anion_diffusion_cm2_s, 0.0, kMaxDiffusion_cm2_s, path, 1,
+                "anion diffusion coefficient");
+    if (run.grid_intervals > kMaxGridIntervals) {
       throw InputError(where(path, 1) + "more than " + std::to_string(kMaxGridIntervals) +
                        " grid intervals");
     }
   }
   {
     const auto v = numbers_of(tokens_of(lines[1]), 2, path, 2, "dielectric constant, temperature");
-    run.pnp_real3 = v[0];
-    run.pnp_real4 = v[1];
-    check_range(run.pnp_real3, -kMaxDielectric, kMaxDielectric, path, 2, "dielectric constant");
-    check_range(run.pnp_real4, -kMaxTemperature_K, kMaxTemperature_K, path, 2, "temperature (K)");
+    run.relative_permittivity = v[0];
+    run.temperature_K = v[1];
+    check_range(run.relative_permittivity, -kMaxDielectric, kMaxDielectric, path, 2,
+                "dielectric constant");
+    check_range(run.temperature_K, -kMaxTemperature_K, kMaxTemperature_K, path, 2,
+                "temperature (K)");
   }
   for (int line : {3, 4}) {
     const auto v =
@@ -273,8 +278,8 @@ RunFile read_run_text(std::string_view content, const std::string& path) {
       throw InputError(where(path, 6) + "expected 2 fields (tolerance, iterations), found " +
                        std::to_string(tokens.size()));
     }
-    run.pnp_real5 = numbers_of({tokens[0]}, 1, path, 6, "tolerance")[0];
-    run.pnp_int2 = whole_number(tokens[1], path, 6, "iterations");
+    run.newton_tolerance = numbers_of({tokens[0]}, 1, path, 6, "tolerance")[0];
+    run.max_newton_iterations = whole_number(tokens[1], path, 6, "iterations");
   }
   {
     const std::string& line = lines[6];

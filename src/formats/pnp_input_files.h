@@ -34,22 +34,22 @@ inline constexpr double kMaxWallCharge_e = 1e4;  // per profile point
 // The eight lines of run.k, values as the system wrote them (solver defaults not yet applied).
 struct RunFile {
   // line 1
-  long pnp_int1 = 0;         // grid intervals along the pore
+  long grid_intervals = 0;   // grid intervals along the pore
   double pore_radius = 0.0;  // Å
   double pore_length = 0.0;  // Å
-  double pnp_real1 = 0.0;    // cation diffusion coefficient, cm²/s
-  double pnp_real2 = 0.0;    // anion diffusion coefficient, cm²/s
+  double cation_diffusion_cm2_s = 0.0;  // cation diffusion coefficient, cm²/s
+  double anion_diffusion_cm2_s = 0.0;   // anion diffusion coefficient, cm²/s
   // line 2
-  double pnp_real3 = 0.0;  // relative dielectric constant
-  double pnp_real4 = 0.0;  // temperature, K
+  double relative_permittivity = 0.0;  // relative dielectric constant
+  double temperature_K = 0.0;          // temperature, K
   // lines 3 and 4: cation (ion 1) and anion (ion 2), M
   double ion1_internal_conc = 0.0, ion2_internal_conc = 0.0;
   double ion1_external_conc = 0.0, ion2_external_conc = 0.0;
   // line 5, V
   double initial_voltage = 0.0, final_voltage = 0.0, voltage_step = 0.0;
   // line 6
-  double pnp_real5 = 0.0;  // relative convergence tolerance
-  long pnp_int2 = 0;       // Newton iterations per solve
+  double newton_tolerance = 0.0;   // relative convergence tolerance
+  long max_newton_iterations = 0;  // Newton iterations per solve
   // line 7
   long num_charge_points = 0;
   std::string charge_file;

@@ -225,13 +225,13 @@ void SetPNPValues(const ModelState& s, Panels& p, int list) {
 void GetPNPParamValues(ModelState& s, Panels& p) {
   ParamList& l = s.list(s.current_parameter);
   get_shared(l, p, kParamShared);
-  l.pnp_int1 = p.get_int(Ctl::ParamPnpInt1);
-  l.pnp_real2 = p.get_number(Ctl::ParamPnpReal2);
-  l.pnp_real1 = p.get_number(Ctl::ParamPnpReal1);
-  l.pnp_real4 = p.get_number(Ctl::ParamPnpReal4);
-  l.pnp_real3 = p.get_number(Ctl::ParamPnpReal3);
-  l.pnp_real5 = p.get_number(Ctl::ParamPnpReal5);
-  l.pnp_int2 = p.get_int(Ctl::ParamPnpInt2);
+  l.grid_intervals = p.get_int(Ctl::ParamPnpInt1);
+  l.anion_diffusion_cm2_s = p.get_number(Ctl::ParamPnpReal2);
+  l.cation_diffusion_cm2_s = p.get_number(Ctl::ParamPnpReal1);
+  l.temperature_K = p.get_number(Ctl::ParamPnpReal4);
+  l.relative_permittivity = p.get_number(Ctl::ParamPnpReal3);
+  l.newton_tolerance = p.get_number(Ctl::ParamPnpReal5);
+  l.max_newton_iterations = p.get_int(Ctl::ParamPnpInt2);
   l.num_charge_points = p.get_int(Ctl::ParamNumChargePoints);
   s.numiterations = p.get_int(Ctl::ParamNumIterations);
   l.fit_iv_file = p.get_text(Ctl::ParamFitIvFile);
@@ -249,13 +249,13 @@ void GetPNPParamValues(ModelState& s, Panels& p) {
 void SetPNPParamValues(const ModelState& s, Panels& p) {
   const ParamList& l = s.list(s.current_parameter);
   set_shared(l, p, kParamShared);
-  p.set_int(Ctl::ParamPnpInt1, l.pnp_int1);
-  p.set_number(Ctl::ParamPnpReal2, l.pnp_real2);
-  p.set_number(Ctl::ParamPnpReal1, l.pnp_real1);
-  p.set_number(Ctl::ParamPnpReal4, l.pnp_real4);
-  p.set_number(Ctl::ParamPnpReal3, l.pnp_real3);
-  p.set_number(Ctl::ParamPnpReal5, l.pnp_real5);
-  p.set_int(Ctl::ParamPnpInt2, l.pnp_int2);
+  p.set_int(Ctl::ParamPnpInt1, l.grid_intervals);
+  p.set_number(Ctl::ParamPnpReal2, l.anion_diffusion_cm2_s);
+  p.set_number(Ctl::ParamPnpReal1, l.cation_diffusion_cm2_s);
+  p.set_number(Ctl::ParamPnpReal4, l.temperature_K);
+  p.set_number(Ctl::ParamPnpReal3, l.relative_permittivity);
+  p.set_number(Ctl::ParamPnpReal5, l.newton_tolerance);
+  p.set_int(Ctl::ParamPnpInt2, l.max_newton_iterations);
   p.set_int(Ctl::ParamNumChargePoints, l.num_charge_points);
   p.set_int(Ctl::ParamNumIterations, s.numiterations);
   p.set_text(Ctl::ParamFitIvFile, l.fit_iv_file.view());

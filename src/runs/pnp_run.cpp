@@ -59,13 +59,13 @@ void report_gaps(int list, const pnp::PnpResult& r, Messages& messages, bool& is
 pnp::PnpInputs pnp_inputs(const ParamList& l, std::span<const ChargePoint> wall_charge,
                           bool iv_mode) {
   pnp::PnpInputs in;
-  in.grid_intervals = l.pnp_int1;
+  in.grid_intervals = l.grid_intervals;
   in.pore_radius_A = l.pore_radius;
   in.pore_length_A = l.pore_length;
-  in.cation_diffusion_cm2_s = l.pnp_real1;
-  in.anion_diffusion_cm2_s = l.pnp_real2;
-  in.relative_permittivity = l.pnp_real3;
-  in.temperature_K = l.pnp_real4;
+  in.cation_diffusion_cm2_s = l.cation_diffusion_cm2_s;
+  in.anion_diffusion_cm2_s = l.anion_diffusion_cm2_s;
+  in.relative_permittivity = l.relative_permittivity;
+  in.temperature_K = l.temperature_K;
   in.cation_internal_M = l.ion1_internal_conc;
   in.anion_internal_M = l.ion2_internal_conc;
   in.cation_external_M = l.ion1_external_conc;
@@ -74,8 +74,8 @@ pnp::PnpInputs pnp_inputs(const ParamList& l, std::span<const ChargePoint> wall_
   // Profile mode: equal ends and a step of exactly 1 ask for the initial voltage alone.
   in.final_voltage_V = iv_mode ? l.final_voltage : l.initial_voltage;
   in.voltage_step_V = iv_mode ? l.voltage_step : 1.0;
-  in.tolerance = l.pnp_real5;
-  in.max_iterations = l.pnp_int2;
+  in.tolerance = l.newton_tolerance;
+  in.max_iterations = l.max_newton_iterations;
   in.wall_charge.assign(wall_charge.begin(), wall_charge.end());
   return in;
 }

@@ -8,13 +8,14 @@
 namespace kv {
 
 struct ParamList {
-  std::int32_t pnp_int1 = 0;  // PNP solver setting, first value of the run file
+  // The PNP solver's settings of the list (file keys pnp_int1, pnp_real1..5, pnp_int2).
+  std::int32_t grid_intervals = 0;  // along the pore
   double pore_radius = 0.0;   // Å
   double pore_length = 0.0;   // Å
-  double pnp_real1 = 0.0;
-  double pnp_real2 = 0.0;
-  double pnp_real3 = 0.0;
-  double pnp_real4 = 0.0;
+  double cation_diffusion_cm2_s = 0.0;
+  double anion_diffusion_cm2_s = 0.0;
+  double relative_permittivity = 0.0;
+  double temperature_K = 0.0;
   double ion1_internal_conc = 0.0;  // M
   double ion2_internal_conc = 0.0;  // M
   double ion1_external_conc = 0.0;  // M
@@ -22,8 +23,8 @@ struct ParamList {
   double initial_voltage = 0.0;     // V
   double final_voltage = 0.0;       // V
   double voltage_step = 0.0;        // V; the runs use its magnitude
-  double pnp_real5 = 0.0;
-  std::int32_t pnp_int2 = 0;
+  double newton_tolerance = 0.0;    // relative
+  std::int32_t max_newton_iterations = 0;  // per voltage
   std::int32_t num_charge_points = 0;
   NameText fit_iv_file;
   NameText charge_file;

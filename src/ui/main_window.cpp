@@ -687,11 +687,11 @@ void MainWindow::build_menus() {
   connect(run_, &QAction::triggered, this, [this] { run_active_model(); });
 
   QMenu* fit = menuBar()->addMenu(QStringLiteral("F&it"));
-  add(fit, MenuItem::WoodhullSimplex, QStringLiteral("&Woodhull fit\u2026"));
+  add(fit, MenuItem::WoodhullFit, QStringLiteral("&Woodhull fit\u2026"));
   add(fit, MenuItem::FitLimits, QStringLiteral("Fit &limits\u2026"));
   fit->addSeparator();
-  add(fit, MenuItem::PnpSimplex, QStringLiteral("&PNP fit"));
-  add(fit, MenuItem::BarrierSimplex, QStringLiteral("&Barrier fit"));
+  add(fit, MenuItem::PnpFit, QStringLiteral("&PNP fit"));
+  add(fit, MenuItem::BarrierFit, QStringLiteral("&Barrier fit"));
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
   console_action_ = help->addAction(QStringLiteral("&Console"));

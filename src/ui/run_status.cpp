@@ -29,7 +29,7 @@ constexpr Ctl kConflictingControls[] = {
 constexpr MenuItem kConflictingMenuItems[] = {
     MenuItem::OpenParameters, MenuItem::WriteParameters, MenuItem::SaveParameters,
     MenuItem::ExportIvCurve,  MenuItem::ImportIv,        MenuItem::ChargeSave,
-    MenuItem::PnpSimplex,     MenuItem::BarrierSimplex,  MenuItem::WoodhullSimplex};
+    MenuItem::PnpFit,         MenuItem::BarrierFit,      MenuItem::WoodhullFit};
 
 constexpr int kClockMilliseconds = 250;
 

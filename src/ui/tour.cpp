@@ -92,7 +92,7 @@ int run_tour(MainWindow& window, const QString& dir) {
   tour.commit(Ctl::MainRefreshData);
   tour.save(&window, "06-measured-curve.png");
 
-  window.run_menu_command(MenuItem::WoodhullSimplex);
+  window.run_menu_command(MenuItem::WoodhullFit);
   tour.commit(Ctl::FitRun);
   tour.save(&window, "07-fit.png");
   tour.save(window.panels().panel(PanelId::FitResult), "07-fit-panel.png");
@@ -110,7 +110,7 @@ int run_tour(MainWindow& window, const QString& dir) {
   panels.set_number(Ctl::BarIon2InternalConc, 0.0);
   panels.set_number(Ctl::BarIon2ExternalConc, 0.0);
   window.state().barrier_fit_free = {true, true, true, false, false, false, false, true, false};
-  window.run_menu_command(MenuItem::BarrierSimplex);
+  window.run_menu_command(MenuItem::BarrierFit);
   tour.commit(Ctl::ModelFitRun);
   tour.save(&window, "09-barrier-fit.png");
   tour.save(window.panels().panel(PanelId::ModelFit), "09-barrier-fit-panel.png");

@@ -17,8 +17,8 @@ TEST(CommandTable, DisplayFieldsHaveNoActionAndEveryFitHasACommand) {
   EXPECT_NE(commit_handler(Ctl::MainRunPnp), nullptr);
   EXPECT_EQ(commit_handler(Ctl::MainVrev), nullptr);
   EXPECT_EQ(commit_handler(Ctl::ModelFitStatistics), nullptr);
-  EXPECT_NE(menu_handler(MenuItem::BarrierSimplex), nullptr);
-  EXPECT_NE(menu_handler(MenuItem::PnpSimplex), nullptr);
+  EXPECT_NE(menu_handler(MenuItem::BarrierFit), nullptr);
+  EXPECT_NE(menu_handler(MenuItem::PnpFit), nullptr);
   EXPECT_NE(menu_handler(MenuItem::Quit), nullptr);
 }
 

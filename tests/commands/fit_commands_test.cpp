@@ -329,7 +329,7 @@ TEST_F(WoodhullFitCommands, StopEndsALongFitWithInterruptAndRunOrFitCommandMeanw
       nested_runs_ignored += run_woodhull_fit(*s, ui, 3u) ? 0 : 1;
       nested_runs_ignored += main_woodhull_simplex(*s, ui, {}) ? 0 : 1;
     }
-    if (count == 2000) FxnStopSimplex(*s, ui);
+    if (count == 2000) on_stop_woodhull_fit(*s, ui);
   };
   EXPECT_EQ(run_woodhull_fit(*s, ui, 3u), FitEnd::StoppedByUser);
   EXPECT_EQ(nested_runs_ignored, 2);
@@ -341,11 +341,11 @@ TEST_F(WoodhullFitCommands, StopEndsALongFitWithInterruptAndRunOrFitCommandMeanw
   mui.events.on_process = {};
   s->fractolerance = 1e-6;
   s->numiterations = 2300;
-  FxnRunSimplex(*s, ui);
+  on_run_woodhull_fit(*s, ui);
   EXPECT_EQ(mui.panels.lines(Ctl::FitResultBox).size(), 2u);
   EXPECT_EQ(mui.panels.lines(Ctl::FitResultBox).back(), "Converge");
 
-  FxnCloseSimplexResults(*s, ui);
+  on_close_woodhull_fit_results(*s, ui);
   EXPECT_FALSE(mui.panels.is_shown(PanelId::FitResult));
 }
 

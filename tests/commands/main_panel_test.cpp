@@ -247,14 +247,14 @@ TEST_F(MainPanel, IvProfileSwitchActsInAnyModelUntilTheNextBuild) {
   EXPECT_TRUE(panels().is_dimmed(Ctl::ParamFinalVoltage));
   EXPECT_TRUE(panels().is_dimmed(Ctl::ParamFitIvFile));
   EXPECT_FALSE(panels().is_dimmed(Ctl::ParamPxResultName));
-  EXPECT_TRUE(panels().is_menu_dimmed(MenuItem::PnpSimplex));
+  EXPECT_TRUE(panels().is_menu_dimmed(MenuItem::PnpFit));
   EXPECT_EQ(panels().get_text(Ctl::MainLabelExit), "");
 
   panels().set_int(Ctl::ParamIvMode, 1);
   right_click(Ctl::ParamIvMode);
   EXPECT_TRUE(popups().messages().empty());
   EXPECT_EQ(enabled_pattern(panels()), "DDDEEEDEDDD");
-  EXPECT_FALSE(panels().is_menu_dimmed(MenuItem::PnpSimplex));
+  EXPECT_FALSE(panels().is_menu_dimmed(MenuItem::PnpFit));
   EXPECT_TRUE(panels().is_dimmed(Ctl::ParamCxResultName));
 
   BuildMainPanel(state(), ui);

@@ -65,7 +65,7 @@ class ModelFitCommands : public testing::ShellTest {
 
   // A fit of the outer barrier and the well from one start, with the error model chosen.
   void fit_two_energies(FitWeighting weighting) {
-    menu(MenuItem::BarrierSimplex);
+    menu(MenuItem::BarrierFit);
     tick_only({0, 1});
     panels().set_int(Ctl::ModelFitStarts, 1);
     commit(Ctl::ModelFitStarts);
@@ -79,7 +79,7 @@ class ModelFitCommands : public testing::ShellTest {
 };
 
 TEST_F(ModelFitCommands, RefusesWithoutAMeasuredCurve) {
-  for (const MenuItem item : {MenuItem::BarrierSimplex, MenuItem::PnpSimplex}) {
+  for (const MenuItem item : {MenuItem::BarrierFit, MenuItem::PnpFit}) {
     menu(item);
     EXPECT_FALSE(panels().is_shown(PanelId::ModelFit));
   }
@@ -91,7 +91,7 @@ TEST_F(ModelFitCommands, RefusesWithoutAMeasuredCurve) {
 TEST_F(ModelFitCommands, PanelShowsEveryVariableWithItsValueLimitsAndFreeFlag) {
   load_barrier_curve(kTrueGa1, kTrueGa2);
   state().barrier_fit_free[4] = false;
-  menu(MenuItem::BarrierSimplex);
+  menu(MenuItem::BarrierFit);
   ASSERT_TRUE(panels().is_shown(PanelId::ModelFit));
   EXPECT_EQ(state().active_model, ModelKind::Barrier);
   const TableContent& table = panels().table(Ctl::ModelFitTable);
@@ -120,7 +120,7 @@ TEST_F(ModelFitCommands, PanelShowsEveryVariableWithItsValueLimitsAndFreeFlag) {
 
 TEST_F(ModelFitCommands, FitRecoversTheCurvesEnergiesShowsTheResultAndCopiesItIntoTheModel) {
   load_barrier_curve(kTrueGa1, kTrueGa2, 0.01);  // the fit takes the panel's concentrations
-  menu(MenuItem::BarrierSimplex);
+  menu(MenuItem::BarrierFit);
   tick_only({0, 1});
   panels().set_int(Ctl::ModelFitStarts, 2);
   commit(Ctl::ModelFitStarts);
@@ -161,7 +161,7 @@ TEST_F(ModelFitCommands, FitRecoversTheCurvesEnergiesShowsTheResultAndCopiesItIn
 
 TEST_F(ModelFitCommands, ReopenedPanelShowsItsFitsResultOnlyWhileTheValuesAreThoseItStartedFrom) {
   load_barrier_curve(kTrueGa1, kTrueGa2);
-  menu(MenuItem::BarrierSimplex);
+  menu(MenuItem::BarrierFit);
   tick_only({0});
   panels().set_int(Ctl::ModelFitStarts, 1);
   commit(Ctl::ModelFitStarts);
@@ -172,13 +172,13 @@ TEST_F(ModelFitCommands, ReopenedPanelShowsItsFitsResultOnlyWhileTheValuesAreTho
 
   commit(Ctl::ModelFitClose);
   EXPECT_FALSE(panels().is_shown(PanelId::ModelFit));
-  menu(MenuItem::BarrierSimplex);
+  menu(MenuItem::BarrierFit);
   EXPECT_EQ(fitted_cell(0), fitted);
   EXPECT_EQ(panels().get_text(Ctl::ModelFitStatistics), statistics);
 
   // Another start value: the old result does not belong to it.
   panels().set_number(Ctl::BarGa1, 9.5);
-  menu(MenuItem::BarrierSimplex);
+  menu(MenuItem::BarrierFit);
   EXPECT_EQ(row(0).cells[3], "9.5");
   EXPECT_EQ(fitted_cell(0), "");
   EXPECT_EQ(panels().get_text(Ctl::ModelFitStatistics), "");
@@ -190,7 +190,7 @@ TEST_F(ModelFitCommands, ReopenedPanelShowsItsFitsResultOnlyWhileTheValuesAreTho
 
   // A limit edited on the fit-limits panel: the same.
   panels().set_number(Ctl::BarGa1, 8.0);
-  menu(MenuItem::BarrierSimplex);
+  menu(MenuItem::BarrierFit);
   ASSERT_EQ(fitted_cell(0), fitted);
   state().fitlimits_barrier[1][1] = 19.0;
   refresh_model_fit_panel(state(), ui);
@@ -199,7 +199,7 @@ TEST_F(ModelFitCommands, ReopenedPanelShowsItsFitsResultOnlyWhileTheValuesAreTho
 
 TEST_F(ModelFitCommands, StoppedFitShowsItsOutcomeAndEveryHeldVariableIsRefused) {
   load_barrier_curve(kTrueGa1, kTrueGa2);
-  menu(MenuItem::BarrierSimplex);
+  menu(MenuItem::BarrierFit);
   tick_only({});
   EXPECT_FALSE(run_model_fit(state(), ui).has_value());
   ASSERT_EQ(popups().messages().size(), 1u);
@@ -236,10 +236,10 @@ std::size_t decimals(const std::string& number) {
 
 TEST_F(ModelFitCommands, WeightChoiceReachesTheFitAndSdIsOfferedOnlyForCurvesWithSds) {
   load_barrier_curve(kTrueGa1, kTrueGa2);
-  menu(MenuItem::BarrierSimplex);
+  menu(MenuItem::BarrierFit);
   EXPECT_TRUE(panels().is_choice_dimmed(Ctl::ModelFitWeight, 2)) << "the curve has no SDs";
   panels().set_int(Ctl::ModelFitWeight, 2);
-  menu(MenuItem::BarrierSimplex);
+  menu(MenuItem::BarrierFit);
   EXPECT_EQ(panels().get_int(Ctl::ModelFitWeight), 0) << "sd without SDs falls back to none";
 
   fit_two_energies(FitWeighting::Relative);
@@ -254,7 +254,7 @@ TEST_F(ModelFitCommands, WeightChoiceReachesTheFitAndSdIsOfferedOnlyForCurvesWit
         0.01f + 0.02f * std::abs(state().data_current[static_cast<std::size_t>(i)]);
   }
   state().data_current_sd[3] = 0.0f;
-  menu(MenuItem::BarrierSimplex);
+  menu(MenuItem::BarrierFit);
   EXPECT_FALSE(panels().is_choice_dimmed(Ctl::ModelFitWeight, 2));
   panels().set_int(Ctl::ModelFitWeight, 2);
   const auto messages = popups().messages().size();
@@ -275,7 +275,7 @@ TEST_F(ModelFitCommands, ResultsGoToTheClipboardAndIntoCsvAndJsonFiles) {
   for (std::size_t i = 0; i < 21; ++i) {
     state().data_current[i] *= 1.0f + 0.02f * static_cast<float>(static_cast<int>(i * 7 % 5) - 2);
   }
-  menu(MenuItem::BarrierSimplex);
+  menu(MenuItem::BarrierFit);
   EXPECT_TRUE(panels().is_dimmed(Ctl::ModelFitCopyResults)) << "nothing fitted yet";
   EXPECT_TRUE(panels().is_dimmed(Ctl::ModelFitSaveResults));
   fit_two_energies(FitWeighting::Relative);

@@ -39,7 +39,7 @@ struct Runs : ::testing::Test {
   void SetUp() override {
     for (int k = 1; k <= kNumParamLists; ++k) {
       ParamList& l = s->list(k);
-      l.pnp_int1 = 50;
+      l.grid_intervals = 50;
       l.pore_radius = 4;
       l.pore_length = 25;
       l.ion1_internal_conc = l.ion2_internal_conc = 0.1;

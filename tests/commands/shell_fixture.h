@@ -55,7 +55,7 @@ inline PanelSnapshot snapshot(const MemoryPanels& p) {
   for (int i = 0; i <= static_cast<int>(PanelId::FitProgress); ++i) {
     s.panels_shown.push_back(p.is_shown(static_cast<PanelId>(i)));
   }
-  for (int i = 0; i <= static_cast<int>(MenuItem::WoodhullSimplex); ++i) {
+  for (int i = 0; i <= static_cast<int>(MenuItem::WoodhullFit); ++i) {
     s.menus_dimmed.push_back(p.is_menu_dimmed(static_cast<MenuItem>(i)));
   }
   return s;

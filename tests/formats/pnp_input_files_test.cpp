@@ -12,13 +12,13 @@ namespace {
 
 RunFile sample_run() {
   RunFile run;
-  run.pnp_int1 = 250;
+  run.grid_intervals = 250;
   run.pore_radius = 6.0;
   run.pore_length = 30.0;
-  run.pnp_real1 = 1.33e-5;
-  run.pnp_real2 = 2.032e-5;
-  run.pnp_real3 = 60.0;
-  run.pnp_real4 = 310.0;
+  run.cation_diffusion_cm2_s = 1.33e-5;
+  run.anion_diffusion_cm2_s = 2.032e-5;
+  run.relative_permittivity = 60.0;
+  run.temperature_K = 310.0;
   run.ion1_internal_conc = 0.15;
   run.ion2_internal_conc = 0.03;
   run.ion1_external_conc = 0.02;
@@ -26,8 +26,8 @@ RunFile sample_run() {
   run.initial_voltage = 0.08;
   run.final_voltage = -0.06;
   run.voltage_step = 0.01;
-  run.pnp_real5 = 1e-10;
-  run.pnp_int2 = 150;
+  run.newton_tolerance = 1e-10;
+  run.max_newton_iterations = 150;
   run.num_charge_points = 4;
   run.charge_file = "wall";
   run.iv_file = "iv.3";
@@ -37,15 +37,23 @@ RunFile sample_run() {
 }
 
 void expect_same(const RunFile& read, const RunFile& written) {
-  EXPECT_EQ(read.pnp_int1, written.pnp_int1);
-  EXPECT_EQ(read.pnp_int2, written.pnp_int2);
+  EXPECT_EQ(read.grid_intervals, written.grid_intervals);
+  EXPECT_EQ(read.max_newton_iterations, written.max_newton_iterations);
   EXPECT_EQ(read.num_charge_points, written.num_charge_points);
-  const double RunFile::*fields[] = {
-      &RunFile::pore_radius,        &RunFile::pore_length,        &RunFile::pnp_real1,
-      &RunFile::pnp_real2,          &RunFile::pnp_real3,          &RunFile::pnp_real4,
-      &RunFile::ion1_internal_conc, &RunFile::ion2_internal_conc, &RunFile::ion1_external_conc,
-      &RunFile::ion2_external_conc, &RunFile::initial_voltage,    &RunFile::final_voltage,
-      &RunFile::voltage_step,       &RunFile::pnp_real5};
+  const double RunFile::*fields[] = {&RunFile::pore_radius,
+                                     &RunFile::pore_length,
+                                     &RunFile::cation_diffusion_cm2_s,
+                                     &RunFile::anion_diffusion_cm2_s,
+                                     &RunFile::relative_permittivity,
+                                     &RunFile::temperature_K,
+                                     &RunFile::ion1_internal_conc,
+                                     &RunFile::ion2_internal_conc,
+                                     &RunFile::ion1_external_conc,
+                                     &RunFile::ion2_external_conc,
+                                     &RunFile::initial_voltage,
+                                     &RunFile::final_voltage,
+                                     &RunFile::voltage_step,
+                                     &RunFile::newton_tolerance};
   for (const auto field : fields) EXPECT_EQ(read.*field, written.*field);  // 7 digits suffice
   EXPECT_EQ(read.charge_file, written.charge_file);
   EXPECT_EQ(read.iv_file, written.iv_file);

@@ -20,10 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(std::string_view(error.what()).starts_with("run.1"));
     return 0;
   }
-  for (double value : {run.pore_radius, run.pore_length, run.pnp_real1, run.pnp_real2,
-                       run.pnp_real3, run.pnp_real4, run.ion1_internal_conc, run.ion2_internal_conc,
-                       run.ion1_external_conc, run.ion2_external_conc, run.initial_voltage,
-                       run.final_voltage, run.voltage_step, run.pnp_real5}) {
+  for (double value :
+       {run.pore_radius, run.pore_length, run.cation_diffusion_cm2_s, run.anion_diffusion_cm2_s,
+        run.relative_permittivity, run.temperature_K, run.ion1_internal_conc,
+        run.ion2_internal_conc, run.ion1_external_conc, run.ion2_external_conc, run.initial_voltage,
+        run.final_voltage, run.voltage_step, run.newton_tolerance}) {
     require(std::isfinite(value));
   }
   require(run.pore_radius > 0.0 && run.pore_length > 0.0);

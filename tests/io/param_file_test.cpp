@@ -111,7 +111,7 @@ TEST_F(ParamFileTest, WritesTheFixedLayoutOf286Lines) {
   state->kdzero = 1e-4;
   state->kdzero2 = 2.5e-3;
   state->woodhull_internal_external = EXTERNAL_BLOCK;
-  state->list(1).pnp_int2 = 200;
+  state->list(1).max_newton_iterations = 200;
   state->list(1).charge_file = "wall.prf";
   state->list(1).fit_iv_file = "kcl.iv";
   state->use_paramlist[1] = 1;
@@ -223,7 +223,7 @@ TEST_F(ParamFileTest, ThreeBlocksFillListsOneToThreeAndReleaseTheOthers) {
   auto source = fresh_state();
   fill_distinct(*source);
   for (int k = 1; k <= 3; ++k) {
-    EXPECT_EQ(state->list(k).pnp_int1, source->list(k).pnp_int1) << k;
+    EXPECT_EQ(state->list(k).grid_intervals, source->list(k).grid_intervals) << k;
     EXPECT_EQ(state->use_paramlist[static_cast<std::size_t>(k)],
               source->use_paramlist[static_cast<std::size_t>(k)]);
   }
@@ -246,8 +246,8 @@ TEST_F(ParamFileTest, BlocksFillListsInFileOrderWhateverTheirHeaderSays) {
   load("p.def");
   auto source = fresh_state();
   fill_distinct(*source);
-  EXPECT_EQ(state->list(1).pnp_int1, source->list(1).pnp_int1);
-  EXPECT_EQ(state->list(7).pnp_int1, source->list(7).pnp_int1);
+  EXPECT_EQ(state->list(1).grid_intervals, source->list(1).grid_intervals);
+  EXPECT_EQ(state->list(7).grid_intervals, source->list(7).grid_intervals);
 }
 
 TEST_F(ParamFileTest, ZeroVoltageStepIsReadAsOneVolt) {
@@ -338,7 +338,7 @@ TEST_F(ParamFileTest, BlankLinesBetweenBlocksAreAllowedAndInsideABlockShiftIt) {
   EXPECT_EQ(state->GHK_ion2_name, source->GHK_ion2_name);
 
   // A blank line after the use flag of list 1 moves every later line one field down, in this
-  // block and the next (pnp_real4 becomes a concentration: it is given one, so that the file
+  // block and the next (temperature_K becomes a concentration: it is given one, so that the file
   // holds no value beyond physical sense).
   for (std::size_t k = 0; k < 9; ++k) lines[88 + 22 * k + 8] = "1.000000e-01";
   lines.insert(lines.begin() + 90, "");
@@ -347,7 +347,7 @@ TEST_F(ParamFileTest, BlankLinesBetweenBlocksAreAllowedAndInsideABlockShiftIt) {
   write_file("shifted.def", shifted);
   auto s = fresh_state();
   load_into(*s, "shifted.def");
-  EXPECT_EQ(s->list(1).pnp_int1, 0);  // the blank line does not parse: unchanged
+  EXPECT_EQ(s->list(1).grid_intervals, 0);  // the blank line does not parse: unchanged
   EXPECT_TRUE(near_rel(s->list(1).pore_length, source->list(1).pore_radius, 5e-7)) << console;
 }
 
@@ -359,8 +359,8 @@ TEST_F(ParamFileTest, AnythingAfterTheNinthBlockIsIgnored) {
   load("p.def");
   auto source = fresh_state();
   fill_distinct(*source);
-  EXPECT_EQ(state->list(9).pnp_int1, source->list(9).pnp_int1);
-  EXPECT_EQ(state->list(1).pnp_int1, source->list(1).pnp_int1);
+  EXPECT_EQ(state->list(9).grid_intervals, source->list(9).grid_intervals);
+  EXPECT_EQ(state->list(1).grid_intervals, source->list(1).grid_intervals);
 }
 
 TEST_F(ParamFileTest, NumbersThatDoNotParseKeepTheirValues) {

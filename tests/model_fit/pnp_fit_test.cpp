@@ -82,13 +82,13 @@ class PnpFitTest : public ::testing::Test {
   void SetUp() override {
     for (int k : {1, 2}) {
       ParamList& l = s->list(k);
-      l.pnp_int1 = 100;
+      l.grid_intervals = 100;
       l.pore_radius = kTrueRadius;
       l.pore_length = 25.0;
-      l.pnp_real3 = 80.0;
-      l.pnp_real4 = 296.15;
-      l.pnp_real5 = 1e-10;
-      l.pnp_int2 = 200;
+      l.relative_permittivity = 80.0;
+      l.temperature_K = 296.15;
+      l.newton_tolerance = 1e-10;
+      l.max_newton_iterations = 200;
       l.num_charge_points = 101;
       l.ion1_external_conc = l.ion2_external_conc = 0.1;
       l.ion1_internal_conc = l.ion2_internal_conc = k == 1 ? 0.1 : 0.02;

@@ -99,13 +99,13 @@ std::vector<Case> cases() {
 
 RunFile run_file_of(const PnpInputs& in) {
   RunFile run;
-  run.pnp_int1 = in.grid_intervals;
+  run.grid_intervals = in.grid_intervals;
   run.pore_radius = in.pore_radius_A;
   run.pore_length = in.pore_length_A;
-  run.pnp_real1 = in.cation_diffusion_cm2_s;
-  run.pnp_real2 = in.anion_diffusion_cm2_s;
-  run.pnp_real3 = in.relative_permittivity;
-  run.pnp_real4 = in.temperature_K;
+  run.cation_diffusion_cm2_s = in.cation_diffusion_cm2_s;
+  run.anion_diffusion_cm2_s = in.anion_diffusion_cm2_s;
+  run.relative_permittivity = in.relative_permittivity;
+  run.temperature_K = in.temperature_K;
   run.ion1_internal_conc = in.cation_internal_M;
   run.ion2_internal_conc = in.anion_internal_M;
   run.ion1_external_conc = in.cation_external_M;
@@ -113,8 +113,8 @@ RunFile run_file_of(const PnpInputs& in) {
   run.initial_voltage = in.initial_voltage_V;
   run.final_voltage = in.final_voltage_V;
   run.voltage_step = in.voltage_step_V;
-  run.pnp_real5 = in.tolerance;
-  run.pnp_int2 = in.max_iterations;
+  run.newton_tolerance = in.tolerance;
+  run.max_newton_iterations = in.max_iterations;
   run.num_charge_points = static_cast<long>(in.wall_charge.size());
   run.charge_file = "charge";
   run.iv_file = "ivfile.1";

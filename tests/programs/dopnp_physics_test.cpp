@@ -30,7 +30,7 @@ TEST(DopnpPhysics, TemperatureIsTheListsOwnOrTheDefaultThePnpPanelStates) {
   PoreSetup setup;
   EXPECT_EQ(make_pore(setup).temperature_K, kv::kPnpDefaultTemperature_K);
   RunFile run;
-  run.pnp_real4 = 310.0;  // K
+  run.temperature_K = 310.0;  // K
   EXPECT_EQ(make_pore_model(run, setup.wall).temperature_K, 310.0);
 }
 

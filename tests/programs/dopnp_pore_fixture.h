@@ -21,11 +21,11 @@ inline std::vector<ChargePoint> uniform_wall(double charge_e) {
 
 inline PoreModel make_pore(const PoreSetup& setup) {
   RunFile run;
-  run.pnp_int1 = setup.intervals;
+  run.grid_intervals = setup.intervals;
   run.pore_radius = setup.radius_A;
   run.pore_length = setup.length_A;
-  run.pnp_real1 = setup.cation_D_cm2_s;
-  run.pnp_real2 = setup.anion_D_cm2_s;
+  run.cation_diffusion_cm2_s = setup.cation_D_cm2_s;
+  run.anion_diffusion_cm2_s = setup.anion_D_cm2_s;
   run.ion1_internal_conc = setup.cation_in_M;
   run.ion2_internal_conc = setup.anion_in_M;
   run.ion1_external_conc = setup.cation_out_M;

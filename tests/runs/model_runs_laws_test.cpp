@@ -33,7 +33,7 @@ double nernst_mV(double temperature_K, double valence, double out_M, double in_M
 
 // A pore of the benchmark's kind on a coarse grid: quick to solve.
 void small_pore(ParamList& l) {
-  l.pnp_int1 = 100;
+  l.grid_intervals = 100;
   l.pore_radius = 4;                                  // Å
   l.pore_length = 25;                                 // Å
   l.ion1_internal_conc = l.ion2_internal_conc = 0.1;  // M, KCl
@@ -111,7 +111,7 @@ TEST_F(InProcessRuns, WoodhullExternalBlockReversesAtNernstOfTheMainPanelTempera
 
 TEST_F(InProcessRuns, PnpUnchargedPoreInSymmetricSolutionIsOhmic) {
   small_pore(s->list(1));
-  s->list(1).pnp_int1 = 400;
+  s->list(1).grid_intervals = 400;
   s->use_paramlist[1] = 1;
   redistribute_charge_x(*s);  // no wall charge
   show_state();

@@ -23,7 +23,7 @@ TEST_F(LongFit, KeepsTheWindowAliveAndStopEndsItAtOnceShowingTheBestPointSoFar) 
   menu_with_file(MenuItem::ImportIv, in_dir("spermine_block.iv"));
   window->panels().set_int(Ctl::FitIterations, 1000000000);
   window->panels().set_number(Ctl::FitTolerance, 0.0);  // a spread below 0 never comes
-  window->panels().menu_item(MenuItem::WoodhullSimplex)->trigger();
+  window->panels().menu_item(MenuItem::WoodhullFit)->trigger();
   ASSERT_EQ(state->active_model, ModelKind::Woodhull);
   const int points = state->numfitpts;
   ASSERT_GT(points, 0);
@@ -38,7 +38,7 @@ TEST_F(LongFit, KeepsTheWindowAliveAndStopEndsItAtOnceShowingTheBestPointSoFar) 
   RunStatus& status = window->run_status();
   EXPECT_TRUE(status.stop_button()->isVisible());
   EXPECT_FALSE(run->isEnabled());
-  EXPECT_FALSE(window->panels().menu_item(MenuItem::WoodhullSimplex)->isEnabled());
+  EXPECT_FALSE(window->panels().menu_item(MenuItem::WoodhullFit)->isEnabled());
   EXPECT_FALSE(widget(Ctl::MainRunGhk)->isEnabled());
   EXPECT_TRUE(widget(Ctl::FitStop)->isEnabled());
 

@@ -61,7 +61,7 @@ TEST_F(GraphTexts, WoodhullFitStartedFromThePnpModelIsDrawnUnderTheFitTitle) {
   press(Ctl::MainShowIv);
   ASSERT_NE(graph().title().indexOf("PNP Current-Voltage"), -1);
 
-  window->panels().menu_item(MenuItem::WoodhullSimplex)->trigger();
+  window->panels().menu_item(MenuItem::WoodhullFit)->trigger();
   window->panels().set_int(Ctl::FitIterations, 30);
   press(Ctl::FitRun);
   EXPECT_TRUE(graph().title().startsWith("Woodhull Fit")) << graph().title().toStdString();
@@ -93,7 +93,7 @@ TEST_F(GraphTexts, ErrorBarsOfMeasuredPointsStayThroughRedraws) {
   EXPECT_EQ(bars(), 2);
   choose_model(ModelKind::Woodhull);
   EXPECT_EQ(bars(), 2);
-  window->panels().menu_item(MenuItem::WoodhullSimplex)->trigger();
+  window->panels().menu_item(MenuItem::WoodhullFit)->trigger();
   window->panels().set_int(Ctl::FitIterations, 30);
   press(Ctl::FitRun);
   EXPECT_TRUE(graph().title().startsWith("Woodhull Fit"));

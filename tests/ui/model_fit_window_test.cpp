@@ -68,7 +68,7 @@ TEST_F(ModelFitWindow, BarrierFitFillsTheTableAndResidualPlotAndCopyPutsItIntoTh
   ASSERT_TRUE(current.has_value());
   load_curve(voltage_mV, *current);
 
-  window->panels().menu_item(MenuItem::BarrierSimplex)->trigger();
+  window->panels().menu_item(MenuItem::BarrierFit)->trigger();
   ASSERT_TRUE(window->panels().panel(PanelId::ModelFit)->isVisible());
   ASSERT_EQ(table()->rowCount(), 9);
   tick_only({0});
@@ -107,7 +107,7 @@ TEST_F(ModelFitWindow, StopEndsALongFitWithinHalfASecondShowingTheBestPointSoFar
   const auto current = barrier_model_current(truth, 1, voltage_mV);
   ASSERT_TRUE(current.has_value());
   load_curve(voltage_mV, *current);
-  window->panels().menu_item(MenuItem::BarrierSimplex)->trigger();
+  window->panels().menu_item(MenuItem::BarrierFit)->trigger();
   set_starts(64);
 
   QTest::mouseClick(qobject_cast<QPushButton*>(widget(Ctl::ModelFitRun)), Qt::LeftButton);
@@ -145,7 +145,7 @@ TEST_F(ModelFitWindow, PnpFitRunsAndCopyRedrawsTheChargeProfile) {
   state->step_baseline = truth.step_baseline + 0.1;
   window->panels().set_number(Ctl::PnpBaseline, state->step_baseline);
 
-  window->panels().menu_item(MenuItem::PnpSimplex)->trigger();
+  window->panels().menu_item(MenuItem::PnpFit)->trigger();
   ASSERT_EQ(table()->rowCount(), 8);
   tick_only({0});
   set_starts(1);
@@ -163,7 +163,7 @@ TEST_F(ModelFitWindow, PnpFitRunsAndCopyRedrawsTheChargeProfile) {
 TEST_F(ModelFitWindow, WoodhullFitCopyPutsTheFittedKdIntoTheWoodhullPanel) {
   start({"param.def", "spermine_block.iv"});
   menu_with_file(MenuItem::ImportIv, in_dir("spermine_block.iv"));
-  window->panels().menu_item(MenuItem::WoodhullSimplex)->trigger();
+  window->panels().menu_item(MenuItem::WoodhullFit)->trigger();
   EXPECT_FALSE(widget(Ctl::FitCopy)->isEnabled()) << "nothing fitted yet";
   press(Ctl::FitRun);
   ASSERT_TRUE(widget(Ctl::FitCopy)->isEnabled());

@@ -23,8 +23,8 @@ class ModelTemperature : public StartedWindow {
 
 TEST_F(ModelTemperature, PnpShowsEachListsOwnTemperatureAndTheOtherModelsTheMainOne) {
   start({"param.def"});
-  state->list(1).pnp_real4 = 310.0;
-  state->list(2).pnp_real4 = 0.0;  // the solver's default
+  state->list(1).temperature_K = 310.0;
+  state->list(2).temperature_K = 0.0;  // the solver's default
   enter(Ctl::MainTemperature, "300");
   ASSERT_TRUE(is_editable());
   EXPECT_TRUE(note()->isHidden());
@@ -41,7 +41,7 @@ TEST_F(ModelTemperature, PnpShowsEachListsOwnTemperatureAndTheOtherModelsTheMain
   // A new setting in the PNP parameters window shows at once.
   enter(Ctl::ParamPnpReal4, "305");
   EXPECT_DOUBLE_EQ(shown(), 305.0);
-  EXPECT_DOUBLE_EQ(state->list(2).pnp_real4, 305.0);
+  EXPECT_DOUBLE_EQ(state->list(2).temperature_K, 305.0);
 
   choose_model(ModelKind::Barrier);
   EXPECT_DOUBLE_EQ(shown(), 300.0);

@@ -133,7 +133,7 @@ class WindowFit : public StartedWindow {
     start({"param.def", "spermine_block.iv"});
     menu_with_file(MenuItem::ImportIv, in_dir("spermine_block.iv"));
     if (before_fit) before_fit();
-    window->panels().menu_item(MenuItem::WoodhullSimplex)->trigger();
+    window->panels().menu_item(MenuItem::WoodhullFit)->trigger();
     ASSERT_TRUE(window->panels().panel(PanelId::FitResult)->isVisible());
     ASSERT_EQ(state->active_model, ModelKind::Woodhull);
   }

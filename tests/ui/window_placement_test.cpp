@@ -82,7 +82,7 @@ TEST_F(WindowsBeside, PanelWindowsAndTheConsoleKeepClearOfTheMenuBar) {
   expect_beside(window->panels().panel(PanelId::FitLimits), "fit limits");
   press(Ctl::MainMorePnpParams);
   expect_beside(window->panels().panel(PanelId::PnpParams), "PNP parameters");
-  window->panels().menu_item(MenuItem::WoodhullSimplex)->trigger();
+  window->panels().menu_item(MenuItem::WoodhullFit)->trigger();
   expect_beside(window->panels().panel(PanelId::FitResult), "fit");
   window->console().print("a line\n");
   EXPECT_FALSE(window->console().window()->isVisible()) << "a line opens no window over the graph";

@@ -63,7 +63,7 @@ TEST_F(WindowTest, EveryControlPanelAndMenuItemHasItsWidget) {
   for (int i = 0; i <= static_cast<int>(PanelId::ModelFit); ++i) {
     EXPECT_NE(panels.panel(static_cast<PanelId>(i)), nullptr) << i;
   }
-  for (int i = 0; i <= static_cast<int>(MenuItem::WoodhullSimplex); ++i) {
+  for (int i = 0; i <= static_cast<int>(MenuItem::WoodhullFit); ++i) {
     EXPECT_NE(panels.menu_item(static_cast<MenuItem>(i)), nullptr) << i;
   }
 }

@@ -273,9 +273,9 @@ enum class MenuItem : std::uint8_t {
   Print,
   About,
   Quit,
-  PnpSimplex,
-  BarrierSimplex,
-  WoodhullSimplex,
+  PnpFit,
+  BarrierFit,
+  WoodhullFit,
   SaveParameters,  // writes the parameter file they came from or went to, without asking
 };
 
