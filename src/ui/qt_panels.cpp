@@ -493,9 +493,23 @@ namespace {
 // Marked rows of a results table: a pale amber that black text stays legible on.
 const QColor kFlaggedRowColor(255, 226, 160);
 
+// A column of long remarks would widen its window over the graph: no column is wider than
+// this, and a cell cut short shows its whole text as a tooltip.
+constexpr int kMaxColumnWidth_px = 300;
+
 // Sizes the table to show every row and column without scrolling.
 void fit_table_to_contents(QTableWidget* table) {
   table->resizeColumnsToContents();
+  table->setWordWrap(false);
+  table->setTextElideMode(Qt::ElideRight);
+  for (int c = 0; c < table->columnCount(); ++c) {
+    if (table->columnWidth(c) <= kMaxColumnWidth_px) continue;
+    table->setColumnWidth(c, kMaxColumnWidth_px);
+    for (int r = 0; r < table->rowCount(); ++r) {
+      QTableWidgetItem* item = table->item(r, c);
+      if (item != nullptr && item->toolTip().isEmpty()) item->setToolTip(item->text());
+    }
+  }
   table->resizeRowsToContents();
   int height = table->horizontalHeader()->height() + 2 * table->frameWidth();
   for (int r = 0; r < table->rowCount(); ++r) height += table->rowHeight(r);
