@@ -30,6 +30,9 @@ function(kv_pch_checksum target text)
   endif()
   get_directory_property(options COMPILE_OPTIONS)
   string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
+  # The checkout's own path (in the prefix map of __FILE__) is left out: every checkout of the
+  # same sources shares the sum.
+  string(REPLACE "${PROJECT_SOURCE_DIR}" "<checkout>" options "${options}")
   string(SHA256 sum "${CMAKE_CXX_COMPILER} ${CMAKE_CXX_COMPILER_VERSION} ${CMAKE_CXX_STANDARD} \
 ${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${config}} ${options} ${text}")
   file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${target}.dir/cmake_pch.hxx.gch.sum "${sum}\n")
