@@ -304,7 +304,7 @@ TEST_F(ModelFitCommands, ResultsGoToTheClipboardAndIntoCsvAndJsonFiles) {
   EXPECT_NEAR(std::stod(ga1[2]), report.parameters[0].value,
               0.5 * std::pow(10.0, -static_cast<double>(decimals(se))));
   EXPECT_EQ(split(copied[5], '\t').back(), "held");
-  const std::string& dd2_unit = split(copied[9], '\t').at(3);
+  const std::string dd2_unit = split(copied[9], '\t').at(3);
   EXPECT_EQ(dd2_unit, "fraction");
 
   // CSV: the same table, comma-separated, a region with its comma quoted.
