@@ -24,63 +24,42 @@ bool is_position(int i) {
 }
 
 // Residuals (model - measured) of one start, which keeps each curve's last solution as the warm
-// start of its next evaluation.
+// start of its next evaluation. Every evaluation keeps its derivatives (a few back
+// substitutions per voltage): the optimiser asks for them at the points it accepts, right after
+// their residuals.
 class PnpResiduals final : public ResidualFunction {
  public:
-  explicit PnpResiduals(const PnpFitModel& model)
-      : model_(model),
-        differentiated_(model.has_derivative()),
-        all_differentiated_(std::all_of(differentiated_.begin(), differentiated_.end(),
-                                        [](bool d) { return d; })) {}
+  explicit PnpResiduals(const PnpFitModel& model) : model_(model) {}
 
-  // With every free variable differentiated by the solver, each evaluation keeps its
-  // derivatives (a few back substitutions per voltage): the optimiser asks for them at the points
-  // it accepts, right after their residuals.
   bool residuals(const std::vector<double>& x, std::vector<double>& out) override {
     derivatives_at_.clear();
-    // Trial steps and difference probes all lie near the point last linearised: each starts
-    // from its solutions rather than from those of the previous probe.
+    // Trial steps all lie near the point last linearised: each starts from its solutions rather
+    // than from those of the previous trial.
     if (!base_.empty()) warm_ = base_;
-    if (!all_differentiated_) {
-      const auto current = model_.currents(model_.values_at(x), warm_);
-      return current && to_residuals(*current, out);
-    }
-    const auto current = model_.currents(model_.values_at(x), warm_, derivatives_);
+    const auto current = model_.currents(x, warm_, derivatives_);
     if (!current) return false;
     derivatives_at_ = x;
-    return to_residuals(*current, out);
+    const std::vector<double>& measured = model_.measured();
+    out.resize(current->size());
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = (*current)[i] - measured[i];
+    return true;
   }
 
-  // Otherwise most evaluations are the differences of the step edges, which need no
-  // derivatives: they are found when asked, by a solve from the solutions just found at x (one
-  // Newton step per voltage) whose factors give them.
   bool jacobian(const std::vector<double>& x, std::vector<double>& jacobian,
                 std::vector<bool>& filled) override {
     if (derivatives_at_.empty() || x != derivatives_at_) {
-      if (!model_.currents(model_.values_at(x), warm_, derivatives_)) return false;
+      if (!model_.currents(x, warm_, derivatives_)) return false;
     }
     base_ = warm_;
-    filled = differentiated_;
-    const std::size_t p = x.size();
-    for (std::size_t i = 0; i * p < derivatives_.size(); ++i)
-      for (std::size_t j = 0; j < p; ++j)
-        if (filled[j]) jacobian[i * p + j] = derivatives_[i * p + j];
+    filled.assign(x.size(), true);
+    jacobian = derivatives_;
     return true;
   }
 
  private:
   const PnpFitModel& model_;
-  const std::vector<bool> differentiated_;
-  const bool all_differentiated_;
   std::vector<PnpWarmStart> warm_, base_;
   std::vector<double> derivatives_, derivatives_at_;
-
-  bool to_residuals(const std::vector<double>& current, std::vector<double>& out) const {
-    const std::vector<double>& measured = model_.measured();
-    out.resize(current.size());
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = current[i] - measured[i];
-    return true;
-  }
 };
 
 // What makes the curves unusable, in words; nothing when they can be fitted.
@@ -146,12 +125,10 @@ ModelFitRun fit_pnp(const ModelState& state, const std::vector<FitPair>& pairs,
     return pnp_refused("Every variable of the PNP fit is held: free at least one.");
   }
 
-  const PnpFitModel model(state, pairs, start, free_indices);
-  for (int i : free_indices) {
-    // A step edge changes the model only when it passes a grid point: a difference over less
-    // than one spacing would see no change at all.
-    problem.difference_step.push_back(is_position(i) ? model.charge_spacing() : 0.0);
-  }
+  std::vector<std::array<double, 2>> free_limits;
+  for (std::size_t j = 0; j < free_indices.size(); ++j)
+    free_limits.push_back({problem.lower[j], problem.upper[j]});
+  const PnpFitModel model(state, pairs, start, free_indices, free_limits);
   problem.residual_count = static_cast<int>(model.measured().size());
   problem.make_residuals = [&model] { return std::make_unique<PnpResiduals>(model); };
   const CurveWeights weights = weights_of_curves(settings.weighting, pairs);

@@ -115,9 +115,11 @@ std::optional<std::vector<double>> pnp_model_current(const ModelState& state, in
 }
 
 PnpFitModel::PnpFitModel(const ModelState& state, const std::vector<FitPair>& pairs,
-                         std::vector<double> start_values, std::vector<int> free_indices)
+                         std::vector<double> start_values, std::vector<int> free_indices,
+                         std::vector<std::array<double, 2>> free_limits)
     : start_values_(std::move(start_values)),
       free_indices_(std::move(free_indices)),
+      free_limits_(std::move(free_limits)),
       charge_points_(charge_point_count(state)),
       smoothing_(charge_smoothing(state)) {
   is_radius_free_ = std::find(free_indices_.begin(), free_indices_.end(), int{kPoreRadius}) !=
@@ -154,18 +156,16 @@ std::vector<double> PnpFitModel::values_at(const std::vector<double>& x) const {
   return values;
 }
 
-std::vector<bool> PnpFitModel::has_derivative() const {
-  std::vector<bool> has;
-  for (int i : free_indices_)
-    has.push_back(i == kBaseline || i == kPoreRadius || i == kHeight1 || i == kHeight2);
-  return has;
-}
-
-std::optional<std::vector<double>> PnpFitModel::currents(const std::vector<double>& values,
+std::optional<std::vector<double>> PnpFitModel::currents(const std::vector<double>& x,
                                                          std::vector<PnpWarmStart>& warm,
                                                          std::vector<double>& jacobian) const {
+  const std::vector<double> values = values_at(x);
   const StepDescription steps = steps_of(values);
-  // The wall charge is linear in the baseline and the heights at fixed edges.
+  const auto profile_at = [&](const std::vector<double>& v) {
+    return charge_profile_from_steps(steps_of(v), charge_points_, smoothing_);
+  };
+  const std::vector<ChargePoint> profile = profile_at(values);
+  // The wall charge per unit of a variable it is linear in, at fixed edges.
   const auto per_unit = [&](int variable) {
     StepDescription unit = steps;
     unit.baseline = variable == kBaseline ? 1.0 : 0.0;
@@ -173,27 +173,44 @@ std::optional<std::vector<double>> PnpFitModel::currents(const std::vector<doubl
     unit.height2 = variable == kHeight2 ? 1.0 : 0.0;
     return charge_profile_from_steps(unit, charge_points_, smoothing_);
   };
-  const std::vector<bool> has = has_derivative();
+  // The change of the wall charge per unit of edge j between its neighbours one grid spacing
+  // away, each through values_at so that the edges stay ordered as the model keeps them.
+  const auto per_edge_unit = [&](std::size_t j) {
+    const double h = charge_spacing();
+    const double low = j < free_limits_.size() ? free_limits_[j][0] : x[j] - h;
+    const double high = j < free_limits_.size() ? free_limits_[j][1] : x[j] + h;
+    std::vector<double> probe = x;
+    const bool has_plus = x[j] + h <= high, has_minus = x[j] - h >= low;
+    probe[j] = has_plus ? x[j] + h : x[j];
+    const std::vector<ChargePoint> plus = profile_at(values_at(probe));
+    probe[j] = has_minus ? x[j] - h : x[j];
+    const std::vector<ChargePoint> minus = profile_at(values_at(probe));
+    const double width = (has_plus ? h : 0.0) + (has_minus ? h : 0.0);
+    std::vector<ChargePoint> change = plus;
+    for (std::size_t k = 0; k < change.size(); ++k)
+      change[k].charge = width > 0.0 ? (plus[k].charge - minus[k].charge) / width : 0.0;
+    return change;
+  };
   PnpCurrentDerivatives request;
   std::vector<std::size_t> columns;  // the free variable of each derivative row, radius last
   std::optional<std::size_t> radius_column;
   for (std::size_t j = 0; j < free_indices_.size(); ++j) {
-    if (!has[j]) continue;
-    if (free_indices_[j] == kPoreRadius) {
+    const int variable = free_indices_[j];
+    if (variable == kPoreRadius) {
       radius_column = j;
       continue;
     }
-    request.wall_charge_per_unit.push_back(per_unit(free_indices_[j]));
+    const bool is_edge = variable == kStartx1 || variable == kEndx1 || variable == kStartx2 ||
+                         variable == kEndx2;
+    request.wall_charge_per_unit.push_back(is_edge ? per_edge_unit(j) : per_unit(variable));
     columns.push_back(j);
   }
   request.radius = radius_column.has_value();
   if (radius_column) columns.push_back(*radius_column);
 
-  const std::vector<ChargePoint> profile =
-      charge_profile_from_steps(steps, charge_points_, smoothing_);
   warm.resize(setups_.size());
   const std::size_t p = free_indices_.size();
-  jacobian.resize(measured_.size() * p);
+  jacobian.assign(measured_.size() * p, 0.0);
   std::vector<double> all;
   all.reserve(measured_.size());
   for (std::size_t c = 0; c < setups_.size(); ++c) {

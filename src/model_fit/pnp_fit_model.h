@@ -3,6 +3,7 @@
 // each voltage of a curve started from the solution its previous evaluation left there.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -53,8 +54,10 @@ std::optional<std::vector<double>> pnp_curve_current(const PnpCurveSetup& setup,
 // held variables and which variables are free.
 class PnpFitModel {
  public:
+  // `free_limits` (one [low, high] per free variable, optional) bound the step edges' probes.
   PnpFitModel(const ModelState& state, const std::vector<FitPair>& pairs,
-              std::vector<double> start_values, std::vector<int> free_indices);
+              std::vector<double> start_values, std::vector<int> free_indices,
+              std::vector<std::array<double, 2>> free_limits = {});
 
   // Every variable's value (table order) with the free ones set from x, each step's free edges
   // kept in order: edges that crossed meet where they crossed (at their middle when both are
@@ -63,15 +66,16 @@ class PnpFitModel {
   // Model currents of all curves, pair after pair, at every variable's `values`.
   std::optional<std::vector<double>> currents(const std::vector<double>& values,
                                               std::vector<PnpWarmStart>& warm) const;
-  // The same, with the derivatives of the currents with respect to the free variables that act
-  // linearly on the wall charge, and the radius (see has_derivative), into `jacobian`
-  // (row-major, all points x free variables; the other columns are left as they are).
-  std::optional<std::vector<double>> currents(const std::vector<double>& values,
+  // The same at the free variables x, with the derivatives of the currents with respect to
+  // every free variable into `jacobian` (row-major, all points x free variables), each from the
+  // solver's own factors. The wall charge is linear in the baseline and the heights; a step
+  // edge acts only at the grid points of the charge profile, so its column is the linear
+  // response to the change of the wall charge between the edge moved one grid spacing either
+  // way (one-sided at a limit): the central difference the optimiser needs across the grid
+  // steps, without two more solves per voltage.
+  std::optional<std::vector<double>> currents(const std::vector<double>& x,
                                               std::vector<PnpWarmStart>& warm,
                                               std::vector<double>& jacobian) const;
-  // Whether free variable j has its derivative from the solver: the step edges act at grid
-  // points only and need differences.
-  std::vector<bool> has_derivative() const;
   // Measured currents of all curves in the same order.
   const std::vector<double>& measured() const { return measured_; }
   std::size_t curve_count() const { return setups_.size(); }
@@ -83,6 +87,7 @@ class PnpFitModel {
   std::vector<double> list_radius_A_;  // each pair's own radius, used while the radius is held
   std::vector<double> start_values_;
   std::vector<int> free_indices_;
+  std::vector<std::array<double, 2>> free_limits_;
   bool is_radius_free_ = false;
   int charge_points_ = 2;
   ChargeSmoothing smoothing_;

@@ -183,6 +183,45 @@ TEST_F(PnpFitTest, SolverDerivativesMatchCentralDifferences) {
   }
 }
 
+// A step edge's column is the solver's linear response to the change of the wall charge between
+// the edge moved one grid spacing (0.01) either way, one-sided at a limit. Against the central
+// difference of two full solves over the same move, on both lists: within 2 % of the column's
+// largest value (seen: under 0.9 %; the move changes the charge of one grid cell by a whole step
+// height, so the response is not quite linear), and of the same sign wherever the difference is
+// not small.
+TEST_F(PnpFitTest, StepEdgeColumnsFollowTheDifferenceOverOneGridSpacing) {
+  const std::vector<double> start = fit_variable_values(*s, FitModel::Pnp, 1);
+  const auto pairs = curves({1, 2}, nullptr);
+  const double h = 0.01;
+  for (const std::array<double, 2> start_limits : {std::array{0.0, 1.0}, std::array{0.0, 0.4}}) {
+    const PnpFitModel model(*s, pairs, start, {kStartx1, kEndx1}, {start_limits, {0.0, 1.0}});
+    const std::vector<double> x = {0.4, 0.6};
+    std::vector<PnpWarmStart> warm;
+    std::vector<double> jacobian;
+    ASSERT_TRUE(model.currents(x, warm, jacobian));
+    for (std::size_t j = 0; j < 2; ++j) {
+      std::vector<double> plus = x, minus = x;
+      if (x[j] + h <= (j == 0 ? start_limits[1] : 1.0)) plus[j] += h;
+      minus[j] -= h;
+      std::vector<PnpWarmStart> cold_plus, cold_minus;
+      const auto up = *model.currents(model.values_at(plus), cold_plus);
+      const auto down = *model.currents(model.values_at(minus), cold_minus);
+      double largest = 0.0;
+      for (std::size_t i = 0; i < up.size(); ++i)
+        largest = std::max(largest, std::abs(jacobian[i * 2 + j]));
+      ASSERT_GT(largest, 0.0);
+      for (std::size_t i = 0; i < up.size(); ++i) {
+        const double difference = (up[i] - down[i]) / (plus[j] - minus[j]);
+        EXPECT_NEAR(jacobian[i * 2 + j], difference, 0.02 * largest)
+            << "edge " << j << ", point " << i << ", start's high limit " << start_limits[1];
+        if (std::abs(difference) > 0.1 * largest) {
+          EXPECT_GT(jacobian[i * 2 + j] * difference, 0.0) << "edge " << j << ", point " << i;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(PnpFitTest, NoiseFreeCurvesGiveBackBaselineAndRadius) {
   s->step_baseline = -1.5;
   s->list(1).pore_radius = 6.0;
