@@ -1,7 +1,7 @@
 // The PNP fit on one synthetic curve of 21 voltages (-100 .. +100 mV) with 1 % noise, on a grid
 // of 400 intervals, 8 starts on 2 threads: three variables free (baseline, radius, step height;
-// goal under 3 s) and all eight free (goal under 20 s). Wall-clock time; the counters give the
-// model evaluations, the starts that reached the best sum of squares, and that sum.
+// goal 0.3 s) and all eight free (goal 2 s). Wall-clock and process CPU time; the counters give
+// the model evaluations, the starts that reached the best point, and its sum of squares.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
