@@ -381,7 +381,7 @@ constexpr HelpEntry kHelp[] = {
     {Ctl::ModelFitStarts, kFitStarts},
     {Ctl::ModelFitOutcome,
      "How the fit ended: converged, stopped at the iteration cap or by the user, how many\n"
-     "starts reached the best sum of squares, and which variables ended on a limit."},
+     "starts reached the best point, and which variables ended on a limit."},
     {Ctl::ModelFitStatistics, kFitStatistics},
     {Ctl::ModelFitResiduals, kFitResiduals},
     {Ctl::ModelFitRun,

@@ -65,14 +65,21 @@ void clip_intervals_to_limits(FitReport& report) {
   }
 }
 
-void find_distinct_minima(FitReport& report, const LeastSquaresResult& solved) {
+void find_distinct_minima(FitReport& report, const LeastSquaresResult& solved,
+                          EndResolution resolution) {
   report.distinct_minima.clear();
   const auto free = free_parameters(report);
   if (solved.start_ends.empty() || free.empty()) return;
   std::vector<std::optional<double>> scales;
-  for (const auto* p : free) scales.push_back(half_width(*p, report.statistics.degrees_of_freedom));
+  for (std::size_t j = 0; j < free.size(); ++j) {
+    auto scale = half_width(*free[j], report.statistics.degrees_of_freedom);
+    if (scale && j < solved.best.size())
+      scale = std::max(*scale, resolution.relative_value_tolerance * std::abs(solved.best[j]));
+    scales.push_back(scale);
+  }
   const double threshold =
-      profile_threshold(solved.sum_of_squares, report.statistics.degrees_of_freedom);
+      std::max(profile_threshold(solved.sum_of_squares, report.statistics.degrees_of_freedom),
+               solved.sum_of_squares + resolution.sum_tolerance);
 
   std::vector<const StartEnd*> ends;
   for (const auto& e : solved.start_ends) ends.push_back(&e);

@@ -22,7 +22,15 @@ void clip_intervals_to_limits(FitReport& report);
 // some determined parameter, by more than that parameter's interval half-width, are distinct
 // minima (one per group, its lowest end). Sets report.distinct_minima and report.starts_at_best
 // (starts that ended at the best point). `free` are the report's free parameters in order.
-void find_distinct_minima(FitReport& report, const LeastSquaresResult& solved);
+// An optimiser that stops short of the minimum by its own tolerances (a simplex) gives the
+// resolution of its ends: sums within `sum_tolerance` of the best are not told apart from it,
+// nor values within `relative_value_tolerance` of the best point's.
+struct EndResolution {
+  double sum_tolerance = 0.0;
+  double relative_value_tolerance = 0.0;
+};
+void find_distinct_minima(FitReport& report, const LeastSquaresResult& solved,
+                          EndResolution resolution = {});
 
 // Runs of one sign and lag-1 autocorrelation of the (weighted) residuals within each curve;
 // `curve_of_point` gives each residual's curve. Not judged for a fit that meets its data to

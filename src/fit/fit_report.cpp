@@ -136,8 +136,7 @@ std::string outcome_summary(const FitReport& report) {
   text += ".";
   if (report.starts > 1) {
     text += " " + std::to_string(report.starts_at_best) + " of " + std::to_string(report.starts) +
-            (report.model == "woodhull" ? " starts reached the best sum of squares."
-                                        : " starts reached the best point.");
+            " starts reached the best point.";
     const int unfinished = report.starts - report.starts_finished;
     if (unfinished > 0)
       text += " " + std::to_string(unfinished) + (unfinished == 1 ? " start" : " starts") +

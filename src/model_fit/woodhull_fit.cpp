@@ -292,7 +292,8 @@ WoodhullFitRun fit_woodhull(ModelState& s, const WoodhullFitSettings& settings,
   const RunControl* start_control = starts == 1 ? control : multi_start.control();
 
   std::optional<StartResult> best;
-  std::vector<double> finished_sums;
+  // Where each finished start ended: its best vertex's free values and sum of squares.
+  LeastSquaresResult ends;
   int curves = 0;
   bool is_stopped = false;
   for (int start = 0; start < starts && !is_stopped; ++start) {
@@ -308,7 +309,11 @@ WoodhullFitRun fit_woodhull(ModelState& s, const WoodhullFitSettings& settings,
     fit.evaluations += run.evaluations;
     fit.messages.append(run.messages);
     is_stopped = run.result == FitEnd::StoppedByUser;
-    if (!is_stopped) finished_sums.push_back(run.sum_of_squares);
+    if (!is_stopped) {
+      std::vector<double> end;
+      for (int j = 1; j <= s.nvar; ++j) end.push_back(parameter(s, j, run.best_column));
+      ends.start_ends.push_back({start, run.result, run.sum_of_squares, std::move(end)});
+    }
     if (!best || run.sum_of_squares < best->run.sum_of_squares) {
       best = StartResult{s, std::move(run), seeds};
     }
@@ -343,14 +348,24 @@ WoodhullFitRun fit_woodhull(ModelState& s, const WoodhullFitSettings& settings,
   FitReport& report = fit.report;
   report.end = fit.result;
   report.starts = starts;
-  report.starts_finished = static_cast<int>(finished_sums.size());
-  report.starts_at_best =
-      static_cast<int>(std::count_if(finished_sums.begin(), finished_sums.end(), [&](double sum) {
-        return is_at_best(sum, fit.sum_of_squares);
-      }));
+  report.starts_finished = static_cast<int>(ends.start_ends.size());
   report.evaluations = curves;
   report.weighting = settings.weighting;
   add_goodness_of_fit(report);
+  // Starts count as reaching the best when they ended at its point, not merely at its sum of
+  // squares; ends the data cannot tell apart elsewhere are distinct minima.
+  report.starts_at_best =
+      static_cast<int>(std::count_if(ends.start_ends.begin(), ends.start_ends.end(),
+                                     [&](const StartEnd& e) {
+                                       return is_at_best(e.sum_of_squares, fit.sum_of_squares);
+                                     }));
+  if (!is_stopped && report.end != FitEnd::Failed) {
+    for (int j = 1; j <= s.nvar; ++j) ends.best.push_back(parameter(s, j, k));
+    ends.sum_of_squares = fit.sum_of_squares;
+    // The simplex stops when its vertices' sums agree to 1e-4 (is_at_best): ends that close
+    // in sum, and within 1 % in every value, are the same point.
+    find_distinct_minima(report, ends, {1e-4 * (fit.sum_of_squares + 0.5), 1e-2});
+  }
   if (settings.intervals == IntervalMethod::Profile && !is_stopped &&
       report.end != FitEnd::Failed && report.statistics.degrees_of_freedom > 0) {
     add_woodhull_profiles(s, k, weights, report, settings.profile_cost_factor, control);

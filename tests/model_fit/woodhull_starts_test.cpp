@@ -105,7 +105,8 @@ TEST(WoodhullStarts, SeveralStartsFindTheBestFitOrSayTheyDisagree) {
 }
 
 // Curves without noise are recovered within 0.1 %; the starts that found them agree although
-// their sums of squares (rounding only, 1e-7 to 1e-6 pA^2) differ many times over.
+// their sums of squares (rounding only, 1e-7 to 1e-6 pA^2) differ many times over, and their
+// points (the simplex's own resolution) by more than the tiny intervals of a perfect fit.
 TEST(WoodhullStarts, NoiseFreeCurvesAreRecoveredAndTheStartsThatFindThemAgree) {
   struct Case {
     const char* name;
@@ -139,6 +140,7 @@ TEST(WoodhullStarts, NoiseFreeCurvesAreRecoveredAndTheStartsThatFindThemAgree) {
       EXPECT_TRUE(testing::near_rel(fit.values.zdelta, c.truth.zdelta, 1e-3));
     }
     EXPECT_GE(fit.report.starts_at_best, c.min_starts_at_best);
+    EXPECT_TRUE(fit.report.distinct_minima.empty()) << outcome_summary(fit.report);
   }
 }
 
