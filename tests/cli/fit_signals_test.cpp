@@ -18,14 +18,7 @@ namespace kv {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::set<std::string> folder_files() {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(".")) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
+using testing::folder_files;
 
 TEST(CliFitSignals, ASignalStopsALongFitLeavingEveryFileAsItWas) {
   testing::ScratchDir dir;

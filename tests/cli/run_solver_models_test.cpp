@@ -18,18 +18,11 @@ namespace kv {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::folder_files;
 using testing::exit_status;
 using testing::run_cli;
 using testing::start_cli;
 using testing::wait_until_caught;
-
-std::set<std::string> folder_files() {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(".")) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
 
 // A parameter file (by default the example's) with one passage replaced, written to `path`.
 void edit_param_file(const std::string& from, const std::string& to, const std::string& path,

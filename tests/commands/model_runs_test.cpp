@@ -19,16 +19,9 @@ namespace kv {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::folder_files;
 using testing::read_file;
 using testing::write_file;
-
-std::set<std::string> folder_files() {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(".")) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
 
 struct Runs : ::testing::Test {
   testing::ScratchDir dir;
