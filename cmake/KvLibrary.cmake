@@ -3,6 +3,9 @@
 # parsed once per batch instead of once per file. Names in anonymous namespaces must therefore
 # differ between the files of one target.
 option(KESTREVANE_UNITY_BUILD "Compile the libraries, the command line and the tests in batches" ON)
+# 8, measured with bench/build/unity_batches.sh (cold builds without the compiler cache, 2 cores):
+# 529, 402, 397 and 366 s of CPU at batches of 4, 8, 16 and 32, while a library's edited source
+# rebuilds in 6 s at 8 against 23-24 s at 16 or 32.
 set(KESTREVANE_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per batch of a unity build")
 function(kv_unity_build target)
   if(KESTREVANE_UNITY_BUILD)

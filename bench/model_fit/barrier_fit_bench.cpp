@@ -83,6 +83,7 @@ void BM_BarrierFitAllFreeThreeCurves(benchmark::State& bench) {
   settings.free.assign(9, true);
   settings.starts = 8;
   settings.threads = 2;
+  settings.intervals = kv::IntervalMethod::Linear;  // the fit alone; profiles have their bench
   int evaluations = 0;
   for (auto _ : bench) {
     const auto run = kv::fit_barrier(*start, pairs, settings, nullptr);

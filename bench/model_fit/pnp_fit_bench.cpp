@@ -48,7 +48,7 @@ std::vector<FitPair> noisy_curve(const ModelState& s) {
   std::mt19937 engine(7);
   std::normal_distribution<double> normal;
   for (double& i : current_pA) i += 0.01 * largest_pA * normal(engine);
-  return {FitPair{{"synthetic", voltage_mV, current_pA}, 1}};
+  return {FitPair{{"synthetic", voltage_mV, current_pA, {}}, 1}};
 }
 
 void run_fit(benchmark::State& bench, std::vector<bool> free) {

@@ -19,7 +19,7 @@ namespace {
 
 struct Scene {
   const char* picture;
-  int model;
+  kv::ModelKind model;
   const char* data_file;  // measured curve drawn in grey; nullptr for none
   bool pnp_iv_mode;
   kv::Ctl run;
@@ -44,12 +44,13 @@ int main(int argc, char** argv) {
        kv::Ctl::MainShowFlux},
       {"woodhull.png", kv::ModelKind::Woodhull, "spermine_block.iv", true, kv::Ctl::MainRunWoodhull,
        kv::Ctl::Count},
-      {"woodhull-dg.png", kv::ModelKind::Woodhull, "spermine_block.iv", true, kv::Ctl::MainRunWoodhull,
-       kv::Ctl::MainShowDg},
+      {"woodhull-dg.png", kv::ModelKind::Woodhull, "spermine_block.iv", true,
+       kv::Ctl::MainRunWoodhull, kv::Ctl::MainShowDg},
       {"barrier.png", kv::ModelKind::Barrier, "na_mvpa.iv", true, kv::Ctl::MainRunBarrier,
        kv::Ctl::Count},
       {"pnp-iv.png", kv::ModelKind::Pnp, "na_mvpa.iv", true, kv::Ctl::MainRunPnp, kv::Ctl::Count},
-      {"pnp-profile.png", kv::ModelKind::Pnp, nullptr, false, kv::Ctl::MainRunPnp, kv::Ctl::MainPnpCx},
+      {"pnp-profile.png", kv::ModelKind::Pnp, nullptr, false, kv::Ctl::MainRunPnp,
+       kv::Ctl::MainPnpCx},
   };
   for (const Scene& scene : scenes) {
     QTemporaryDir work;
@@ -69,7 +70,7 @@ int main(int argc, char** argv) {
     // The mode first: the model switch then builds the main panel for both.
     panels.set_int(kv::Ctl::ParamIvMode, scene.pnp_iv_mode ? 1 : 0);
     panels.on_event(kv::Ctl::ParamIvMode, kv::EVENT_COMMIT);
-    panels.set_int(kv::Ctl::MainModel, scene.model);
+    panels.set_int(kv::Ctl::MainModel, kv::model_code(scene.model));
     panels.on_event(kv::Ctl::MainModel, kv::EVENT_COMMIT);
     if (scene.data_file != nullptr) {
       popups.file_answers = {QDir(work.path()).filePath(scene.data_file).toStdString()};
