@@ -79,7 +79,7 @@ std::optional<std::string> apply_limits(ModelState& state, FitModel model,
     }
     // A fitted value must be one a run accepts and a parameter file can hold.
     if (auto refusal = limits_refusal(limit->name, limit->low, limit->high)) {
-      return "--limit " + *refusal;
+      return "--limit " + text + ": " + *refusal;
     }
     LimitTable& table = model == FitModel::Pnp ? state.fitlimits_pnp : state.fitlimits_barrier;
     const int row = fit_variables(model)[static_cast<std::size_t>(*index)].limit_row;
@@ -182,7 +182,7 @@ std::optional<std::string> apply_woodhull_choices(ModelState& state,
     }
     if (!pair->second.field.empty()) {
       if (auto refusal = limits_refusal(pair->second.field, limit->low, limit->high)) {
-        return "--limit " + limit->name + ": " + *refusal;
+        return "--limit " + text + ": " + *refusal;
       }
     }
     state.*(pair->second.low) = limit->low;

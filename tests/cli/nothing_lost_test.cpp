@@ -163,6 +163,12 @@ TEST_F(CliNothingLost, ARampLongerThanARunHoldsIsReported) {
     ASSERT_TRUE(report.contains("warnings")) << model;
     EXPECT_NE(report["warnings"].dump().find("601 voltages"), std::string::npos) << model;
     EXPECT_NE(result.err.find("601 voltages"), std::string::npos) << model;
+    // The barrier run's lists, given as values, hold the whole ramp up to its end.
+    if (std::string(model) == "barrier") {
+      const auto& voltages = report["lists"][0]["x_mV"];
+      ASSERT_EQ(voltages.size(), 601u);
+      EXPECT_NEAR(voltages.back().get<double>(), 300.0, 1e-9);
+    }
   }
 }
 
