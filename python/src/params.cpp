@@ -426,7 +426,7 @@ void bind_params(pyb::module_& m) {
              const std::string name = key_of(key);
              if (name == kUseName) return pyb::bool_(v.state->use_paramlist[v.number] != 0);
              return get_value(v.state->list(v.number), find_field(list_fields(), name));
-           })
+           }, pyb::arg("key"))
       .def("__setitem__",
            [](ParamListView& v, const pyb::handle key, const pyb::handle value) {
              const std::string name = key_of(key);
@@ -438,17 +438,17 @@ void bind_params(pyb::module_& m) {
                return;
              }
              set_value(v.state->list(v.number), find_field(list_fields(), name), value);
-           })
+           }, pyb::arg("key"), pyb::arg("value"))
       .def("__delitem__",
            [](ParamListView&, const pyb::handle) {
              throw WrongType("the parameters of a list cannot be removed, only changed");
-           })
+           }, pyb::arg("key"))
       .def("__contains__",
            [](const ParamListView&, const pyb::handle key) {
              return PyUnicode_Check(key.ptr()) &&
                     (key.cast<std::string>() == kUseName ||
                      lookup(list_fields(), key.cast<std::string>()) != nullptr);
-           })
+           }, pyb::arg("key"))
       .def("__len__", [](const ParamListView&) { return list_fields().size() + 1; })
       .def("__iter__",
            [](const ParamListView&) {
@@ -471,20 +471,20 @@ void bind_params(pyb::module_& m) {
       .def("__getitem__",
            [](const Params& p, const pyb::handle key) {
              return get_value(*p.state, find_field(state_fields(), key_of(key)));
-           })
+           }, pyb::arg("key"))
       .def("__setitem__",
            [](Params& p, const pyb::handle key, const pyb::handle value) {
              set_value(*p.state, find_field(state_fields(), key_of(key)), value);
-           })
+           }, pyb::arg("key"), pyb::arg("value"))
       .def("__delitem__",
            [](Params&, const pyb::handle) {
              throw WrongType("parameters cannot be removed, only changed");
-           })
+           }, pyb::arg("key"))
       .def("__contains__",
            [](const Params&, const pyb::handle key) {
              return PyUnicode_Check(key.ptr()) &&
                     lookup(state_fields(), key.cast<std::string>()) != nullptr;
-           })
+           }, pyb::arg("key"))
       .def("__len__", [](const Params&) { return state_fields().size(); })
       .def("__iter__", [](const Params&) { return pyb::iter(names_of(state_fields())); })
       .def("keys", [](const Params&) { return names_of(state_fields()); })

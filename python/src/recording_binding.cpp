@@ -167,7 +167,7 @@ void bind_recording(pyb::module_& m) {
       .def("sweeps", &sweeps, pyb::arg("channel") = 0)
       .def("command", &command, pyb::arg("sweep"))
       .def("__len__", [](const RecordingHandle& h) { return h.recording->sweep_count; })
-      .def("__getitem__", &sweep)
+      .def("__getitem__", &sweep, pyb::arg("sweep"))
       .def("__repr__", [](const RecordingHandle& h) {
         return pyb::str("<kestrevane.Recording {}, {}, {} sweeps>")
             .format(path_text(h.recording->path), h.recording->format, h.recording->sweep_count);
