@@ -23,6 +23,9 @@ constexpr ValueRange kVoltageStep{-2 * kMaxVoltage_V, 2 * kMaxVoltage_V};
 constexpr ValueRange kStepCharge_e{-1e4, 1e4};
 constexpr ValueRange kPoreRadius_A{0.0, 1e4};
 constexpr ValueRange kPoreLength_A{0.0, 1e5};
+constexpr ValueRange kSpeciesValence{-3.0, 3.0};
+// Free diffusion of the fastest ion in water (H+) is about 1e-4 cm²/s.
+constexpr ValueRange kSpeciesDiffusion_cm2_s{0.0, 1e-3};
 
 using R = RunRange;
 
@@ -72,6 +75,11 @@ constexpr std::array kRules = {
     ValueRule{"initial_voltage", R::Voltage, kVoltage},
     ValueRule{"final_voltage", R::Voltage, kVoltage},
     ValueRule{"voltage_step", R::Voltage, kVoltageStep},
+    // Each PNP species beyond the list's cation and anion (whole valences, not 0).
+    ValueRule{"species_valence", R::Any, kSpeciesValence},
+    ValueRule{"species_diffusion_cm2_s", R::Positive, kSpeciesDiffusion_cm2_s},
+    ValueRule{"species_internal_conc", R::NonNegative, kConcentration},
+    ValueRule{"species_external_conc", R::NonNegative, kConcentration},
 };
 
 bool run_accepts(RunRange range, double value) {

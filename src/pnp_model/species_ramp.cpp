@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace kv::pnp {
 namespace species_detail {
@@ -264,6 +265,10 @@ std::vector<SpeciesProfilePoint> profile_of(const SpeciesPoreModel& m, const Spe
 SpeciesPnpResult solve_species_pnp(const PnpInputs& inputs, std::span<const PoreSpecies> species,
                                    const RunControl* control, RunProgress where) {
   using namespace species_detail;
+  if (species.size() < 2 || species.size() > kMaxPoreSpecies) {
+    throw std::invalid_argument("a PNP pore holds 2 to " + std::to_string(kMaxPoreSpecies) +
+                                " species, not " + std::to_string(species.size()));
+  }
   SpeciesPnpResult result;
   const SpeciesPoreModel model = make_species_pore_model(inputs, species);
   result.names = model.names;

@@ -106,7 +106,9 @@ TEST(SpeciesPnp, UnchargedPoreInSymmetricNaClAndCaCl2IsOhmic) {
   for (const SpeciesIvPoint& p : r.iv) {
     // Constant concentrations and a linear potential solve the discrete equations exactly.
     EXPECT_TRUE(near_rel(p.current_pA, g_S * p.voltage_mV * 1e9, 1e-9, 1e-12)) << p.voltage_mV;
-    if (p.voltage_mV != 0.0) EXPECT_TRUE(near_rel(p.conductance_pS, g_S * 1e12, 1e-9));
+    if (p.voltage_mV != 0.0) {
+      EXPECT_TRUE(near_rel(p.conductance_pS, g_S * 1e12, 1e-9));
+    }
   }
   ASSERT_TRUE(r.reversal_mV);
   EXPECT_NEAR(*r.reversal_mV, 0.0, 1e-6);
