@@ -84,6 +84,8 @@ void add_fit_options(CLI::App& sub, FitOptions& o) {
                  "default, within 20 times the fit's cost) or linear (from the Jacobian at the "
                  "optimum)")
       ->check(CLI::IsMember({"linear", "profile"}));
+  sub.add_option("--threads", o.threads, "barrier, pnp: threads the starts run on (default 2)")
+      ->check(CLI::Range(1, 256));
   sub.add_option("-o,--output", o.output_params,
                  "Write the parameter file read, with the fitted values in place of the "
                  "model's (pnp: pore_radius in every paired list)")
@@ -125,7 +127,7 @@ std::optional<std::string> fit_options_problem(const FitOptions& o) {
 
 WoodhullFitChoices woodhull_choices(const FitOptions& o) {
   WoodhullFitChoices choices;
-  choices.limits = o.limits;
+  choices.limits = limits_from_texts(o.limits);
   choices.block = o.block;
   choices.kd = o.kd;
   choices.kd2 = o.kd2;
@@ -147,12 +149,13 @@ WoodhullFitChoices woodhull_choices(const FitOptions& o) {
 
 ModelFitChoices model_fit_choices(const FitOptions& o) {
   ModelFitChoices choices;
-  choices.limits = o.limits;
+  choices.limits = limits_from_texts(o.limits);
   choices.free_names = o.free_names;
   choices.hold_names = o.hold_names;
   choices.starts = o.starts;
   choices.iterations = o.iterations;
   choices.rng_seed = o.rng_seed;
+  choices.threads = o.threads;
   return choices;
 }
 

@@ -34,6 +34,9 @@ constexpr ValueRange kChannels{0.0, 1e12};
 constexpr ValueRange kChannelDensity_per_um2{0.0, 1e6};
 
 constexpr ValueRange setting(pnp::SettingRange r) { return {r.low, r.high}; }
+constexpr ValueRange kSpeciesValence{-3.0, 3.0};
+// Free diffusion of the fastest ion in water (H+) is about 1e-4 cm²/s.
+constexpr ValueRange kSpeciesDiffusion_cm2_s{0.0, 1e-3};
 
 using R = RunRange;
 
@@ -107,6 +110,11 @@ constexpr std::array kRules = {
     ValueRule{"pnp_real4", R::DefaultOr, {}, setting(pnp::kTemperatureRange_K)},
     ValueRule{"pnp_real5", R::DefaultOr, {}, setting(pnp::kToleranceRange)},
     ValueRule{"pnp_int2", R::DefaultOr, {}, setting(pnp::kNewtonIterationsRange)},
+    // Each PNP species beyond the list's cation and anion (whole valences, not 0).
+    ValueRule{"species_valence", R::Any, kSpeciesValence},
+    ValueRule{"species_diffusion_cm2_s", R::Positive, kSpeciesDiffusion_cm2_s},
+    ValueRule{"species_internal_conc", R::NonNegative, kConcentration},
+    ValueRule{"species_external_conc", R::NonNegative, kConcentration},
 };
 
 bool within(const ValueRange& r, double value) {

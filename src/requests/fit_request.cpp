@@ -5,7 +5,10 @@
 #include <cmath>
 #include <memory>
 
+#include <fmt/format.h>
+
 #include "fit/fit_option_rules.h"
+#include "io/value_limits.h"
 #include "io/data_files.h"
 #include "model_fit/barrier_fit.h"
 #include "model_fit/pnp_fit.h"
@@ -14,6 +17,23 @@
 #include "runs/run_rules.h"
 
 namespace kv {
+
+namespace {
+
+// The first value of column `what` beyond what a curve file may hold, described.
+std::optional<std::string> beyond(const std::string& name, const char* what,
+                                  const std::vector<double>& column, double low, double high,
+                                  const char* unit) {
+  for (std::size_t i = 0; i < column.size(); ++i) {
+    if (column[i] >= low && column[i] <= high) continue;
+    return name + ": point " + std::to_string(i + 1) + ": the " + what + " " +
+           fmt::format("{:g}", column[i]) + " " + unit + " lies outside " +
+           fmt::format("{:g} to {:g}", low, high) + " " + unit;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 std::optional<MeasuredCurve> measured_curve(std::string name, std::vector<double> voltage_mV,
                                             std::vector<double> current_pA, std::string& error) {
@@ -27,6 +47,23 @@ std::optional<MeasuredCurve> measured_curve(std::string name, std::vector<double
       error = name + ": point " + std::to_string(i + 1) + " is not a pair of finite numbers";
       return std::nullopt;
     }
+  }
+  if (voltage_mV.size() < rec::kMinimumMeasuredPoints) {
+    error = name + ": only " + std::to_string(voltage_mV.size()) +
+            " points; a measured curve needs at least " +
+            std::to_string(rec::kMinimumMeasuredPoints);
+    return std::nullopt;
+  }
+  // The ranges a curve file may hold: a value beyond them is a unit slip, not a measurement.
+  constexpr double kMaxVoltage_mV = kMaxVoltage_V * 1000.0;
+  if (auto problem =
+          beyond(name, "voltage", voltage_mV, -kMaxVoltage_mV, kMaxVoltage_mV, "mV")) {
+    error = *problem;
+    return std::nullopt;
+  }
+  if (auto problem = beyond(name, "current", current_pA, -kMaxCurrent_pA, kMaxCurrent_pA, "pA")) {
+    error = *problem;
+    return std::nullopt;
   }
   return MeasuredCurve{std::move(name), std::move(voltage_mV), std::move(current_pA), {}};
 }
@@ -135,6 +172,16 @@ std::optional<std::string> store_woodhull_curve(ModelState& state, const std::st
         return name + ": point " + std::to_string(i + 1) + " is not a set of finite numbers";
       }
     }
+  }
+  const std::pair<const char*, double> kinds[] = {
+      {"voltage", kMaxVoltage_V * 1000.0}, {"current", kMaxCurrent_pA},
+      {"blocked current", kMaxCurrent_pA}, {"internal blocker concentration", kMaxConcentration_M},
+      {"external blocker concentration", kMaxConcentration_M}};
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    const auto [what, high] = kinds[c];
+    const double low = c < 3 ? -high : 0.0;
+    const char* unit = c == 0 ? "mV" : c < 3 ? "pA" : "M";
+    if (auto problem = beyond(name, what, columns[c], low, high, unit)) return problem;
   }
   rec::MeasuredColumns measured;
   measured.type = columns.size() == 3 ? RAW_WOOD : RAW_MULTWOOD;

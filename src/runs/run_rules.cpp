@@ -92,6 +92,33 @@ constexpr ModelRule kBarrierEnergyRules[] = {
     {"barrier_gb3", "Ion 2 inner barrier (kT)", [](S m) { return m.barrier_gb3; }},
 };
 
+// The further PNP species of each list that check_lists checks, in the same order.
+void check_species(const ModelState& s, std::vector<OutOfRange>& problems) {
+  const auto of_list = [&](int k) {
+    const std::string suffix = k == s.current_parameter ? "" : " of list " + std::to_string(k);
+    const std::size_t count = s.list(k).pnp_species.further.size() + 2;
+    if (count > kMaxPoreSpecies) {
+      problems.push_back({"Number of PNP species" + suffix, static_cast<double>(count),
+                          "at most " + std::to_string(kMaxPoreSpecies)});
+    }
+    for (const PoreSpecies& sp : s.list(k).pnp_species.further) {
+      const std::string name = sp.name.str() + " ";
+      check("species_valence", name + "valence" + suffix, sp.valence, problems);
+      if (sp.valence == 0) {
+        problems.push_back({name + "valence" + suffix, 0.0, "a whole number from -3 to 3, not 0"});
+      }
+      check("species_diffusion_cm2_s", name + "diffusion coefficient (cm\u00b2/s)" + suffix,
+            sp.diffusion_cm2_s, problems);
+      check("species_internal_conc", name + "conc. in (M)" + suffix, sp.internal_M, problems);
+      check("species_external_conc", name + "conc. out (M)" + suffix, sp.external_M, problems);
+    }
+  };
+  of_list(s.current_parameter);
+  for (int k = 1; k <= kNumParamLists; ++k) {
+    if (k != s.current_parameter && s.use_paramlist[static_cast<std::size_t>(k)] != 0) of_list(k);
+  }
+}
+
 constexpr ListRule kInitialVoltage{"initial_voltage", "Initial voltage (V)",
                                    &ParamList::initial_voltage};
 constexpr ListRule kFinalVoltage{"final_voltage", "Final voltage (V)", &ParamList::final_voltage};
@@ -180,6 +207,7 @@ std::vector<OutOfRange> check_run_values(const ModelState& s, ModelKind model, b
       if (pnp_iv_mode) pore.insert(pore.end(), {kFinalVoltage, kVoltageStep});
       check_lists(s, std::span<const ListRule>(pore), problems);
       check_lists(s, std::span<const ListSettingRule>(kPnpSettingRules), problems);
+      check_species(s, problems);
       break;
     }
     case ModelKind::Ghk:

@@ -435,6 +435,7 @@ TEST(ValueRules, NameFieldsOfTheFileAndRunsRefuseWhatAFileCannotHold) {
   for (const ValueRule& rule : value_rules()) {
     // Settings of the session, not stored in the file.
     if (rule.field == "barrier_num_channels" || rule.field == "temperature") continue;
+    if (rule.field.starts_with("species_")) continue;     // in the species block
     EXPECT_NE(std::find(keys.begin(), keys.end(), rule.field), keys.end()) << rule.field;
   }
   struct Case {
