@@ -15,6 +15,7 @@
 
 #include "arguments.h"
 #include "errors.h"
+#include "species_binding.h"
 #include "io/param_file.h"
 #include "io/text_file.h"
 #include "io/value_rules.h"
@@ -340,6 +341,7 @@ pyb::dict state_values(const ModelState& s) {
     pyb::dict list;
     for (const auto& f : list_fields()) list[f.name] = get_value(s.list(k), f);
     list[kUseName] = s.use_paramlist[static_cast<std::size_t>(k)];
+    list["species"] = species_of(s.list(k));
     lists.append(list);
   }
   values["lists"] = lists;
@@ -357,6 +359,7 @@ void restore_values(ModelState& s, const pyb::dict& values) {
     const auto list = lists[static_cast<std::size_t>(k - 1)].cast<pyb::dict>();
     for (const auto& f : list_fields()) set_value(s.list(k), f, list[f.name]);
     s.use_paramlist[static_cast<std::size_t>(k)] = list[kUseName].cast<std::int32_t>();
+    if (list.contains("species")) set_species(s.list(k), list["species"].cast<pyb::list>());
   }
   for (const char* model : {"barrier", "pnp"}) {
     const auto limits = values[pyb::str(std::string("limits_") + model)].cast<pyb::dict>();
@@ -456,6 +459,13 @@ void bind_params(pyb::module_& m) {
              names.append(kUseName);
              return pyb::iter(names);
            })
+      .def_property(
+          "species", [](const ParamListView& v) { return species_of(v.state->list(v.number)); },
+          [](const ParamListView& v, const pyb::list& species) {
+            set_species(v.state->list(v.number), species);
+          },
+          "The PNP species: dicts of name, valence, diffusion_cm2_s, internal_M and external_M, "
+          "the cation and anion first; assigning a list replaces them.")
       .def("keys",
            [](const ParamListView&) {
              pyb::list names = names_of(list_fields());

@@ -96,22 +96,22 @@ void add_fit_options(CLI::App& sub, FitOptions& o) {
                "residuals");
   sub.add_option("--block", o.block, "Woodhull: side of block")
       ->check(CLI::IsMember({"internal", "external", "permeant"}));
-  sub.add_option("--kd", o.kd, "Woodhull: seed of Kd at 0 mV (M)")->check(FiniteNumber);
+  sub.add_option("--kd", o.kd, "Woodhull: seed of Kd at 0 mV (M)")->check(RuledNumber("kdzero"));
   sub.add_option("--kd2", o.kd2, "Woodhull: seed of the permeant blocker's Kd2 (M)")
-      ->check(FiniteNumber);
+      ->check(RuledNumber("kdzero2"));
   sub.add_option("--zdelta", o.zdelta, "Woodhull: seed of z*delta (internal block: z*(1-delta))")
       ->check(FiniteNumber);
   sub.add_option("--z", o.z, "Woodhull: seed of the blocker valence z (permeant block)")
-      ->check(FiniteNumber);
+      ->check(RuledNumber("woodhull_z"));
   sub.add_option("--delta", o.delta, "Woodhull: seed of the site position delta (permeant block)")
-      ->check(FiniteNumber);
+      ->check(RuledNumber("woodhull_delta"));
   sub.add_option("--scale", o.scale, "Woodhull: seed of the scale factor")->check(FiniteNumber);
   // A tolerance of 0 or less, or not a number, never accepts convergence.
   sub.add_option("--tolerance", o.tolerance, "Woodhull: convergence tolerance")
       ->check(FinitePositiveNumber);
   sub.add_option("--temperature", o.temperature_K,
-                 "Woodhull: temperature in K of the block (default 296.0)")
-      ->check(CLI::PositiveNumber);
+                 "Woodhull: temperature in K of the block, 1 to 1000 (default 296.0)")
+      ->check(RuledNumber("temperature"));
   sub.add_flag("--run-model", o.run_model,
                "Woodhull: run the Woodhull model first; the fit does not depend on it, as it takes "
                "the reversal potential of the measured unblocked current");

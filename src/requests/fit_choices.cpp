@@ -10,6 +10,7 @@
 #include <map>
 
 #include "fit/fit_option_rules.h"
+#include "io/value_rules.h"
 #include "requests/fit_request.h"
 
 namespace kv {
@@ -93,6 +94,10 @@ std::optional<std::string> apply_limits(ModelState& state, FitModel model,
     if (auto refusal = check_limits(words.limit + " " + limit.name, limit.low, limit.high)) {
       return refusal;
     }
+    // A fitted value must be one a run accepts and a parameter file can hold.
+    if (auto refusal = limits_refusal(limit.name, limit.low, limit.high)) {
+      return words.limit + " " + *refusal;
+    }
     LimitTable& table = model == FitModel::Pnp ? state.fitlimits_pnp : state.fitlimits_barrier;
     const int row = fit_variables(model)[static_cast<std::size_t>(*index)].limit_row;
     table[static_cast<std::size_t>(row)] = {limit.low, limit.high};
@@ -163,16 +168,18 @@ namespace {
 struct LimitPair {
   double ModelState::*low;
   double ModelState::*high;
+  std::string_view field;  // the value rule of the fitted parameter; empty: none
 };
 
 const std::map<std::string, LimitPair>& woodhull_limit_pairs() {
   static const std::map<std::string, LimitPair> pairs = {
-      {"kd", {&ModelState::woodhull_kdzero_min, &ModelState::woodhull_kdzero_max}},
-      {"kd2", {&ModelState::woodhull_kdzero2_min, &ModelState::woodhull_kdzero2_max}},
-      {"zdelta", {&ModelState::woodhull_zdelta_min, &ModelState::woodhull_zdelta_max}},
-      {"z", {&ModelState::woodhull_z_min, &ModelState::woodhull_z_max}},
-      {"delta", {&ModelState::woodhull_delta_min, &ModelState::woodhull_delta_max}},
-      {"scale", {&ModelState::woodhull_scale_min, &ModelState::woodhull_scale_max}},
+      {"kd", {&ModelState::woodhull_kdzero_min, &ModelState::woodhull_kdzero_max, "kdzero"}},
+      {"kd2", {&ModelState::woodhull_kdzero2_min, &ModelState::woodhull_kdzero2_max, "kdzero2"}},
+      {"zdelta", {&ModelState::woodhull_zdelta_min, &ModelState::woodhull_zdelta_max, {}}},
+      {"z", {&ModelState::woodhull_z_min, &ModelState::woodhull_z_max, "woodhull_z"}},
+      {"delta", {&ModelState::woodhull_delta_min, &ModelState::woodhull_delta_max,
+                 "woodhull_delta"}},
+      {"scale", {&ModelState::woodhull_scale_min, &ModelState::woodhull_scale_max, {}}},
   };
   return pairs;
 }
@@ -195,6 +202,11 @@ std::optional<std::string> apply_woodhull_choices(ModelState& state,
     }
     const std::string where = choices.words.limit + " " + limit.name;
     if (auto refusal = check_limits(where, limit.low, limit.high)) return refusal;
+    if (!pair->second.field.empty()) {
+      if (auto refusal = limits_refusal(pair->second.field, limit.low, limit.high)) {
+        return where + ": " + *refusal;
+      }
+    }
     state.*(pair->second.low) = limit.low;
     state.*(pair->second.high) = limit.high;
   }

@@ -13,6 +13,8 @@
 #include "model_fit/barrier_fit.h"
 #include "model_fit/pnp_fit.h"
 #include "recording/measured_curve.h"
+#include "requests/output_rule.h"
+#include "runs/run_rules.h"
 
 namespace kv {
 
@@ -66,6 +68,27 @@ std::optional<MeasuredCurve> measured_curve(std::string name, std::vector<double
   return MeasuredCurve{std::move(name), std::move(voltage_mV), std::move(current_pA), {}};
 }
 
+std::optional<std::string> repeated_curve(const std::vector<PairArgument>& arguments,
+                                          std::string& warning) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      const PairArgument& a = arguments[j];
+      const PairArgument& b = arguments[i];
+      if (!is_same_file(a.path, b.path)) continue;
+      const std::string named = b.path + "@" + std::to_string(b.list);
+      if (a.list == b.list) {
+        return "-d " + named + " is given twice (as " + a.path + "@" + std::to_string(a.list) +
+               "): its points would count twice";
+      }
+      if (warning.empty()) {
+        warning = "-d " + named + " is the curve already paired with list " +
+                  std::to_string(a.list) + "; one measured curve is fitted under two conditions";
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<MeasuredCurve> read_measured_current(const std::string& path, Messages& messages,
                                                    std::string& error) {
   // A state of its own, so that reading a curve changes nothing the fit uses.
@@ -91,6 +114,18 @@ std::optional<MeasuredCurve> read_measured_current(const std::string& path, Mess
   }
   return curve;
 }
+std::optional<std::string> model_fit_values_problem(const ModelState& state, FitModel model,
+                                                    const std::vector<FitPair>& pairs) {
+  const auto paired = std::make_unique<ModelState>(state);
+  paired->use_paramlist.fill(0);
+  for (const FitPair& pair : pairs) paired->use_paramlist[static_cast<std::size_t>(pair.list)] = 1;
+  if (!pairs.empty()) paired->current_parameter = pairs.front().list;
+  const std::vector<OutOfRange> problems =
+      check_run_values(*paired, model == FitModel::Pnp ? ModelKind::Pnp : ModelKind::Barrier);
+  if (problems.empty()) return std::nullopt;
+  return describe_out_of_range(problems);
+}
+
 ModelFitRun run_model_fit(const ModelState& state, FitModel model,
                           const std::vector<FitPair>& pairs, const ModelFitSettings& settings,
                           const RunControl* control) {

@@ -51,6 +51,12 @@ struct PairArgument {
 std::optional<PairArgument> parse_pair_argument(const std::string& text, int default_list,
                                                 std::string& error);
 
+// A curve file given twice for the same list counts its points twice and makes the fit look
+// surer than it is: the refusal names it. The same file paired with two lists is a warning
+// (returned in `warning`), as a curve is measured under one condition.
+std::optional<std::string> repeated_curve(const std::vector<PairArgument>& arguments,
+                                          std::string& warning);
+
 // Reads the measured current of a curve file (MVPA, WOOD or MULTWOOD; of the last two the
 // unblocked current); console lines of the reading go into `messages`. Nothing, with the reason
 // in `error`, for a file that gives no curve, a curve of fluxes, or a point that is not a finite
@@ -92,6 +98,12 @@ std::optional<FitRefusal> choose_model_fit(ModelState& state, FitModel model,
 // A free variable needs room between its limits; the parameter file may leave them both 0.
 std::optional<std::string> free_without_room(const ModelState& state, FitModel model,
                                              const std::vector<bool>& free);
+
+// The values the model's runs would refuse in the lists paired with curves (the run's own
+// check, e.g. a PNP grid beyond 100,000 intervals), as the run's message; nothing when all
+// are within their rules.
+std::optional<std::string> model_fit_values_problem(const ModelState& state, FitModel model,
+                                                    const std::vector<FitPair>& pairs);
 
 ModelFitRun run_model_fit(const ModelState& state, FitModel model,
                           const std::vector<FitPair>& pairs, const ModelFitSettings& settings,

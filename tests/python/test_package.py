@@ -38,7 +38,7 @@ def test_pip_installs_the_module_without_an_index(tmp_path):
     done = subprocess.run([venv / "bin" / "python", "-c",
                            "import kestrevane as kv, pathlib; print(kv.__version__); "
                            "print(pathlib.Path(kv.__file__).parent.parent); "
-                           "print(kv.run('ghk', kv.Params()).vrev_mV is not None)"],
+                           f"print(kv.run('ghk', {str(EXAMPLES / 'param.def')!r}).vrev_mV is not None)"],
                           env=environment, cwd=elsewhere, capture_output=True, text=True,
                           check=True)
     version, folder, ran = done.stdout.split("\n")[:3]
