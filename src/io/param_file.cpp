@@ -404,6 +404,13 @@ ParamFileRead load_param_text(ModelState& state, std::string_view content,
     result.reason = *fault;
     return result;
   }
+  if (n <= kNumParamLists) {
+    // A file cut at a block boundary reads like a short file: whatever it held in use beyond
+    // the last block is gone, and the reader cannot know, so it says what it did.
+    result.messages.warning("warning: " + path + " holds the blocks of lists 1 to " +
+                            std::to_string(n - 1) + " only: lists " + std::to_string(n) +
+                            " to 9 are not in use (a file this program writes holds all nine)\n");
+  }
   for (int k = n; k <= kNumParamLists; ++k) values.use_paramlist[static_cast<std::size_t>(k)] = 0;
   apply_param_file_values(values, state);
   state.current_parameter = first_used_fitlist(state);
