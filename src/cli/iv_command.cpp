@@ -55,7 +55,8 @@ int one_recording(const IvArguments& a, const IvRequest& request) {
       }
     }
     if (a.json) {
-      std::cout << iv_json_text(request, made) << '\n';
+      write_iv_json(std::cout, request, made);
+      std::cout << '\n';
     } else if (!a.out) {
       print_text_curve(made.columns);
     }

@@ -61,9 +61,16 @@ const float* samples_in(const Recording& rec, const HeldSamples& held, SampleRan
 
 double mean(const Recording& rec, const HeldSamples& held, SampleRange r) {
   const float* x = samples_in(rec, held, r);
-  double sum = 0.0;
-  for (std::size_t i = 0; i < r.end - r.begin; ++i) sum += x[i];
-  return sum / static_cast<double>(r.end - r.begin);
+  const std::size_t n = r.end - r.begin;
+  // Four running sums, so that the additions do not wait on one another and the compiler can
+  // keep them in one vector register.
+  double sums[4] = {0.0, 0.0, 0.0, 0.0};
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    for (std::size_t k = 0; k < 4; ++k) sums[k] += x[i + k];
+  }
+  for (; i < n; ++i) sums[0] += x[i];
+  return ((sums[0] + sums[1]) + (sums[2] + sums[3])) / static_cast<double>(n);
 }
 
 // The span holding sample i, or nothing before the first and after the last epoch.

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <ostream>
+#include <sstream>
 #include <string_view>
 
 #include "formats/utf8_json.h"
@@ -74,48 +77,52 @@ void append_field(std::string& out, const char* key, double value, bool is_last 
   out += is_last ? "\n" : ",\n";
 }
 
-// The points as an array indented as the report's second level, written directly: a ramp of
-// thousands of points would otherwise spend most of the report's time building and copying
-// a JSON object per point.
-std::string points_text(const rec::MeasuredColumns& c) {
+// The points as an array indented as the report's second level, written directly in pieces
+// of about 64 kB: a ramp of thousands of points would otherwise spend most of the report's
+// time building and copying a JSON value per point, and the whole text at once.
+void write_points(std::ostream& stream, const rec::MeasuredColumns& c) {
+  constexpr std::size_t kPieceBytes = 1 << 16;
   std::string out = "[";
-  out.reserve(160 * c.size() + 8);
+  out.reserve(kPieceBytes + 1024);
   const bool blocked = !c.blocked_current_pA.empty();
   const bool conc = !c.conc_internal_M.empty();
   const bool blocked_sd = !c.blocked_current_sd_pA.empty();
+  const auto spread = [&](const char* sd_key, double sd, const char* count_key, int sweeps) {
+    out += "      \"";
+    out += sd_key;
+    out += "\": ";
+    if (sweeps > 1) {
+      append_number(out, sd);
+    } else {
+      out += "null";  // a point of one sweep has no spread
+    }
+    out += ",\n      \"";
+    out += count_key;
+    out += "\": " + std::to_string(sweeps) + ",\n";
+  };
   for (std::size_t i = 0; i < c.size(); ++i) {
     out += i == 0 ? "\n    {\n" : ",\n    {\n";
     // Keys in the order a JSON object of sorted keys writes them.
     if (blocked) append_field(out, "blocked_current_pA", c.blocked_current_pA[i]);
     if (c.has_sd() && blocked_sd) {
-      out += "      \"blocked_current_sd_pA\": ";
-      if (c.blocked_sweeps_averaged[i] > 1) {
-        append_number(out, c.blocked_current_sd_pA[i]);
-      } else {
-        out += "null";
-      }
-      out += ",\n      \"blocked_sweeps_averaged\": " +
-             std::to_string(c.blocked_sweeps_averaged[i]) + ",\n";
+      spread("blocked_current_sd_pA", c.blocked_current_sd_pA[i], "blocked_sweeps_averaged",
+             c.blocked_sweeps_averaged[i]);
     }
     if (conc) {
       append_field(out, "conc_external_M", c.conc_external_M[i]);
       append_field(out, "conc_internal_M", c.conc_internal_M[i]);
     }
     append_field(out, "current_pA", c.current_pA[i]);
-    if (c.has_sd()) {
-      out += "      \"current_sd_pA\": ";
-      if (c.sweeps_averaged[i] > 1) {
-        append_number(out, c.current_sd_pA[i]);
-      } else {
-        out += "null";
-      }
-      out += ",\n      \"sweeps_averaged\": " + std::to_string(c.sweeps_averaged[i]) + ",\n";
-    }
+    if (c.has_sd()) spread("current_sd_pA", c.current_sd_pA[i], "sweeps_averaged", c.sweeps_averaged[i]);
     append_field(out, "voltage_mV", c.voltage_mV[i], true);
     out += "    }";
+    if (out.size() >= kPieceBytes) {
+      stream.write(out.data(), static_cast<std::streamsize>(out.size()));
+      out.clear();
+    }
   }
   out += c.size() == 0 ? "]" : "\n  ]";
-  return out;
+  stream.write(out.data(), static_cast<std::streamsize>(out.size()));
 }
 
 nlohmann::json points_json(const rec::MeasuredColumns& c) {
@@ -225,15 +232,23 @@ nlohmann::json iv_json(const IvRequest& request, const IvMade& made, bool with_p
   return report;
 }
 
-std::string iv_json_text(const IvRequest& request, const IvMade& made) {
+void write_iv_json(std::ostream& stream, const IvRequest& request, const IvMade& made) {
   nlohmann::json report = utf8_json(iv_json(request, made, false));
   // The points go where a sorted object puts them, in place of a marker.
   constexpr const char* kMarker = "points go here";
   report["points"] = kMarker;
-  std::string text = report.dump(2);
-  const std::string quoted = std::string("\"") + kMarker + "\"";
-  text.replace(text.find(quoted), quoted.size(), points_text(made.columns));
-  return text;
+  const std::string text = report.dump(2);
+  const std::size_t at = text.find(std::string("\"") + kMarker + "\"");
+  stream.write(text.data(), static_cast<std::streamsize>(at));
+  write_points(stream, made.columns);
+  const std::size_t rest = at + std::strlen(kMarker) + 2;
+  stream.write(text.data() + rest, static_cast<std::streamsize>(text.size() - rest));
+}
+
+std::string iv_json_text(const IvRequest& request, const IvMade& made) {
+  std::ostringstream text;
+  write_iv_json(text, request, made);
+  return std::move(text).str();
 }
 
 std::string iv_summary_header() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,7 @@ nlohmann::json iv_json(const IvRequest& request, const IvMade& made, bool with_p
 
 // The same report as JSON text indented by two, its texts made UTF-8, the points written
 // without building a JSON value for each: as fast as the text curve on long ramps.
+void write_iv_json(std::ostream& stream, const IvRequest& request, const IvMade& made);
 std::string iv_json_text(const IvRequest& request, const IvMade& made);
 
 // The summary table of several recordings measured alike: a header line, then one line per
