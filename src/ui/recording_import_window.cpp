@@ -276,6 +276,7 @@ void RecordingImportWindow::show_recording_number(int k) {
   is_updating_ = true;
   recording_choice_->setCurrentIndex(k);
   is_updating_ = false;
+  readout_->setText(QStringLiteral("Point at the sweeps for time, current and command."));
   // The first recording sets the windows; the others are measured with the same ones.
   if (is_first) {
     show_recording();
