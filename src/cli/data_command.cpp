@@ -13,6 +13,7 @@
 #include "recording/iv_curve.h"
 #include "requests/iv_request.h"
 #include "processing/data_processing.h"
+#include "requests/output_rule.h"
 
 namespace kv::cli {
 namespace {
@@ -69,6 +70,15 @@ std::function<int()> setup_data(CLI::App& sub) {
         print_error("--ljp takes the liquid-junction potential in mV, within +-100 (got \"" +
                     *ljp + "\")");
         return kExitUsage;
+      }
+    }
+    // Writing the curve back over itself is processing in place, and is replaced atomically.
+    if (*out) {
+      if (const auto conflict =
+              overwrite_conflict({{**out, "the processed curve of -o", true}},
+                                 {{*file, "the measured curve read"}})) {
+        print_error(*conflict);
+        return kExitFailure;
       }
     }
     const auto state_owner = start_state();

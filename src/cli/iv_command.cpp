@@ -14,6 +14,7 @@
 #include "recording/measured_curve.h"
 #include "recording/recording_file.h"
 #include "requests/iv_request.h"
+#include "requests/output_rule.h"
 
 namespace kv::cli {
 namespace {
@@ -42,7 +43,22 @@ void print_text_curve(const rec::MeasuredColumns& columns) {
   }
 }
 
+// The recordings a request reads, by their role in messages.
+std::vector<RoleFile> files_read(const IvRequest& request) {
+  std::vector<RoleFile> read = {{request.recording, "the recording"}};
+  for (const std::string& blocked : request.blocked) {
+    read.push_back({blocked, "the recording of --blocked"});
+  }
+  return read;
+}
+
 int one_recording(const IvArguments& a, const IvRequest& request) {
+  if (a.out) {
+    if (const auto conflict = overwrite_conflict({{*a.out, "the curve of -o"}}, files_read(request))) {
+      print_error(*conflict);
+      return kExitFailure;
+    }
+  }
   try {
     const IvMade made = make_iv(request);
     for (const std::string& warning : made.control.warnings) {
@@ -109,6 +125,17 @@ int several_recordings(const IvArguments& a) {
   if (a.out) {
     std::string problem;
     paths = curve_paths(a.recordings, *a.out, problem);
+    // No curve file or the summary may be one of the recordings read.
+    std::vector<RoleFile> outputs;
+    for (const std::string& path : paths) outputs.push_back({path, "a curve of -o"});
+    outputs.push_back(
+        {(std::filesystem::path(*a.out) / "summary.tsv").string(), "the summary table of -o"});
+    std::vector<RoleFile> read;
+    for (const IvRequest& r : requests) read.push_back({r.recording, "the recording"});
+    if (const auto conflict = overwrite_conflict(outputs, read)) {
+      print_error(*conflict);
+      return kExitFailure;
+    }
     std::error_code ignored;
     if (paths.empty() || (!std::filesystem::is_directory(*a.out, ignored) &&
                           !std::filesystem::create_directories(*a.out, ignored))) {

@@ -11,6 +11,7 @@
 #include "commands/show_views.h"
 #include "io/result_store.h"
 #include "panels/bindings.h"
+#include "requests/output_rule.h"
 #include "runs/barrier_run.h"
 #include "runs/output_files.h"
 #include "runs/pnp_run.h"
