@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "formats/number_text.h"
 #include "models/reversal.h"
 
 namespace kv {
@@ -15,11 +16,9 @@ constexpr double kIonsPerMillion = 1e6;
 
 std::string format_line(std::initializer_list<double> values) {
   std::string line;
-  char field[32];
   for (double v : values) {
-    std::snprintf(field, sizeof field, "%e", v);
     if (!line.empty()) line += ' ';
-    line += field;
+    line += numtext::le(v);
   }
   return line + '\n';
 }
