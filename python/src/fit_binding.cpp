@@ -1,15 +1,19 @@
-// kestrevane.fit: the fits of `kestrevane-cli fit` on curves given as arrays or files, with the
-// report of its --json output.
-#include <fmt/format.h>
+// kestrevane._core.fit: the fits of `kestrevane-cli fit` on curves given as arrays or files.
+// Returns the report of its --json output, the command line's text of the report and, for the
+// barrier and PNP fits, the parameters with the fitted values in place.
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "arguments.h"
 #include "bindings.h"
+#include "cli/fit_report_output.h"
 #include "errors.h"
 #include "fit/fit_option_rules.h"
 #include "fit/weighting.h"
@@ -29,97 +33,192 @@ namespace {
 
 namespace pyb = pybind11;
 
-std::vector<double> numbers(const pyb::handle& column) {
-  return pyb::array_t<double, pyb::array::c_style | pyb::array::forcecast>::ensure(column)
-      .cast<std::vector<double>>();
+// The fit's choices as Python names them in refusals.
+ChoiceWords python_words() {
+  ChoiceWords words;
+  words.limit = "limits";
+  words.limit_form = "{name: (low, high)}";
+  words.limit_name = "name";
+  words.free = "free";
+  words.hold = "hold";
+  return words;
 }
 
-// Names given as "a,b" or ["a", "b"].
-std::vector<std::string> names(const pyb::object& given) {
-  if (given.is_none()) return {};
-  if (pyb::isinstance<pyb::str>(given)) return {given.cast<std::string>()};
-  return given.cast<std::vector<std::string>>();
-}
+// The options every fit shares, checked as the command line checks its options.
+struct SharedOptions {
+  FitWeighting weighting = FitWeighting::None;
+  std::optional<IntervalMethod> intervals;
+  std::optional<int> starts, iterations;
+  std::uint32_t rng_seed = 1;
+  std::vector<LimitArgument> limits;
+};
 
-// {name: (low, high)} as the command line's NAME=LOW,HIGH; the numbers written so that they
-// read back exactly.
-std::vector<std::string> limit_texts(const pyb::object& given) {
-  std::vector<std::string> texts;
-  if (given.is_none()) return texts;
-  for (const auto& [name, pair] : given.cast<pyb::dict>()) {
-    const auto [low, high] = pair.cast<std::pair<double, double>>();
-    texts.push_back(fmt::format("{}={},{}", name.cast<std::string>(), low, high));
+std::vector<LimitArgument> limit_arguments(const pyb::handle limits) {
+  std::vector<LimitArgument> typed;
+  if (limits.is_none()) return typed;
+  if (!pyb::isinstance<pyb::dict>(limits)) {
+    throw WrongType("limits takes a dict {name: (low, high)}, not " +
+                    pyb::str(pyb::type::handle_of(limits).attr("__name__")).cast<std::string>());
   }
-  return texts;
-}
-
-pyb::list curve_items(const pyb::object& curves) {
-  if (pyb::isinstance<pyb::str>(curves) || pyb::isinstance<pyb::tuple>(curves)) {
-    pyb::list one;
-    one.append(curves);
-    return one;
-  }
-  return pyb::list(curves);
-}
-
-[[noreturn]] void refuse_usage(const std::string& text) { throw pyb::value_error(text); }
-
-pyb::object fit_model(FitModel model, const std::string& model_name,
-                      std::shared_ptr<ModelState> state, const pyb::list& curves,
-                      const ModelFitChoices& choices, FitWeighting weighting,
-                      IntervalMethod intervals) {
-  ModelFitSettings settings;
-  if (const auto refusal = choose_model_fit(*state, model, choices, settings)) {
-    refuse_usage(refusal->text);
-  }
-  struct Given {
-    std::optional<PairArgument> file;
-    std::optional<FitPair> arrays;
-  };
-  std::vector<Given> given;
-  int number = 0;
-  for (const pyb::handle item : curves) {
-    ++number;
-    if (pyb::isinstance<pyb::str>(item)) {
-      std::string error;
-      const auto argument =
-          parse_pair_argument(item.cast<std::string>(), state->current_parameter, error);
-      if (!argument) refuse_usage(error);
-      given.push_back({argument, std::nullopt});
-      continue;
+  for (const auto& [key, pair] : limits.cast<pyb::dict>()) {
+    const std::string name = text_argument(key, "a name in limits");
+    const std::string where = "limits['" + name + "']";
+    if (!pyb::isinstance<pyb::sequence>(pair) || PyUnicode_Check(pair.ptr()) ||
+        pyb::len(pair) != 2) {
+      throw WrongType(where + " takes a pair (low, high)");
     }
-    const auto parts = item.cast<pyb::sequence>();
-    if (parts.size() != 3) {
-      refuse_usage("a curve is \"FILE@LIST\" or (voltage_mV, current_pA, list)");
+    const auto low_high = pair.cast<pyb::sequence>();
+    typed.push_back({name, number_argument(low_high[0], where), number_argument(low_high[1], where),
+                     "'" + name + "'"});
+  }
+  return typed;
+}
+
+SharedOptions shared_options(const std::string& model, const pyb::handle weight,
+                             const pyb::handle intervals, const pyb::handle starts,
+                             const pyb::handle iterations, const pyb::handle rng_seed,
+                             const pyb::handle limits) {
+  SharedOptions o;
+  const std::string weight_name = text_argument(weight, "weight");
+  const auto weighting = weighting_from_name(weight_name);
+  if (!weighting) throw Usage("weight: " + weight_name + " not in {none,relative,sd}");
+  o.weighting = *weighting;
+  if (const auto method = optional_text(intervals, "intervals")) {
+    if (*method != "linear" && *method != "profile") {
+      throw Usage("intervals: " + *method + " not in {linear,profile}");
     }
-    const int list = parts[2].cast<int>();
+    o.intervals = *method == "linear" ? IntervalMethod::Linear : IntervalMethod::Profile;
+  }
+  o.starts = optional_whole(starts, "starts");
+  if (o.starts) {
+    if (auto refusal = check_count_option("starts", *o.starts, 1, kMaxStartsOption)) {
+      throw Usage(*refusal);
+    }
+  }
+  o.iterations = optional_whole(iterations, "iterations");
+  if (o.iterations) {
+    const long long cap =
+        model == "woodhull" ? kMaxWoodhullEvaluationsOption : kMaxIterationsOption;
+    if (auto refusal = check_count_option("iterations", *o.iterations, 1, cap)) {
+      throw Usage(*refusal);
+    }
+  }
+  const long long seed = whole_argument(rng_seed, "rng_seed");
+  if (seed < 0 || seed > 0xFFFFFFFFLL) throw Usage("rng_seed takes a whole number from 0 to 2^32-1");
+  o.rng_seed = static_cast<std::uint32_t>(seed);
+  o.limits = limit_arguments(limits);
+  return o;
+}
+
+// A curve given as "FILE@LIST", a path, or its columns of numbers.
+struct GivenCurve {
+  std::optional<PairArgument> file;
+  std::vector<std::vector<double>> columns;
+  int list = 1;
+};
+
+GivenCurve given_curve(const pyb::handle item, int number, int default_list, bool woodhull) {
+  const std::string name = "curve " + std::to_string(number);
+  GivenCurve given;
+  if (is_path(item)) {
+    const std::string text = path_argument(item, name);
+    std::string error;
+    auto argument = woodhull ? std::optional<PairArgument>(PairArgument{text, 1})
+                             : parse_pair_argument(text, default_list, error);
+    if (!argument) throw Usage(error);
+    require_readable(argument->path);
+    given.file = std::move(argument);
+    return given;
+  }
+  const char* form = woodhull ? "a curve is a path, or (voltage_mV, current_pA, blocked_current_pA)"
+                                " with the blocker's concentrations inside and outside (M) as two "
+                                "more columns where they vary"
+                              : "a curve is \"FILE@LIST\" or (voltage_mV, current_pA, list)";
+  if (!pyb::isinstance<pyb::sequence>(item)) throw WrongType(name + ": " + form);
+  const auto parts = item.cast<pyb::sequence>();
+  const std::size_t columns = woodhull ? parts.size() : 2;
+  if (woodhull ? (parts.size() != 3 && parts.size() != 5) : parts.size() != 3) {
+    throw Usage(name + ": " + form);
+  }
+  static const char* const names[] = {"voltage_mV", "current_pA", "blocked_current_pA",
+                                      "internal conc_M", "external conc_M"};
+  for (std::size_t c = 0; c < columns; ++c) {
+    given.columns.push_back(number_column(parts[c], name + " " + names[c]));
+  }
+  if (!woodhull) {
+    const long long list = whole_argument(parts[2], name + " list");
     if (list < 1 || list > kNumParamLists) {
-      refuse_usage("curve " + std::to_string(number) + ": the list is a parameter list from 1 to " +
-                   std::to_string(kNumParamLists));
+      throw Usage(name + ": the list is a parameter list from 1 to " +
+                  std::to_string(kNumParamLists));
     }
-    std::string error;
-    auto curve = measured_curve("curve " + std::to_string(number), numbers(parts[0]),
-                                numbers(parts[1]), error);
-    if (!curve) refuse_usage(error);
-    given.push_back({std::nullopt, FitPair{std::move(*curve), list}});
+    given.list = static_cast<int>(list);
   }
-  if (given.empty()) refuse_usage("the fit needs at least one measured curve");
-  if (const auto stuck = free_without_room(*state, model, settings.free)) throw Failure(*stuck);
+  return given;
+}
 
+std::vector<GivenCurve> given_curves(const pyb::handle curves, int default_list, bool woodhull) {
+  std::vector<GivenCurve> given;
+  if (is_path(curves) || pyb::isinstance<pyb::tuple>(curves)) {
+    given.push_back(given_curve(curves, 1, default_list, woodhull));
+  } else if (pyb::isinstance<pyb::iterable>(curves)) {
+    int number = 0;
+    for (const pyb::handle item : curves) {
+      given.push_back(given_curve(item, ++number, default_list, woodhull));
+    }
+  } else {
+    throw WrongType("curves takes a curve or a list of curves");
+  }
+  if (given.empty()) throw Usage("the fit needs at least one measured curve");
+  return given;
+}
+
+std::vector<FitPair> read_pairs(std::vector<GivenCurve>& given) {
   std::vector<FitPair> pairs;
-  for (Given& g : given) {
-    if (g.arrays) {
-      pairs.push_back(std::move(*g.arrays));
+  int number = 0;
+  for (GivenCurve& g : given) {
+    ++number;
+    std::string error;
+    if (!g.file) {
+      auto curve = measured_curve("curve " + std::to_string(number), std::move(g.columns[0]),
+                                  std::move(g.columns[1]), error);
+      if (!curve) throw Usage(error);
+      pairs.push_back({std::move(*curve), g.list});
       continue;
     }
-    std::string error;
     Messages messages;
     auto curve = read_measured_current(g.file->path, messages, error);
     if (!curve) throw Failure(error);
     pairs.push_back({std::move(*curve), g.file->list});
   }
-  settings.weighting = weighting;
-  settings.intervals = intervals;
+  return pairs;
+}
+
+// The parameters with the fitted values of the free variables; pore_radius in every list fitted.
+Params fitted_params(const ModelState& state, FitModel model, const std::vector<FitPair>& pairs,
+                     const ModelFitSettings& settings, const ModelFitRun& run) {
+  std::vector<int> lists;
+  for (const FitPair& pair : pairs) {
+    if (std::find(lists.begin(), lists.end(), pair.list) == lists.end()) lists.push_back(pair.list);
+  }
+  auto fitted = std::make_shared<ModelState>(state);
+  for (std::size_t i = 0; i < run.values.size() && i < settings.free.size(); ++i) {
+    if (settings.free[i]) set_fit_variable(*fitted, model, static_cast<int>(i), run.values[i], lists);
+  }
+  return Params{fitted};
+}
+
+pyb::dict fit_model(const std::string& model_name, std::shared_ptr<ModelState> state,
+                    const pyb::handle curves, ModelFitChoices choices, const SharedOptions& o) {
+  const FitModel model = model_name == "pnp" ? FitModel::Pnp : FitModel::Barrier;
+  ModelFitSettings settings;
+  if (const auto refusal = choose_model_fit(*state, model, choices, settings)) {
+    throw Usage(refusal->text);
+  }
+  std::vector<GivenCurve> given = given_curves(curves, state->current_parameter, false);
+  if (const auto stuck = free_without_room(*state, model, settings.free)) throw Failure(*stuck);
+  const std::vector<FitPair> pairs = read_pairs(given);
+  settings.weighting = o.weighting;
+  settings.intervals = o.intervals.value_or(IntervalMethod::Profile);
   // Curves that cannot carry the error model asked for are refused before the fit runs.
   if (const auto refusal = weights_of_curves(settings.weighting, pairs).refusal) {
     throw Failure(*refusal);
@@ -127,155 +226,159 @@ pyb::object fit_model(FitModel model, const std::string& model_name,
   const ModelFitRun run = run_interruptible([&](const RunControl& control) {
     return run_model_fit(*state, model, pairs, settings, &control);
   });
-  return to_python(model_fit_json(model_name, pairs, run.report));
+  std::ostringstream text;
+  std::string curve_text;
+  for (const FitPair& pair : pairs) {
+    curve_text += (curve_text.empty() ? "" : ", ") + pair.curve.name + '@' + std::to_string(pair.list);
+  }
+  text << "model: " << model_name << "\ncurves: " << curve_text
+       << "\nevaluations: " << run.report.evaluations << '\n';
+  cli::print_report_text(run.report, text);
+  pyb::dict result;
+  result["report"] = to_python(model_fit_json(model_name, pairs, run.report));
+  result["text"] = decoded(text.str());
+  result["fitted"] = run.report.end == FitEnd::Failed
+                         ? pyb::object(pyb::none())
+                         : pyb::cast(fitted_params(*state, model, pairs, settings, run));
+  return result;
 }
 
-pyb::object fit_woodhull(std::shared_ptr<ModelState> state, const pyb::list& curves,
-                         const WoodhullFitChoices& choices) {
-  if (curves.size() != 1) {
-    refuse_usage("the Woodhull fit takes one measured curve; " + std::to_string(curves.size()) +
-                 " were given");
+void take_seeds(const pyb::handle seeds, WoodhullFitChoices& c) {
+  if (seeds.is_none()) return;
+  if (!pyb::isinstance<pyb::dict>(seeds)) throw WrongType("seeds takes a dict {name: value}");
+  const std::pair<const char*, std::optional<double>*> targets[] = {
+      {"kd", &c.kd}, {"kd2", &c.kd2},     {"zdelta", &c.zdelta},
+      {"z", &c.z},   {"delta", &c.delta}, {"scale", &c.scale}};
+  for (const auto& [key, value] : seeds.cast<pyb::dict>()) {
+    const std::string seed = text_argument(key, "a name in seeds");
+    const auto target = std::find_if(std::begin(targets), std::end(targets),
+                                     [&](const auto& t) { return seed == t.first; });
+    if (target == std::end(targets)) {
+      throw Usage("the Woodhull fit's seeds are kd, kd2, zdelta, z, delta and scale, not '" +
+                  seed + "'");
+    }
+    *target->second = number_argument(value, "seeds['" + seed + "']");
   }
-  if (const auto refusal = apply_woodhull_choices(*state, choices)) refuse_usage(*refusal);
-  const pyb::handle item = curves[0];
+}
+
+pyb::dict fit_woodhull(std::shared_ptr<ModelState> state, const pyb::handle curves,
+                       const WoodhullFitChoices& choices) {
+  std::vector<GivenCurve> given = given_curves(curves, 1, true);
+  if (given.size() != 1) {
+    throw Usage("the Woodhull fit takes one measured curve; " + std::to_string(given.size()) +
+                " were given");
+  }
+  if (const auto refusal = apply_woodhull_choices(*state, choices)) throw Usage(*refusal);
   std::string name = "curve 1";
-  if (pyb::isinstance<pyb::str>(item)) {
-    name = item.cast<std::string>();
+  if (given[0].file) {
+    name = given[0].file->path;
     import_iv_curve(*state, name);
-  } else {
-    std::vector<std::vector<double>> columns;
-    for (const pyb::handle column : item.cast<pyb::sequence>()) columns.push_back(numbers(column));
-    if (const auto problem = store_woodhull_curve(*state, name, columns)) refuse_usage(*problem);
+  } else if (const auto problem = store_woodhull_curve(*state, name, given[0].columns)) {
+    throw Usage(*problem);
   }
   if (const auto problem = woodhull_curve_problem(*state, name)) throw Failure(*problem);
   const WoodhullFitOutcome outcome = run_interruptible(
       [&](const RunControl& control) { return run_woodhull_fit(*state, choices, &control); });
   if (outcome.refusal) throw Failure(*outcome.refusal);
   if (!outcome.run) throw Failure(messages_text(outcome.messages));
-  return to_python(woodhull_fit_json(*state, *outcome.run));
+  std::ostringstream text;
+  const nlohmann::ordered_json summary = woodhull_summary_json(*state, *outcome.run);
+  for (const auto& [key, value] : summary.items()) {
+    text << key << ": " << (value.is_string() ? value.get<std::string>() : value.dump()) << '\n';
+  }
+  if (!outcome.run->report.parameters.empty()) {
+    text << '\n';
+    cli::print_report_text(outcome.run->report, text);
+  }
+  pyb::dict result;
+  result["report"] = to_python(woodhull_fit_json(*state, *outcome.run));
+  result["text"] = decoded(text.str());
+  result["fitted"] = pyb::none();
+  return result;
 }
 
-pyb::object fit(const std::string& model, const pyb::object& params, const pyb::object& curves,
-                const pyb::object& free, const pyb::object& hold, std::optional<int> starts,
-                std::optional<std::uint32_t> rng_seed, const pyb::object& limits,
-                std::optional<int> iterations, std::optional<std::string> block,
-                const pyb::object& seeds, std::optional<double> tolerance,
-                std::optional<double> temperature, const std::string& weight,
-                std::optional<std::string> intervals) {
+pyb::dict fit(const pyb::object& model_arg, const pyb::object& params, const pyb::object& curves,
+              const pyb::object& free, const pyb::object& hold, const pyb::object& starts,
+              const pyb::object& rng_seed, const pyb::object& limits,
+              const pyb::object& iterations, const pyb::object& block, const pyb::object& seeds,
+              const pyb::object& tolerance, const pyb::object& temperature,
+              const pyb::object& weight, const pyb::object& intervals,
+              const pyb::object& threads) {
+  const std::string model = text_argument(model_arg, "model");
   if (model != "woodhull" && model != "barrier" && model != "pnp") {
-    refuse_usage("the model to fit is woodhull, barrier or pnp, not '" + model + "'");
+    throw Usage("the model to fit is woodhull, barrier or pnp, not '" + model + "'");
   }
-  // The command line's option rules, with its words.
-  const std::optional<FitWeighting> weighting = weighting_from_name(weight);
-  if (!weighting) refuse_usage("--weight: " + weight + " not in {none,relative,sd}");
-  if (intervals && *intervals != "linear" && *intervals != "profile") {
-    refuse_usage("--intervals: " + *intervals + " not in {linear,profile}");
+  const SharedOptions o =
+      shared_options(model, weight, intervals, starts, iterations, rng_seed, limits);
+  if (model != "woodhull") {
+    const std::pair<bool, const char*> woodhull_only[] = {
+        {!block.is_none(), "block"},
+        {!seeds.is_none(), "seeds"},
+        {!tolerance.is_none(), "tolerance"},
+        {!temperature.is_none(), "temperature"},
+    };
+    for (const auto& [is_given, option] : woodhull_only) {
+      if (is_given) throw Usage(std::string(option) + " applies to the Woodhull fit only");
+    }
+    ModelFitChoices c;
+    c.limits = o.limits;
+    c.free_names = names_argument(free, "free");
+    c.hold_names = names_argument(hold, "hold");
+    c.starts = o.starts;
+    c.iterations = o.iterations;
+    c.rng_seed = o.rng_seed;
+    c.threads = optional_whole(threads, "threads");
+    c.words = python_words();
+    return fit_model(model, state_of(params), curves, std::move(c), o);
   }
-  if (starts) {
-    if (auto refusal = check_count_option("--starts", *starts, 1, kMaxStartsOption)) {
-      refuse_usage(*refusal);
-    }
+  if (!free.is_none() || !hold.is_none()) {
+    throw Usage(
+        "free and hold choose variables of the barrier and PNP fits: the Woodhull fit frees the "
+        "parameters of its block side");
   }
-  if (iterations) {
-    const long long cap =
-        model == "woodhull" ? kMaxWoodhullEvaluationsOption : kMaxIterationsOption;
-    if (auto refusal = check_count_option("--iterations", *iterations, 1, cap)) {
-      refuse_usage(*refusal);
-    }
+  WoodhullFitChoices c;
+  c.limits = o.limits;
+  c.block = optional_text(block, "block");
+  if (c.block && *c.block != "internal" && *c.block != "external" && *c.block != "permeant") {
+    throw Usage("block is internal, external or permeant, not '" + *c.block + "'");
   }
-  if (!limits.is_none()) {
-    for (const auto& [name, pair] : limits.cast<pyb::dict>()) {
-      const auto [low, high] = pair.cast<std::pair<double, double>>();
-      if (auto refusal = check_limits("--limit " + name.cast<std::string>(), low, high)) {
-        refuse_usage(*refusal);
-      }
-    }
+  take_seeds(seeds, c);
+  c.tolerance = optional_number(tolerance, "tolerance");
+  if (c.tolerance && !(*c.tolerance > 0.0)) throw Usage("tolerance takes a number above 0");
+  c.temperature_K = optional_number(temperature, "temperature");
+  if (c.temperature_K && !(*c.temperature_K > 0.0)) {
+    throw Usage("temperature takes kelvins above 0");
   }
-  std::shared_ptr<ModelState> state = state_of(params);
-  const pyb::list items = curve_items(curves);
-  if (model == "woodhull") {
-    if (!free.is_none() || !hold.is_none()) {
-      refuse_usage(
-          "--free and --hold choose variables of the barrier and PNP fits: the Woodhull fit "
-          "frees the parameters of its block side");
-    }
-    WoodhullFitChoices c;
-    c.limits = limit_texts(limits);
-    if (block && *block != "internal" && *block != "external" && *block != "permeant") {
-      refuse_usage("block is internal, external or permeant, not '" + *block + "'");
-    }
-    c.block = block;
-    if (!seeds.is_none()) {
-      for (const auto& [key, value] : seeds.cast<pyb::dict>()) {
-        const std::string seed = key.cast<std::string>();
-        const double v = value.cast<double>();
-        if (seed == "kd")
-          c.kd = v;
-        else if (seed == "kd2")
-          c.kd2 = v;
-        else if (seed == "zdelta")
-          c.zdelta = v;
-        else if (seed == "z")
-          c.z = v;
-        else if (seed == "delta")
-          c.delta = v;
-        else if (seed == "scale")
-          c.scale = v;
-        else
-          refuse_usage("the Woodhull fit's seeds are kd, kd2, zdelta, z, delta and scale, not '" +
-                       seed + "'");
-      }
-    }
-    if (tolerance && !(*tolerance > 0.0)) refuse_usage("tolerance takes a number above 0");
-    if (temperature && !(*temperature > 0.0)) refuse_usage("temperature takes kelvins above 0");
-    c.tolerance = tolerance;
-    c.temperature_K = temperature;
-    c.starts = starts;
-    c.iterations = iterations;
-    c.rng_seed = rng_seed;
-    c.weighting = *weighting;
-    if (intervals == std::string("profile")) {
-      refuse_usage("the Woodhull fit gives linear intervals only: leave out --intervals profile");
-    }
-    return fit_woodhull(std::move(state), items, c);
-  }
-  const std::pair<bool, const char*> woodhull_only[] = {
-      {block.has_value(), "block"},
-      {!seeds.is_none(), "seeds"},
-      {tolerance.has_value(), "tolerance"},
-      {temperature.has_value(), "temperature"},
-  };
-  for (const auto& [is_given, option] : woodhull_only) {
-    if (is_given) refuse_usage(std::string(option) + " applies to the Woodhull fit only");
-  }
-  ModelFitChoices c;
-  c.limits = limit_texts(limits);
-  c.free_names = names(free);
-  c.hold_names = names(hold);
-  c.starts = starts;
-  c.iterations = iterations;
-  c.rng_seed = rng_seed.value_or(1);
-  const FitModel fit_model_kind = model == "pnp" ? FitModel::Pnp : FitModel::Barrier;
-  const IntervalMethod interval_method =
-      intervals.value_or("profile") == "linear" ? IntervalMethod::Linear : IntervalMethod::Profile;
-  return fit_model(fit_model_kind, model, std::move(state), items, c, *weighting, interval_method);
+  optional_whole(threads, "threads");  // the simplex runs on the caller's thread
+  c.starts = o.starts;
+  c.iterations = o.iterations;
+  c.rng_seed = o.rng_seed;
+  c.weighting = o.weighting;
+  c.intervals = o.intervals;
+  c.words = python_words();
+  return fit_woodhull(state_of(params), curves, c);
 }
 
-pyb::array_t<double> model_current(const std::string& model, const pyb::object& params, int list,
-                                   const pyb::object& voltage_mV) {
+pyb::array_t<double> model_current(const pyb::object& model_arg, const pyb::object& params,
+                                   const pyb::object& list_arg, const pyb::object& voltage_mV) {
+  const std::string model = text_argument(model_arg, "model");
   if (model != "barrier" && model != "pnp") {
-    refuse_usage("model currents are those of the barrier or the pnp model, not '" + model + "'");
+    throw Usage("model currents are those of the barrier or the pnp model, not '" + model + "'");
   }
+  const long long list = whole_argument(list_arg, "list");
   if (list < 1 || list > kNumParamLists) {
-    refuse_usage("the list is a parameter list from 1 to " + std::to_string(kNumParamLists));
+    throw Usage("the list is a parameter list from 1 to " + std::to_string(kNumParamLists));
+  }
+  const std::vector<double> voltages = number_column(voltage_mV, "voltage_mV");
+  if (!std::all_of(voltages.begin(), voltages.end(), [](double v) { return std::isfinite(v); })) {
+    throw Usage("voltage_mV takes finite numbers");
   }
   const std::shared_ptr<ModelState> state = state_of(params);
-  const std::vector<double> voltages = numbers(voltage_mV);
   std::optional<std::vector<double>> current;
   {
     pyb::gil_scoped_release release;
-    current = model == "pnp" ? pnp_model_current(*state, list, voltages)
-                             : barrier_model_current(*state, list, voltages);
+    current = model == "pnp" ? pnp_model_current(*state, static_cast<int>(list), voltages)
+                             : barrier_model_current(*state, static_cast<int>(list), voltages);
   }
   if (!current) throw Failure("the " + model + " model has no finite current at these voltages");
   pyb::array_t<double> out(static_cast<pyb::ssize_t>(current->size()));
@@ -287,28 +390,11 @@ pyb::array_t<double> model_current(const std::string& model, const pyb::object& 
 
 void bind_fit(pyb::module_& m) {
   m.def("model_current", &model_current, pyb::arg("model"), pyb::arg("params"), pyb::arg("list"),
-        pyb::arg("voltage_mV"),
-        "The current (pA, all channels) of the barrier or pnp model with the concentrations of "
-        "parameter list `list`, at the given voltages: the curve the fits compare with data.");
-  m.def("fit", &fit, pyb::arg("model"), pyb::arg("params"), pyb::arg("curves"), pyb::kw_only(),
-        pyb::arg("free") = pyb::none(), pyb::arg("hold") = pyb::none(),
-        pyb::arg("starts") = pyb::none(), pyb::arg("rng_seed") = 1,
-        pyb::arg("limits") = pyb::none(), pyb::arg("iterations") = pyb::none(),
-        pyb::arg("block") = pyb::none(), pyb::arg("seeds") = pyb::none(),
-        pyb::arg("tolerance") = pyb::none(), pyb::arg("temperature") = pyb::none(),
-        pyb::arg("weight") = "none", pyb::arg("intervals") = pyb::none(),
-        R"(Fits a model to measured curves, as `kestrevane-cli fit --json`.
-
-model: "barrier" or "pnp" (curves: a list of (voltage_mV, current_pA, list) or "FILE@LIST"),
-or "woodhull" (one curve: "FILE" with blocked currents, or (voltage_mV, current_pA,
-blocked_current_pA) or with the blocker's concentrations inside and outside (M) as two more
-columns). params: Params or the path of a parameter file. free, hold: variable names. limits:
-{name: (low, high)}. starts: the default is the parameter file's. rng_seed: the seed of the
-random starts. weight: the error model, "none" (equal errors), "relative" (each point weighted
-by 1/max(|I|, 1 % of the largest |I|)^2) or "sd" (by 1/SD^2 of the curve file's SD column).
-intervals: "profile" (the barrier and PNP fits' default) or "linear". Woodhull only: block
-("internal", "external", "permeant"), seeds ({"kd": ...}),
-tolerance, temperature (K). The fit releases the interpreter and stops on Ctrl+C.)");
+        pyb::arg("voltage_mV"));
+  m.def("fit", &fit, pyb::arg("model"), pyb::arg("params"), pyb::arg("curves"), pyb::arg("free"),
+        pyb::arg("hold"), pyb::arg("starts"), pyb::arg("rng_seed"), pyb::arg("limits"),
+        pyb::arg("iterations"), pyb::arg("block"), pyb::arg("seeds"), pyb::arg("tolerance"),
+        pyb::arg("temperature"), pyb::arg("weight"), pyb::arg("intervals"), pyb::arg("threads"));
 }
 
 }  // namespace kv::py

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "errors.h"
+
 namespace kv::py {
 namespace {
 
@@ -24,7 +26,7 @@ pyb::object convert(const Json& json) {
     case nlohmann::json::value_t::number_float:
       return pyb::float_(json.template get<double>());
     case nlohmann::json::value_t::string:
-      return pyb::str(json.template get<std::string>());
+      return decoded(json.template get_ref<const std::string&>());
     case nlohmann::json::value_t::object: {
       pyb::dict dict;
       for (const auto& [key, value] : json.items()) dict[pyb::str(key)] = convert(value);

@@ -1,5 +1,5 @@
-// The kestrevane Python module: the command line's requests as functions returning its JSON
-// reports as Python objects, with curves as NumPy arrays.
+// The compiled part of the kestrevane module: the command line's requests as functions taking
+// Python values, returning NumPy arrays and the command line's reports.
 #include <pybind11/pybind11.h>
 
 #include "bindings.h"
@@ -8,7 +8,8 @@
 
 PYBIND11_MODULE(_core, m) {
   m.doc() = "Ion permeation models, fits and recordings of Kestrevane";
-  pybind11::register_exception<kv::py::Failure>(m, "KestrevaneError");
+  m.attr("__version__") = KESTREVANE_VERSION;
+  kv::py::register_errors(m);
   kv::py::bind_params(m);
   kv::py::bind_fit(m);
   kv::py::bind_iv(m);

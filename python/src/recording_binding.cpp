@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "arguments.h"
 #include "bindings.h"
 #include "errors.h"
 #include "recording/command_waveform.h"
@@ -22,22 +23,35 @@ struct RecordingHandle {
   std::shared_ptr<const rec::Recording> recording;
 };
 
+[[noreturn]] void index_error(const rec::Recording& r, const std::string& what, int count) {
+  const pyb::str message = pyb::str("{} has {} 0 to {}").format(path_text(r.path), what, count - 1);
+  PyErr_SetObject(PyExc_IndexError, message.ptr());
+  throw pyb::error_already_set();
+}
+
 void check_channel(const rec::Recording& r, int channel) {
   if (channel < 0 || channel >= static_cast<int>(r.channels.size())) {
-    throw pyb::index_error(r.path + " has channels 0 to " +
-                           std::to_string(static_cast<int>(r.channels.size()) - 1));
+    index_error(r, "channels", static_cast<int>(r.channels.size()));
   }
 }
 
-void check_sweep(const rec::Recording& r, int sweep) {
-  if (sweep < 1 || sweep > r.sweep_count) {
-    throw pyb::index_error(r.path + " has sweeps 1 to " + std::to_string(r.sweep_count));
-  }
+// A sweep index from 0; negative indices count from the end, as in a list.
+int sweep_index(const rec::Recording& r, const pyb::handle sweep) {
+  long long k = whole_argument(sweep, "sweep");
+  if (k < 0) k += r.sweep_count;
+  if (k < 0 || k >= r.sweep_count) index_error(r, "sweeps", r.sweep_count);
+  return static_cast<int>(k);
 }
 
-pyb::array_t<float> sweeps(const RecordingHandle& h, int channel) {
+int channel_index(const rec::Recording& r, const pyb::handle channel) {
+  const long long k = whole_argument(channel, "channel");
+  check_channel(r, k < 0 || k > INT32_MAX ? -1 : static_cast<int>(k));
+  return static_cast<int>(k);
+}
+
+pyb::array_t<float> sweeps(const RecordingHandle& h, const pyb::handle channel_arg) {
   const rec::Recording& r = *h.recording;
-  check_channel(r, channel);
+  const int channel = channel_index(r, channel_arg);
   pyb::array_t<float> out(
       {static_cast<pyb::ssize_t>(r.sweep_count), static_cast<pyb::ssize_t>(r.samples_per_sweep)});
   auto cells = out.mutable_unchecked<2>();
@@ -59,18 +73,48 @@ const rec::CommandWaveform* active_command(const rec::Recording& r) {
   return &r.commands[static_cast<std::size_t>(r.active_command)];
 }
 
-pyb::object command(const RecordingHandle& h, int sweep) {
+// Every channel of one sweep, channels x samples; an event shorter than the longest ends in NaN.
+pyb::array_t<float> sweep(const RecordingHandle& h, const pyb::handle sweep_arg) {
   const rec::Recording& r = *h.recording;
-  check_sweep(r, sweep);
+  const int k = sweep_index(r, sweep_arg);
+  pyb::array_t<float> out({static_cast<pyb::ssize_t>(r.channels.size()),
+                           static_cast<pyb::ssize_t>(r.samples_per_sweep)});
+  auto cells = out.mutable_unchecked<2>();
+  for (std::size_t c = 0; c < r.channels.size(); ++c) {
+    const auto trace = r.trace(k, static_cast<int>(c));
+    const auto row = static_cast<pyb::ssize_t>(c);
+    for (std::size_t i = 0; i < r.samples_per_sweep; ++i) {
+      cells(row, static_cast<pyb::ssize_t>(i)) =
+          i < trace.size() ? trace[i] : std::numeric_limits<float>::quiet_NaN();
+    }
+  }
+  return out;
+}
+
+pyb::array_t<double> time_ms(const RecordingHandle& h) {
+  const rec::Recording& r = *h.recording;
+  pyb::array_t<double> out(static_cast<pyb::ssize_t>(r.samples_per_sweep));
+  double* t = out.mutable_data();
+  for (std::size_t i = 0; i < r.samples_per_sweep; ++i) {
+    t[i] = static_cast<double>(i) * r.sample_interval_ms;
+  }
+  return out;
+}
+
+pyb::object command(const RecordingHandle& h, const pyb::handle sweep_arg) {
+  const rec::Recording& r = *h.recording;
+  const int k = sweep_index(r, sweep_arg);
   const rec::CommandWaveform* waveform = active_command(r);
   if (!waveform) return pyb::none();
-  const std::vector<float> trace = rec::command_trace(r, *waveform, sweep - 1);
+  const std::vector<float> trace = rec::command_trace(r, *waveform, k);
   pyb::array_t<float> out(static_cast<pyb::ssize_t>(trace.size()));
   std::copy(trace.begin(), trace.end(), out.mutable_data());
   return out;
 }
 
-RecordingHandle read(const std::string& path) {
+RecordingHandle read(const pyb::handle path_arg) {
+  const std::string path = path_argument(path_arg, "path");
+  require_readable(path);
   std::shared_ptr<const rec::Recording> recording;
   std::string error;
   {
@@ -88,11 +132,12 @@ RecordingHandle read(const std::string& path) {
 }  // namespace
 
 void bind_recording(pyb::module_& m) {
-  pyb::class_<RecordingHandle>(m, "Recording", "A recording read from an ABF or ATF file.")
-      .def_property_readonly("path", [](const RecordingHandle& h) { return h.recording->path; })
+  pyb::class_<RecordingHandle>(m, "Recording")
+      .def_property_readonly("path",
+                             [](const RecordingHandle& h) { return path_text(h.recording->path); })
       .def_property_readonly("format", [](const RecordingHandle& h) { return h.recording->format; })
       .def_property_readonly("protocol",
-                             [](const RecordingHandle& h) { return h.recording->protocol; })
+                             [](const RecordingHandle& h) { return decoded(h.recording->protocol); })
       .def_property_readonly(
           "sample_interval_ms",
           [](const RecordingHandle& h) { return h.recording->sample_interval_ms; })
@@ -101,36 +146,33 @@ void bind_recording(pyb::module_& m) {
       .def_property_readonly(
           "samples_per_sweep",
           [](const RecordingHandle& h) { return h.recording->samples_per_sweep; })
-      .def_property_readonly(
-          "channels",
-          [](const RecordingHandle& h) {
-            pyb::list channels;
-            for (const rec::Channel& c : h.recording->channels) {
-              pyb::dict channel;
-              channel["name"] = c.name;
-              channel["unit"] = c.unit;
-              channels.append(channel);
-            }
-            return channels;
-          },
-          "Each input channel's name and unit.")
+      .def_property_readonly("time_ms", &time_ms)
+      .def_property_readonly("channels",
+                             [](const RecordingHandle& h) {
+                               pyb::list channels;
+                               for (const rec::Channel& c : h.recording->channels) {
+                                 pyb::dict channel;
+                                 channel["name"] = decoded(c.name);
+                                 channel["unit"] = decoded(c.unit);
+                                 channels.append(channel);
+                               }
+                               return channels;
+                             })
       .def_property_readonly("command_unit",
                              [](const RecordingHandle& h) -> pyb::object {
                                const rec::CommandWaveform* waveform = active_command(*h.recording);
-                               return waveform ? pyb::str(waveform->unit)
+                               return waveform ? pyb::object(decoded(waveform->unit))
                                                : pyb::object(pyb::none());
                              })
-      .def("sweeps", &sweeps, pyb::arg("channel") = 0,
-           "The samples of one channel, sweeps x samples, in the channel's unit; the events of an "
-           "event-driven recording, shorter than the longest, end in NaN.")
-      .def("command", &command, pyb::arg("sweep"),
-           "The command waveform of sweep `sweep` (from 1) at every sample, in command_unit; "
-           "None when the file holds none (ATF).")
+      .def("sweeps", &sweeps, pyb::arg("channel") = 0)
+      .def("command", &command, pyb::arg("sweep"))
+      .def("__len__", [](const RecordingHandle& h) { return h.recording->sweep_count; })
+      .def("__getitem__", &sweep, pyb::arg("sweep"))
       .def("__repr__", [](const RecordingHandle& h) {
-        return "<kestrevane.Recording " + h.recording->path + ", " + h.recording->format + ", " +
-               std::to_string(h.recording->sweep_count) + " sweeps>";
+        return pyb::str("<kestrevane.Recording {}, {}, {} sweeps>")
+            .format(path_text(h.recording->path), h.recording->format, h.recording->sweep_count);
       });
-  m.def("read_recording", &read, pyb::arg("path"), "Reads an ABF (1 or 2) or ATF recording.");
+  m.def("read_recording", &read, pyb::arg("path"));
 }
 
 }  // namespace kv::py

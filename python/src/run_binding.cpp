@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "arguments.h"
 #include "bindings.h"
 #include "errors.h"
 #include "interruptible.h"
@@ -20,30 +21,40 @@ namespace {
 
 namespace pyb = pybind11;
 
-pyb::object run(const std::string& model, const pyb::object& params,
-                const std::optional<std::vector<int>>& lists, std::optional<double> temperature,
-                bool flux, bool profile) {
+bool flag_argument(const pyb::handle value, const std::string& name) {
+  if (!PyBool_Check(value.ptr())) {
+    throw WrongType(name + " takes True or False, not " +
+                    pyb::str(pyb::type::handle_of(value).attr("__name__")).cast<std::string>());
+  }
+  return value.cast<bool>();
+}
+
+pyb::object run(const pyb::object& model_arg, const pyb::object& params,
+                const pyb::object& lists, const pyb::object& temperature,
+                const pyb::object& flux, const pyb::object& profile) {
+  const std::string model = text_argument(model_arg, "model");
   if (!is_run_model_name(model)) {
-    throw pyb::value_error("the model to run is ghk, barrier, woodhull or pnp, not '" + model +
-                           "'");
+    throw Usage("the model to run is ghk, barrier, woodhull or pnp, not '" + model + "'");
   }
   RunChoices choices;
   choices.model = model;
-  choices.flux = flux;
-  choices.profile = profile;
+  choices.flux = flag_argument(flux, "flux");
+  choices.profile = flag_argument(profile, "profile");
   // The module returns the results as values: the PNP result files are not written.
   choices.write_result_files = false;
-  if (temperature) {
-    if (!(*temperature > 0.0)) throw pyb::value_error("temperature takes kelvins above 0");
-    choices.temperature_K = temperature;
+  choices.temperature_K = optional_number(temperature, "temperature");
+  if (choices.temperature_K && !(*choices.temperature_K > 0.0)) {
+    throw Usage("temperature takes kelvins above 0");
   }
-  if (lists) {
-    for (int k : *lists) {
-      if (k < 1 || k > kNumParamLists) {
-        throw pyb::value_error("lists takes list numbers from 1 to 9");
-      }
+  if (!lists.is_none()) {
+    if (!pyb::isinstance<pyb::iterable>(lists) || is_path(lists)) {
+      throw WrongType("lists takes a sequence of list numbers");
     }
-    choices.lists = *lists;
+    for (const pyb::handle item : lists) {
+      const long long k = whole_argument(item, "lists");
+      if (k < 1 || k > kNumParamLists) throw Usage("lists takes list numbers from 1 to 9");
+      choices.lists.push_back(static_cast<int>(k));
+    }
   }
   std::shared_ptr<ModelState> state = state_of(params);
   apply_run_choices(*state, choices);
@@ -54,7 +65,7 @@ pyb::object run(const std::string& model, const pyb::object& params,
     case RunEnd::Done:
       return to_python(outcome.report);
     case RunEnd::Refused:
-      throw pyb::value_error(outcome.error);
+      throw Usage(outcome.error);
     case RunEnd::Failed:
     case RunEnd::Stopped:
       break;
@@ -67,17 +78,8 @@ pyb::object run(const std::string& model, const pyb::object& params,
 }  // namespace
 
 void bind_run(pyb::module_& m) {
-  m.def("run", &run, pyb::arg("model"), pyb::arg("params"), pyb::arg("lists") = pyb::none(),
-        pyb::arg("temperature") = pyb::none(), pyb::kw_only(), pyb::arg("flux") = false,
-        pyb::arg("profile") = false,
-        R"(Runs a model as `kestrevane-cli run MODEL --json` does and returns its report.
-
-model: "ghk", "barrier", "woodhull" or "pnp". params: Params or the path of a parameter file.
-lists: the parameter lists that take part instead of the file's (barrier, pnp). temperature: K
-(default: the file's, 296.0). flux: flux-voltage curves instead of the current (ghk, barrier,
-pnp). profile: the PNP profiles along the pore instead of the ramp. Curves are NumPy arrays;
-the PNP result files of the command line are not written. The run releases the interpreter
-and stops on Ctrl+C.)");
+  m.def("run", &run, pyb::arg("model"), pyb::arg("params"), pyb::arg("lists"),
+        pyb::arg("temperature"), pyb::arg("flux"), pyb::arg("profile"));
 }
 
 }  // namespace kv::py

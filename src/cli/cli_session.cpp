@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <new>
 #include <vector>
 
 #include "io/param_file.h"
@@ -65,6 +66,19 @@ std::optional<ParameterLoad> load_parameters(ModelState& state,
   return ParameterLoad{std::move(read)};
 }
 
+std::optional<std::string> list_not_in_file(const ModelState& state, const ParameterLoad& load,
+                                            const std::vector<int>& lists) {
+  if (!load.read) return std::nullopt;
+  for (const int k : lists) {
+    if (k > load.read->lists_read) {
+      return "list " + std::to_string(k) + " is not in " + state.paramfilename.str() +
+             ", which holds the blocks of lists 1 to " + std::to_string(load.read->lists_read) +
+             " only";
+    }
+  }
+  return std::nullopt;
+}
+
 namespace {
 
 struct Registration {
@@ -100,8 +114,21 @@ int run_command_line(int argc, char** argv) {
     const int status = app.exit(e);
     return status == 0 ? kExitOk : kExitUsage;
   }
-  for (auto& [sub, action] : actions) {
-    if (sub->parsed()) return action();
+  // Whatever escapes a command (memory exhausted by a grid, a file system gone) ends it with a
+  // sentence and status 1, never an abort: the files it writes are replaced whole or not at all.
+  try {
+    for (auto& [sub, action] : actions) {
+      if (sub->parsed()) return action();
+    }
+  } catch (const std::bad_alloc&) {
+    print_error("out of memory: the command needs more memory than the system gives it");
+    return kExitFailure;
+  } catch (const std::exception& e) {
+    print_error(std::string("stopped by an unexpected error: ") + e.what());
+    return kExitFailure;
+  } catch (...) {
+    print_error("stopped by an unexpected error");
+    return kExitFailure;
   }
   return kExitUsage;
 }

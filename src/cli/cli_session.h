@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/number_options.h"
 #include "io/param_file.h"
@@ -41,6 +42,12 @@ struct ParameterLoad {
 std::optional<ParameterLoad> load_parameters(ModelState& state,
                                              const std::optional<std::string>& path,
                                              bool console_to_stderr);
+
+// The first of `lists` that the parameter file read did not hold (a file of fewer than nine
+// list blocks), as a sentence naming the file; nothing when the file held them all or no file
+// was read.
+std::optional<std::string> list_not_in_file(const ModelState& state, const ParameterLoad& load,
+                                            const std::vector<int>& lists);
 
 // A subcommand: set up its options on the given CLI11 subcommand and return the action that
 // runs it and gives the exit status.

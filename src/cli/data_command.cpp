@@ -9,6 +9,7 @@
 #include "cli/json_output.h"
 #include "io/data_files.h"
 #include "processing/data_processing.h"
+#include "requests/output_rule.h"
 
 namespace kv::cli {
 namespace {
@@ -53,6 +54,15 @@ std::function<int()> setup_data(CLI::App& sub) {
   sub.add_option("-o,--output", *out, "Write the processed curve to this file");
   sub.add_flag("--json", *json, "Print a JSON report on standard output");
   return [file, out, json, &sub]() {
+    // Writing the curve back over itself is processing in place, and is replaced atomically.
+    if (*out) {
+      if (const auto conflict =
+              overwrite_conflict({{**out, "the processed curve of -o", true}},
+                                 {{*file, "the measured curve read"}})) {
+        print_error(*conflict);
+        return kExitFailure;
+      }
+    }
     const auto state_owner = start_state();
     ModelState& state = *state_owner;
     std::vector<std::string> warnings;

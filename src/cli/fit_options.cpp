@@ -84,6 +84,8 @@ void add_fit_options(CLI::App& sub, FitOptions& o) {
                  "default, within 20 times the fit's cost) or linear (from the Jacobian at the "
                  "optimum)")
       ->check(CLI::IsMember({"linear", "profile"}));
+  sub.add_option("--threads", o.threads, "barrier, pnp: threads the starts run on (default 2)")
+      ->check(CLI::Range(1, 256));
   sub.add_option("-o,--output", o.output_params,
                  "Write the parameter file read, with the fitted values in place of the "
                  "model's (pnp: pore_radius in every paired list)")
@@ -94,22 +96,22 @@ void add_fit_options(CLI::App& sub, FitOptions& o) {
                "residuals");
   sub.add_option("--block", o.block, "Woodhull: side of block")
       ->check(CLI::IsMember({"internal", "external", "permeant"}));
-  sub.add_option("--kd", o.kd, "Woodhull: seed of Kd at 0 mV (M)")->check(FiniteNumber);
+  sub.add_option("--kd", o.kd, "Woodhull: seed of Kd at 0 mV (M)")->check(RuledNumber("kdzero"));
   sub.add_option("--kd2", o.kd2, "Woodhull: seed of the permeant blocker's Kd2 (M)")
-      ->check(FiniteNumber);
+      ->check(RuledNumber("kdzero2"));
   sub.add_option("--zdelta", o.zdelta, "Woodhull: seed of z*delta (internal block: z*(1-delta))")
       ->check(FiniteNumber);
   sub.add_option("--z", o.z, "Woodhull: seed of the blocker valence z (permeant block)")
-      ->check(FiniteNumber);
+      ->check(RuledNumber("woodhull_z"));
   sub.add_option("--delta", o.delta, "Woodhull: seed of the site position delta (permeant block)")
-      ->check(FiniteNumber);
+      ->check(RuledNumber("woodhull_delta"));
   sub.add_option("--scale", o.scale, "Woodhull: seed of the scale factor")->check(FiniteNumber);
   // A tolerance of 0 or less, or not a number, never accepts convergence.
   sub.add_option("--tolerance", o.tolerance, "Woodhull: convergence tolerance")
       ->check(FinitePositiveNumber);
   sub.add_option("--temperature", o.temperature_K,
-                 "Woodhull: temperature in K of the block (default 296.0)")
-      ->check(CLI::PositiveNumber);
+                 "Woodhull: temperature in K of the block, 1 to 1000 (default 296.0)")
+      ->check(RuledNumber("temperature"));
   sub.add_flag("--run-model", o.run_model,
                "Woodhull: run the Woodhull model first; the fit does not depend on it, as it takes "
                "the reversal potential of the measured unblocked current");
@@ -125,7 +127,7 @@ std::optional<std::string> fit_options_problem(const FitOptions& o) {
 
 WoodhullFitChoices woodhull_choices(const FitOptions& o) {
   WoodhullFitChoices choices;
-  choices.limits = o.limits;
+  choices.limits = limits_from_texts(o.limits);
   choices.block = o.block;
   choices.kd = o.kd;
   choices.kd2 = o.kd2;
@@ -147,12 +149,13 @@ WoodhullFitChoices woodhull_choices(const FitOptions& o) {
 
 ModelFitChoices model_fit_choices(const FitOptions& o) {
   ModelFitChoices choices;
-  choices.limits = o.limits;
+  choices.limits = limits_from_texts(o.limits);
   choices.free_names = o.free_names;
   choices.hold_names = o.hold_names;
   choices.starts = o.starts;
   choices.iterations = o.iterations;
   choices.rng_seed = o.rng_seed;
+  choices.threads = o.threads;
   return choices;
 }
 

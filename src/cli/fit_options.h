@@ -24,6 +24,7 @@ struct FitOptions {
   bool json = false;
   std::string weight = "none";           // none, relative, sd
   std::optional<std::string> intervals;  // linear, profile
+  std::optional<int> threads;            // barrier, pnp: threads of the starts
 
   // Woodhull fit only.
   std::optional<std::string> block;

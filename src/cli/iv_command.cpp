@@ -10,6 +10,7 @@
 #include "recording/measured_curve.h"
 #include "recording/recording_file.h"
 #include "requests/iv_request.h"
+#include "requests/output_rule.h"
 
 namespace kv::cli {
 namespace {
@@ -25,6 +26,16 @@ std::function<int()> setup_iv(CLI::App& sub) {
       return kExitUsage;
     }
     const IvRequest& request = *made_request;
+    if (a->out) {
+      std::vector<RoleFile> read = {{request.recording, "the recording"}};
+      for (const std::string& blocked : request.blocked) {
+        read.push_back({blocked, "the recording of --blocked"});
+      }
+      if (const auto conflict = overwrite_conflict({{*a->out, "the curve of -o"}}, read)) {
+        print_error(*conflict);
+        return kExitFailure;
+      }
+    }
     try {
       const IvMade made = make_iv(request);
       const rec::MeasuredColumns& columns = made.columns;

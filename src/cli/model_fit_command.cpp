@@ -20,6 +20,7 @@
 #include "model_fit/fit_variables.h"
 #include "requests/fit_report_json.h"
 #include "requests/fit_request.h"
+#include "requests/output_rule.h"
 
 namespace kv::cli {
 namespace {
@@ -72,13 +73,26 @@ void print_outcome(const FitOptions& o, const std::vector<FitPair>& pairs,
   print_report_text(report, std::cout);
 }
 
+// The parameter file of -o must not be a file the fit reads.
+std::optional<std::string> fit_output_conflict(const ModelState& state,
+                                               const std::vector<PairArgument>& arguments,
+                                               const FitOptions& o) {
+  if (!o.output_params) return std::nullopt;
+  std::vector<RoleFile> read = {{state.paramfilename.str(), "the parameter file"}};
+  for (const PairArgument& argument : arguments) {
+    read.push_back({argument.path, "the measured curve of -d"});
+  }
+  return overwrite_conflict({{*o.output_params, "the parameter file of -o"}}, read);
+}
+
 }  // namespace
 
 int fit_model_command(const FitOptions& o) {
   const FitModel model = o.model == "pnp" ? FitModel::Pnp : FitModel::Barrier;
   const auto state_owner = start_state();
   ModelState& state = *state_owner;
-  if (!load_parameters(state, o.param_file, o.json)) return kExitFailure;
+  const auto load = load_parameters(state, o.param_file, o.json);
+  if (!load) return kExitFailure;
 
   ModelFitSettings settings;
   if (const auto refusal = choose_model_fit(state, model, model_fit_choices(o), settings)) {
@@ -94,6 +108,22 @@ int fit_model_command(const FitOptions& o) {
       return kExitUsage;
     }
     arguments.push_back(*argument);
+  }
+  std::vector<int> lists;
+  for (const PairArgument& argument : arguments) lists.push_back(argument.list);
+  if (const auto missing = list_not_in_file(state, *load, lists)) {
+    print_error(*missing);
+    return kExitFailure;
+  }
+  std::string warning;
+  if (const auto repeated = repeated_curve(arguments, warning)) {
+    print_error(*repeated);
+    return kExitUsage;
+  }
+  if (!warning.empty()) print_error("warning: " + warning);
+  if (const auto conflict = fit_output_conflict(state, arguments, o)) {
+    print_error(*conflict);
+    return kExitFailure;
   }
   if (const auto stuck = free_without_room(state, model, settings.free)) {
     print_error(*stuck);
@@ -113,6 +143,10 @@ int fit_model_command(const FitOptions& o) {
     pairs.push_back({std::move(*curve), argument.list});
   }
 
+  if (const auto problem = model_fit_values_problem(state, model, pairs)) {
+    print_error(*problem);
+    return kExitFailure;
+  }
   settings.weighting = weighting_from_name(o.weight).value_or(FitWeighting::None);
   settings.intervals = o.intervals.value_or("profile") == "linear" ? IntervalMethod::Linear
                                                                    : IntervalMethod::Profile;
@@ -130,7 +164,7 @@ int fit_model_command(const FitOptions& o) {
 
   if (o.output_params &&
       !write_fitted_params(state, model, settings.free, run, pairs, *o.output_params, o.json)) {
-    return kExitFailure;
+    return signals.received() != 0 ? signals.exit_status() : kExitFailure;
   }
   // A signal during the writing leaves the file whole; the report is then left out.
   if (signals.received() != 0) return signals.exit_status();

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "io/value_rules.h"
+
 namespace kv::cli {
 namespace {
 
@@ -24,6 +26,17 @@ std::string finite_number_error(const std::string& text, bool positive) {
 
 const CLI::Validator FiniteNumber(
     [](std::string& text) { return finite_number_error(text, false); }, "FINITE");
+CLI::Validator RuledNumber(std::string field) {
+  return CLI::Validator(
+      [field](std::string& text) {
+        std::string error = finite_number_error(text, false);
+        if (!error.empty()) return error;
+        const auto refusal = run_refusal(field, std::stod(text));
+        return refusal ? "must be " + *refusal + ": " + text : std::string();
+      },
+      "NUMBER");
+}
+
 const CLI::Validator FinitePositiveNumber(
     [](std::string& text) { return finite_number_error(text, true); }, "POSITIVE");
 

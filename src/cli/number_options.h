@@ -2,6 +2,7 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <string>
 
 namespace kv::cli {
 
@@ -9,5 +10,9 @@ namespace kv::cli {
 // also above 0.
 extern const CLI::Validator FiniteNumber;
 extern const CLI::Validator FinitePositiveNumber;
+
+// A finite number that the value rule of `field` accepts (io/value_rules.h), e.g. a
+// temperature from 1 to 1000 K.
+CLI::Validator RuledNumber(std::string field);
 
 }  // namespace kv::cli

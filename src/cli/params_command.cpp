@@ -4,6 +4,7 @@
 
 #include "cli/cli_session.h"
 #include "io/param_file.h"
+#include "requests/output_rule.h"
 
 namespace kv::cli {
 namespace {
@@ -14,6 +15,13 @@ std::function<int()> setup_params(CLI::App& sub) {
   sub.add_option("input", *in, "Parameter file to read")->required();
   sub.add_option("-o,--output", *out, "Parameter file to write")->required();
   return [in, out]() {
+    // Writing a file over itself would replace what it holds beyond the values (text the
+    // reader passes over) with no way back.
+    if (const auto conflict = overwrite_conflict({{*out, "the parameter file of -o"}},
+                                                 {{*in, "the parameter file read"}})) {
+      print_error(*conflict);
+      return kExitFailure;
+    }
     const auto state = start_state();
     if (!load_parameters(*state, *in, false)) return kExitFailure;
     const FileWriteOutcome written = save_param_file(*state, *out);

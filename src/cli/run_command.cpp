@@ -2,7 +2,8 @@
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <sstream>
+#include <algorithm>
+#include <charconv>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "cli/run_views.h"
 #include "cli/stop_signals.h"
 #include "io/data_files.h"
+#include "requests/output_rule.h"
 #include "requests/run_request.h"
 #include "runs/output_files.h"
 #include "runs/run_request.h"
@@ -21,7 +23,7 @@ namespace {
 
 struct RunOptions {
   std::optional<std::string> param_file;
-  std::string lists;  // lists that take part, e.g. "1,3"; empty: the file's
+  std::optional<std::string> lists;  // lists that take part, e.g. "1,3"; none: the file's
   std::optional<std::string> export_file;
   std::optional<std::string> plot_file;  // SVG figure of the main graph
   RunChoices choices;
@@ -36,14 +38,20 @@ std::vector<RoleFile> option_outputs(const RunOptions& options) {
   return outputs;
 }
 
-std::vector<int> parse_lists(const std::string& text) {
+// "1,3" as list numbers; nothing when an item is not a whole number from 1 to 9 or no list is
+// named at all (an empty -l would otherwise fall back to the file's lists in silence).
+std::optional<std::vector<int>> parse_lists(const std::string& text) {
   std::vector<int> lists;
-  std::stringstream in(text);
-  std::string item;
-  while (std::getline(in, item, ',')) {
-    const int k = std::stoi(item);
-    if (k < 1 || k > kNumParamLists) throw CLI::ValidationError("-l", "lists are 1 to 9");
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t comma = std::min(text.find(',', start), text.size());
+    int k = 0;
+    const char* first = text.data() + start;
+    const char* last = text.data() + comma;
+    const auto [end, error] = std::from_chars(first, last, k);
+    if (error != std::errc() || end != last || k < 1 || k > kNumParamLists) return std::nullopt;
     lists.push_back(k);
+    start = comma + 1;
   }
   return lists;
 }
@@ -63,15 +71,23 @@ int exit_status(const ModelRunOutcome& outcome) {
 
 int run(RunOptions& options) {
   RunChoices& choices = options.choices;
-  try {
-    if (!options.lists.empty()) choices.lists = parse_lists(options.lists);
-  } catch (const std::exception&) {
-    print_error("-l takes list numbers from 1 to 9 separated by commas");
-    return kExitUsage;
+  if (options.lists) {
+    const auto lists = parse_lists(*options.lists);
+    if (!lists) {
+      print_error("-l takes list numbers from 1 to 9 separated by commas: \"" + *options.lists +
+                  "\"");
+      return kExitUsage;
+    }
+    choices.lists = *lists;
   }
   const auto state_owner = start_state();
   ModelState& state = *state_owner;
-  if (!load_parameters(state, options.param_file, options.json)) return kExitFailure;
+  const auto load = load_parameters(state, options.param_file, options.json);
+  if (!load) return kExitFailure;
+  if (const auto missing = list_not_in_file(state, *load, choices.lists)) {
+    print_error(*missing);
+    return kExitFailure;
+  }
   apply_run_choices(state, choices);
   std::vector<RoleFile> outputs = option_outputs(options);
   if (choices.model == "pnp") {
@@ -94,6 +110,9 @@ int run(RunOptions& options) {
   if (options.export_file) {
     const FileWriteOutcome written =
         export_iv_curve(state, *options.export_file, state.current_parameter);
+    // A signal that interrupts the writing (a pipe that waits for its reader) ends the
+    // command as the signal does, not as a failed file.
+    if (signals.received() != 0) return signals.exit_status();
     print_messages(written.messages, options.json);
     if (!written.is_written) {
       print_error(written.error);
@@ -101,8 +120,9 @@ int run(RunOptions& options) {
     }
   }
   if (options.plot_file && !write_main_graph_figure(figure, *options.plot_file)) {
-    return kExitFailure;
+    return signals.received() != 0 ? signals.exit_status() : kExitFailure;
   }
+  if (signals.received() != 0) return signals.exit_status();
   if (options.json) {
     print_json(outcome.report);
     return kExitOk;
@@ -128,8 +148,9 @@ std::function<int()> setup_run(CLI::App& sub) {
   sub.add_option("-e,--export", options->export_file, "Export the simulated curve to this file");
   sub.add_option("--plot", options->plot_file, "Write the main graph as an SVG figure");
   sub.add_option("--temperature", choices.temperature_K,
-                 "Temperature in K of the GHK model and the Woodhull block (default 296.0)")
-      ->check(CLI::PositiveNumber);
+                 "Temperature in K of the GHK model and the Woodhull block, 1 to 1000 "
+                 "(default 296.0)")
+      ->check(RuledNumber("temperature"));
   sub.add_flag("--flux", choices.flux, "Flux-voltage curves instead of the current");
   sub.add_flag("--profile", choices.profile, "PNP model in profile mode");
   sub.add_flag("--json", options->json, "Print a JSON report on standard output");

@@ -26,6 +26,7 @@
 #include "io/text_file.h"
 #include "requests/fit_report_json.h"
 #include "requests/fit_request.h"
+#include "requests/output_rule.h"
 #include "runs/woodhull_run.h"
 #include "state/run_control.h"
 
@@ -107,6 +108,19 @@ bool write_woodhull_params(const ModelState& state, const WoodhullFitValues& val
   return written.is_written;
 }
 
+// The files of -o, -e and --plot must be neither files the fit reads nor one another.
+std::optional<std::string> woodhull_output_conflict(const ModelState& state,
+                                                    const std::string& data_file,
+                                                    const FitOptions& o) {
+  std::vector<RoleFile> read = {{state.paramfilename.str(), "the parameter file"}};
+  read.push_back({data_file, "the measured curve of -d"});
+  std::vector<RoleFile> written;
+  if (o.output_params) written.push_back({*o.output_params, "the parameter file of -o"});
+  if (o.export_file) written.push_back({*o.export_file, "the fitted curve of -e"});
+  if (o.plot_file) written.push_back({*o.plot_file, "the figure of --plot"});
+  return overwrite_conflict(written, read);
+}
+
 }  // namespace
 
 int fit_woodhull_command(const FitOptions& o) {
@@ -126,6 +140,10 @@ int fit_woodhull_command(const FitOptions& o) {
   ModelState& state = *state_owner;
   const auto load = load_parameters(state, o.param_file, o.json);
   if (!load) return kExitFailure;
+  if (const auto conflict = woodhull_output_conflict(state, data_file, o)) {
+    print_error(*conflict);
+    return kExitFailure;
+  }
   const WoodhullFitChoices choices = woodhull_choices(o);
   if (const auto refusal = apply_woodhull_choices(state, choices)) {
     print_error(*refusal);
@@ -154,14 +172,19 @@ int fit_woodhull_command(const FitOptions& o) {
   const WoodhullFitRun& result = *outcome.run;
   print_messages(result.messages, o.json);
 
+  // A signal that interrupts a writing (a pipe that waits for its reader) ends the command as
+  // the signal does, not as a failed file.
+  const auto failed = [&signals]() {
+    return signals.received() != 0 ? signals.exit_status() : kExitFailure;
+  };
   std::string error;
   if (o.export_file && !write_fitted_curve(state, *o.export_file, error)) {
-    print_error(error);
-    return kExitFailure;
+    if (signals.received() == 0) print_error(error);
+    return failed();
   }
-  if (o.plot_file && !write_fit_figure(state, *o.plot_file)) return kExitFailure;
+  if (o.plot_file && !write_fit_figure(state, *o.plot_file)) return failed();
   if (o.output_params && !write_woodhull_params(state, result.values, *o.output_params, o.json)) {
-    return kExitFailure;
+    return failed();
   }
   // A signal during the writing leaves each file whole; the report is then left out.
   if (signals.received() != 0) return signals.exit_status();

@@ -14,6 +14,7 @@
 #include "commands/show_messages.h"
 #include "commands/show_views.h"
 #include "panels/bindings.h"
+#include "requests/output_rule.h"
 #include "requests/run_request.h"
 #include "runs/output_files.h"
 #include "runs/pnp_run.h"

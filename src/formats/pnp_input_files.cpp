@@ -13,12 +13,10 @@
 #include <sstream>
 
 #include "formats/number_text.h"
+#include "formats/pnp_setting_limits.h"
 
 namespace kv::pnp {
 namespace {
-
-// Above this many intervals the grid would only cost memory and time without changing the result.
-constexpr long kMaxGridIntervals = 100000;
 
 // Above this size a file cannot be a run file or a charge profile of at most 500 points.
 constexpr std::size_t kMaxInputBytes = 1u << 20;
@@ -131,6 +129,18 @@ void check_range(double value, double low, double high, const std::string& path,
   throw InputError(where(path, line) + text);
 }
 
+// A solver setting: 0 takes the default; otherwise it lies within its range (a low bound of 0
+// is open).
+void check_setting(double value, SettingRange range, const std::string& path, int line,
+                   const std::string& what) {
+  const bool above_low = range.low == 0.0 ? value > 0.0 : value >= range.low;
+  if (value == 0.0 || (above_low && value <= range.high)) return;
+  char text[200];
+  std::snprintf(text, sizeof text, "%s %g is neither 0 (the default) nor within %g .. %g",
+                what.c_str(), value, range.low, range.high);
+  throw InputError(where(path, line) + text);
+}
+
 // Result files are written into the working directory and nowhere else.
 void check_result_name(const std::string& name, const std::string& path, int line) {
   if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos) {
@@ -228,23 +238,19 @@ RunFile read_run_text(std::string_view content, const std::string& path) {
     }
     check_range(run.pore_radius, kMinPoreSize_A, kMaxPoreRadius_A, path, 1, "pore radius (Å)");
     check_range(run.pore_length, kMinPoreSize_A, kMaxPoreLength_A, path, 1, "pore length (Å)");
-    check_range(run.cation_diffusion_cm2_s, 0.0, kMaxDiffusion_cm2_s, path, 1,
-                "cation diffusion coefficient");
-    check_range(run.anion_diffusion_cm2_s, 0.0, kMaxDiffusion_cm2_s, path, 1,
-                "anion diffusion coefficient");
-    if (run.grid_intervals > kMaxGridIntervals) {
-      throw InputError(where(path, 1) + "more than " + std::to_string(kMaxGridIntervals) +
-                       " grid intervals");
-    }
+    check_setting(run.cation_diffusion_cm2_s, kDiffusionRange_cm2_s, path, 1,
+                  "cation diffusion coefficient (cm2/s)");
+    check_setting(run.anion_diffusion_cm2_s, kDiffusionRange_cm2_s, path, 1,
+                  "anion diffusion coefficient (cm2/s)");
+    check_setting(static_cast<double>(run.grid_intervals), kGridIntervalsRange, path, 1,
+                  "grid intervals");
   }
   {
     const auto v = numbers_of(tokens_of(lines[1]), 2, path, 2, "dielectric constant, temperature");
     run.relative_permittivity = v[0];
     run.temperature_K = v[1];
-    check_range(run.relative_permittivity, -kMaxDielectric, kMaxDielectric, path, 2,
-                "dielectric constant");
-    check_range(run.temperature_K, -kMaxTemperature_K, kMaxTemperature_K, path, 2,
-                "temperature (K)");
+    check_setting(run.relative_permittivity, kPermittivityRange, path, 2, "dielectric constant");
+    check_setting(run.temperature_K, kTemperatureRange_K, path, 2, "temperature (K)");
   }
   for (int line : {3, 4}) {
     const auto v =
@@ -280,6 +286,9 @@ RunFile read_run_text(std::string_view content, const std::string& path) {
     }
     run.newton_tolerance = numbers_of({tokens[0]}, 1, path, 6, "tolerance")[0];
     run.max_newton_iterations = whole_number(tokens[1], path, 6, "iterations");
+    check_setting(run.newton_tolerance, kToleranceRange, path, 6, "tolerance");
+    check_setting(static_cast<double>(run.max_newton_iterations), kNewtonIterationsRange, path, 6,
+                  "Newton iterations");
   }
   {
     const std::string& line = lines[6];

@@ -24,9 +24,6 @@ class InputError : public std::runtime_error {
 inline constexpr double kMinPoreSize_A = 0.1;  // radius and length
 inline constexpr double kMaxPoreRadius_A = 1e4;
 inline constexpr double kMaxPoreLength_A = 1e5;
-inline constexpr double kMaxDiffusion_cm2_s = 1e-2;  // free water: about 2e-5
-inline constexpr double kMaxDielectric = 1e4;
-inline constexpr double kMaxTemperature_K = 1000.0;
 inline constexpr double kMaxConcentration_M = 100.0;
 inline constexpr double kMaxVoltage_V = 10.0;
 inline constexpr double kMaxWallCharge_e = 1e4;  // per profile point

@@ -213,6 +213,30 @@ ImportOutcome import_iv_curve(ModelState& state, const std::string& path) {
   return outcome;
 }
 
+namespace {
+
+// The line number of the first point after the cursor, counting on from `line_number`;
+// nothing when no line after it is a point. Text after the last point (a note, a table
+// footer) ends a curve; text with points after it is a damaged or mixed file.
+std::optional<std::size_t> next_point_line(textio::Cursor c, int columns,
+                                           std::size_t line_number) {
+  LineValues values{};
+  while (const std::optional<std::string_view> line = c.line()) {
+    ++line_number;
+    if (scan_data_line(*line, columns, values) == LineKind::Point) return line_number;
+  }
+  return std::nullopt;
+}
+
+std::string quoted_line(std::string_view line) {
+  constexpr std::size_t kShown = 40;
+  std::string text(line.substr(0, kShown));
+  if (!text.empty() && text.back() == '\r') text.pop_back();
+  return "\"" + text + (line.size() > kShown ? "...\"" : "\"");
+}
+
+}  // namespace
+
 ImportOutcome import_iv_text(ModelState& s, std::string_view content, const std::string& path) {
   ImportOutcome outcome;
   textio::Cursor c(content);
@@ -232,6 +256,7 @@ ImportOutcome import_iv_text(ModelState& s, std::string_view content, const std:
   LineValues values{};
   std::size_t line_number = 1;
   std::size_t not_finite = 0, first_not_finite = 0;
+  std::size_t partial = 0, first_partial = 0;
   std::optional<std::string> refusal;
   while (n < static_cast<std::size_t>(kMaxDataPoints)) {
     const std::optional<std::string_view> line = c.line();
@@ -242,7 +267,15 @@ ImportOutcome import_iv_text(ModelState& s, std::string_view content, const std:
     // The SD columns may be missing on a line; the type's own columns must be there.
     if (kind == LineKind::Partial && sd_columns > 0 && converted >= columns)
       kind = scan_data_line(*line, columns, values);
-    if (kind == LineKind::NoNumber) break;
+    if (kind == LineKind::NoNumber) {
+      if (const auto next = next_point_line(c, columns, line_number)) {
+        refusal = path + ": line " + std::to_string(line_number) + ": " + quoted_line(*line) +
+                  " is not a point, yet points follow it (line " + std::to_string(*next) +
+                  "); the curve is not read\n";
+      }
+      break;
+    }
+    if (kind == LineKind::Partial && partial++ == 0) first_partial = line_number;
     if (kind == LineKind::NotFinite && not_finite++ == 0) first_not_finite = line_number;
     if (kind != LineKind::Point) continue;
     if (std::optional<std::string> fault = beyond_limits(type, values)) {
@@ -293,6 +326,13 @@ ImportOutcome import_iv_text(ModelState& s, std::string_view content, const std:
                              "precision) and " +
                              (not_finite == 1 ? "was" : "were") + " left out, the first at line " +
                              std::to_string(first_not_finite) + "\n");
+  }
+  if (partial > 0) {
+    outcome.messages.console(path + ": " + std::to_string(partial) +
+                             (partial == 1 ? " line gives" : " lines give") +
+                             " fewer values than the curve's columns and " +
+                             (partial == 1 ? "was" : "were") + " left out, the first at line " +
+                             std::to_string(first_partial) + "\n");
   }
   if (refusal) {
     outcome.messages.console(*refusal);

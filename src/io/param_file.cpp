@@ -9,6 +9,7 @@
 
 #include "io/number_text.h"
 #include "io/param_fields.h"
+#include "io/species_block.h"
 #include "io/text_file.h"
 #include "io/value_rules.h"
 
@@ -75,6 +76,7 @@ std::string param_file_text(const ModelState& s) {
   std::string out;
   write_fields(out, param_fixed_part(), values, 0);
   for (int n = 1; n <= kNumParamLists; ++n) write_fields(out, param_list_block(), values, n);
+  append_species_block(out, values.lists);
   return out;
 }
 
@@ -395,10 +397,21 @@ ParamFileRead load_param_text(ModelState& state, std::string_view content,
     c.skip_space();
   }
   notes.add_warnings(content, path, result.messages);
-  if (const std::optional<std::string> fault = notes.fault(content)) {
+  // The lists read hold their two ions alone unless the species block after the ninth says more.
+  for (int k = 1; k < n; ++k) values.lists[static_cast<std::size_t>(k)].pnp_species = {};
+  std::optional<std::string> fault = notes.fault(content);
+  if (!fault && n > kNumParamLists) fault = read_species_block(content, c.position(), values.lists);
+  if (fault) {
     result.messages.console(path + " " + *fault + "; the file is not used\n");
     result.reason = *fault;
     return result;
+  }
+  if (n <= kNumParamLists) {
+    // A file cut at a block boundary reads like a short file: whatever it held in use beyond
+    // the last block is gone, and the reader cannot know, so it says what it did.
+    result.messages.warning("warning: " + path + " holds the blocks of lists 1 to " +
+                            std::to_string(n - 1) + " only: lists " + std::to_string(n) +
+                            " to 9 are not in use (a file this program writes holds all nine)\n");
   }
   for (int k = n; k <= kNumParamLists; ++k) values.use_paramlist[static_cast<std::size_t>(k)] = 0;
   apply_param_file_values(values, state);

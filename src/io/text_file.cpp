@@ -119,31 +119,45 @@ bool write_in_place(const std::string& path, std::string_view text, std::string*
 
 }  // namespace
 
-bool write_file_with(const std::string& path, std::string_view text, std::string* reason,
-                     DescriptorWriter writer) {
+std::optional<StagedFile> stage_file(const std::string& path, std::string_view text,
+                                     std::string* reason, DescriptorWriter writer) {
   namespace fs = std::filesystem;
-  if (path.empty()) return fail(reason, "no file name");
+  if (path.empty()) {
+    fail(reason, "no file name");
+    return std::nullopt;
+  }
   // A link is followed, so the file it names is replaced (or made) and the link stays.
   const std::optional<fs::path> followed = follow_links(path, reason);
-  if (!followed) return false;
+  if (!followed) return std::nullopt;
   const fs::path& target = *followed;
   struct stat existing {};
   const bool exists = ::stat(target.c_str(), &existing) == 0;
-  if (exists && S_ISDIR(existing.st_mode)) return fail(reason, std::strerror(EISDIR));
-  if (exists && !S_ISREG(existing.st_mode)) return write_in_place(path, text, reason, writer);
+  if (exists && S_ISDIR(existing.st_mode)) {
+    fail(reason, std::strerror(EISDIR));
+    return std::nullopt;
+  }
+  if (exists && !S_ISREG(existing.st_mode)) {
+    if (!write_in_place(path, text, reason, writer)) return std::nullopt;
+    return StagedFile{target, {}};
+  }
   if (exists && ((existing.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)) {
-    return fail(reason, "the file is read-only");
+    fail(reason, "the file is read-only");
+    return std::nullopt;
   }
 
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
   const int descriptor = ::mkstemp(temporary.data());
-  if (descriptor < 0) return fail_errno(reason);
-  const auto abandon = [&](int error) {
+  if (descriptor < 0) {
+    fail_errno(reason);
+    return std::nullopt;
+  }
+  const auto abandon = [&](int error) -> std::optional<StagedFile> {
     ::close(descriptor);
     ::unlink(temporary.c_str());
     errno = error;
-    return fail_errno(reason);
+    fail_errno(reason);
+    return std::nullopt;
   };
   // The new file keeps the old one's permissions; a new one gets those the umask allows.
   mode_t mode = existing.st_mode & 07777;
@@ -159,15 +173,31 @@ bool write_file_with(const std::string& path, std::string_view text, std::string
     const int error = errno;
     ::unlink(temporary.c_str());
     errno = error;
-    return fail_errno(reason);
+    fail_errno(reason);
+    return std::nullopt;
   }
-  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+  return StagedFile{target, std::move(temporary)};
+}
+
+bool commit_staged(const StagedFile& staged, std::string* reason) {
+  if (staged.temporary.empty()) return true;
+  if (::rename(staged.temporary.c_str(), staged.target.c_str()) != 0) {
     const int error = errno;
-    ::unlink(temporary.c_str());
+    ::unlink(staged.temporary.c_str());
     errno = error;
     return fail_errno(reason);
   }
   return true;
+}
+
+void discard_staged(const StagedFile& staged) {
+  if (!staged.temporary.empty()) ::unlink(staged.temporary.c_str());
+}
+
+bool write_file_with(const std::string& path, std::string_view text, std::string* reason,
+                     DescriptorWriter writer) {
+  const std::optional<StagedFile> staged = stage_file(path, text, reason, writer);
+  return staged && commit_staged(*staged, reason);
 }
 
 std::string write_failure(std::string_view what, const std::string& path,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,21 @@ using DescriptorWriter = bool (*)(int descriptor, std::string_view text);
 bool write_all(int descriptor, std::string_view text);
 bool write_file_with(const std::string& path, std::string_view text, std::string* reason,
                      DescriptorWriter writer);
+
+// A file written beside its target under a temporary name, not yet in place: a set of files
+// is staged whole, then put in place together, so that a full disk leaves every old file of
+// the set as it was. `temporary` is empty for a target written in place (a device, a pipe).
+struct StagedFile {
+  std::filesystem::path target;
+  std::string temporary;
+};
+// The checks and the writing of write_file_with, up to the rename; nothing on failure (no
+// temporary file is left).
+std::optional<StagedFile> stage_file(const std::string& path, std::string_view text,
+                                     std::string* reason, DescriptorWriter writer = write_all);
+// Renames the staged file over its target; on failure the temporary file is removed.
+bool commit_staged(const StagedFile& staged, std::string* reason = nullptr);
+void discard_staged(const StagedFile& staged);
 
 // Walks a text by lines and white-space-delimited words. A line end (LF or CR LF) is never
 // part of what is returned.

@@ -100,6 +100,12 @@ bool is_at(double value, double limit, double range) {
 ModelFitRun fit_pnp(const ModelState& state, const std::vector<FitPair>& pairs,
                     const ModelFitSettings& settings, const RunControl* control) {
   if (auto problem = curves_problem(pairs)) return pnp_refused(*problem);
+  for (const FitPair& pair : pairs) {
+    if (state.list(pair.list).pnp_species.further.empty()) continue;
+    return pnp_refused("Parameter list " + std::to_string(pair.list) +
+                       " holds species besides its cation and anion, which the PNP fit does not "
+                       "compute yet: fit with a list of two ions.");
+  }
   const auto variables = pnp_fit_variables();
   const int count = static_cast<int>(variables.size());
 

@@ -52,8 +52,12 @@ void compute_curve(ModelState& s) {
        s.GHK_ion3_internal_conc, s.GHK_ion3_external_conc},
   }};
 
-  double v = (v_low > kStartThreshold_V || v_low < -kStartThreshold_V) ? v_low : kStartThreshold_V;
+  const double v_start =
+      (v_low > kStartThreshold_V || v_low < -kStartThreshold_V) ? v_low : kStartThreshold_V;
   int n = 0;
+  // Each voltage from its index, v_start + n·step, so that rounding never accumulates along
+  // the ramp.
+  double v = v_start;
   do {
     if (v > -kZeroGuard_V && v < kZeroGuard_V) v = -kZeroGuard_V;
     s.x[n] = v;
@@ -75,7 +79,7 @@ void compute_curve(ModelState& s) {
     s.flux2[n] = flux(current[1], ions[1].z);
     s.flux3[n] = flux(current[2], ions[2].z);
     ++n;
-    v += step;
+    v = v_start + n * step;
   } while (!(v >= v_high || n >= kMaxSimulatedPoints));
 
   for (int i = 0; i < n; ++i) s.x[i] *= 1000.0;

@@ -11,7 +11,9 @@ namespace {
 // concentration exists; its ions carry no measurable current.
 constexpr double kSmallestConcentration = 1e-27;
 
-double or_default(double value, double fallback) { return value > 0.0 ? value : fallback; }
+// A setting of exactly 0 takes the solver's default; any other value is the caller's to check
+// (the value rules refuse negatives before a run), never replaced here in silence.
+double or_default(double value, double fallback) { return value == 0.0 ? fallback : value; }
 
 }  // namespace
 

@@ -9,6 +9,8 @@
 #include <exception>
 #include <map>
 
+#include "fit/fit_option_rules.h"
+#include "io/value_rules.h"
 #include "requests/fit_request.h"
 
 namespace kv {
@@ -20,6 +22,7 @@ std::optional<LimitArgument> parse_limit(const std::string& text) {
   if (comma == std::string::npos) return std::nullopt;
   LimitArgument limit;
   limit.name = text.substr(0, equals);
+  limit.as_given = text;
   try {
     std::size_t used_low = 0, used_high = 0;
     const std::string low_text = text.substr(equals + 1, comma - equals - 1);
@@ -32,6 +35,14 @@ std::optional<LimitArgument> parse_limit(const std::string& text) {
   }
   if (!std::isfinite(limit.low) || !std::isfinite(limit.high)) return std::nullopt;
   return limit;
+}
+
+std::vector<LimitArgument> limits_from_texts(const std::vector<std::string>& texts) {
+  std::vector<LimitArgument> limits;
+  for (const std::string& text : texts) {
+    limits.push_back(parse_limit(text).value_or(LimitArgument{{}, 0.0, 0.0, text}));
+  }
+  return limits;
 }
 
 std::optional<PairArgument> parse_pair_argument(const std::string& text, int default_list,
@@ -67,18 +78,29 @@ std::string variable_list(FitModel model) {
   return names;
 }
 
-// NAME=LOW,HIGH into the fit-limits table of the model; the refusal's text otherwise.
+std::string limit_refusal(const ChoiceWords& words, const std::string& names,
+                          const LimitArgument& limit) {
+  return words.limit + " takes " + words.limit_form + " with " + words.limit_name + " one of " +
+         names + ": " + limit.as_given;
+}
+
+// Each limit into the fit-limits table of the model; the refusal's text otherwise.
 std::optional<std::string> apply_limits(ModelState& state, FitModel model,
-                                        const std::vector<std::string>& texts) {
-  for (const std::string& text : texts) {
-    const auto limit = parse_limit(text);
-    const auto index = limit ? fit_variable_index(model, limit->name) : std::nullopt;
-    if (!index) {
-      return "--limit takes NAME=LOW,HIGH with NAME one of " + variable_list(model) + ": " + text;
+                                        const std::vector<LimitArgument>& limits,
+                                        const ChoiceWords& words) {
+  for (const LimitArgument& limit : limits) {
+    const auto index = fit_variable_index(model, limit.name);
+    if (!index) return limit_refusal(words, variable_list(model), limit);
+    if (auto refusal = check_limits(words.limit + " " + limit.name, limit.low, limit.high)) {
+      return refusal;
+    }
+    // A fitted value must be one a run accepts and a parameter file can hold.
+    if (auto refusal = limits_refusal(limit.name, limit.low, limit.high)) {
+      return words.limit + " " + *refusal;
     }
     LimitTable& table = model == FitModel::Pnp ? state.fitlimits_pnp : state.fitlimits_barrier;
     const int row = fit_variables(model)[static_cast<std::size_t>(*index)].limit_row;
-    table[static_cast<std::size_t>(row)] = {limit->low, limit->high};
+    table[static_cast<std::size_t>(row)] = {limit.low, limit.high};
   }
   return std::nullopt;
 }
@@ -87,16 +109,16 @@ std::optional<std::string> choose_free(const ModelFitChoices& c, FitModel model,
                                        std::vector<bool>& flags) {
   if (!c.free_names.empty()) {
     if (auto error = apply_free_names(model, joined(c.free_names), true, flags)) {
-      return "--free: " + *error;
+      return c.words.free + ": " + *error;
     }
   }
   if (!c.hold_names.empty()) {
     if (auto error = apply_free_names(model, joined(c.hold_names), false, flags)) {
-      return "--hold: " + *error;
+      return c.words.hold + ": " + *error;
     }
   }
   if (std::none_of(flags.begin(), flags.end(), [](bool is_free) { return is_free; })) {
-    return "every variable is held: name the variables to fit with --free";
+    return "every variable is held: name the variables to fit with " + c.words.free;
   }
   return std::nullopt;
 }
@@ -106,7 +128,9 @@ std::optional<std::string> choose_free(const ModelFitChoices& c, FitModel model,
 std::optional<FitRefusal> choose_model_fit(ModelState& state, FitModel model,
                                            const ModelFitChoices& choices,
                                            ModelFitSettings& settings) {
-  if (auto refusal = apply_limits(state, model, choices.limits)) return FitRefusal{*refusal};
+  if (auto refusal = apply_limits(state, model, choices.limits, choices.words)) {
+    return FitRefusal{*refusal};
+  }
   settings.free = fit_free_flags(state, model);
   if (auto refusal = choose_free(choices, model, settings.free)) return FitRefusal{*refusal};
   if (choices.iterations && *choices.iterations < 1) {
@@ -115,6 +139,10 @@ std::optional<FitRefusal> choose_model_fit(ModelState& state, FitModel model,
   settings.starts = choices.starts.value_or(model == FitModel::Pnp ? state.pnp_fit_starts
                                                                    : state.barrier_fit_starts);
   settings.rng_seed = choices.rng_seed.value_or(1);
+  if (choices.threads) {
+    if (*choices.threads < 1) return FitRefusal{"threads takes a count of at least 1"};
+    settings.threads = *choices.threads;
+  }
   if (choices.iterations) settings.max_iterations = *choices.iterations;
   return std::nullopt;
 }
@@ -140,16 +168,18 @@ namespace {
 struct LimitPair {
   double ModelState::*low;
   double ModelState::*high;
+  std::string_view field;  // the value rule of the fitted parameter; empty: none
 };
 
 const std::map<std::string, LimitPair>& woodhull_limit_pairs() {
   static const std::map<std::string, LimitPair> pairs = {
-      {"kd", {&ModelState::woodhull_kdzero_min, &ModelState::woodhull_kdzero_max}},
-      {"kd2", {&ModelState::woodhull_kdzero2_min, &ModelState::woodhull_kdzero2_max}},
-      {"zdelta", {&ModelState::woodhull_zdelta_min, &ModelState::woodhull_zdelta_max}},
-      {"z", {&ModelState::woodhull_z_min, &ModelState::woodhull_z_max}},
-      {"delta", {&ModelState::woodhull_delta_min, &ModelState::woodhull_delta_max}},
-      {"scale", {&ModelState::woodhull_scale_min, &ModelState::woodhull_scale_max}},
+      {"kd", {&ModelState::woodhull_kdzero_min, &ModelState::woodhull_kdzero_max, "kdzero"}},
+      {"kd2", {&ModelState::woodhull_kdzero2_min, &ModelState::woodhull_kdzero2_max, "kdzero2"}},
+      {"zdelta", {&ModelState::woodhull_zdelta_min, &ModelState::woodhull_zdelta_max, {}}},
+      {"z", {&ModelState::woodhull_z_min, &ModelState::woodhull_z_max, "woodhull_z"}},
+      {"delta", {&ModelState::woodhull_delta_min, &ModelState::woodhull_delta_max,
+                 "woodhull_delta"}},
+      {"scale", {&ModelState::woodhull_scale_min, &ModelState::woodhull_scale_max, {}}},
   };
   return pairs;
 }
@@ -165,16 +195,20 @@ int block_code(const std::string& name) {
 std::optional<std::string> apply_woodhull_choices(ModelState& state,
                                                   const WoodhullFitChoices& choices) {
   if (choices.temperature_K) state.temperature = *choices.temperature_K;
-  for (const std::string& text : choices.limits) {
-    const auto limit = parse_limit(text);
-    const auto pair =
-        limit ? woodhull_limit_pairs().find(limit->name) : woodhull_limit_pairs().end();
+  for (const LimitArgument& limit : choices.limits) {
+    const auto pair = woodhull_limit_pairs().find(limit.name);
     if (pair == woodhull_limit_pairs().end()) {
-      return "--limit takes NAME=LOW,HIGH with NAME one of kd, kd2, zdelta, z, delta, scale: " +
-             text;
+      return limit_refusal(choices.words, "kd, kd2, zdelta, z, delta, scale", limit);
     }
-    state.*(pair->second.low) = limit->low;
-    state.*(pair->second.high) = limit->high;
+    const std::string where = choices.words.limit + " " + limit.name;
+    if (auto refusal = check_limits(where, limit.low, limit.high)) return refusal;
+    if (!pair->second.field.empty()) {
+      if (auto refusal = limits_refusal(pair->second.field, limit.low, limit.high)) {
+        return where + ": " + *refusal;
+      }
+    }
+    state.*(pair->second.low) = limit.low;
+    state.*(pair->second.high) = limit.high;
   }
   if (choices.block) state.woodhull_internal_external = block_code(*choices.block);
   return std::nullopt;

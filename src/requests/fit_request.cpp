@@ -5,13 +5,35 @@
 #include <cmath>
 #include <memory>
 
+#include <fmt/format.h>
+
 #include "fit/fit_option_rules.h"
+#include "io/value_limits.h"
 #include "io/data_files.h"
 #include "model_fit/barrier_fit.h"
 #include "model_fit/pnp_fit.h"
 #include "recording/measured_curve.h"
+#include "requests/output_rule.h"
+#include "runs/run_rules.h"
 
 namespace kv {
+
+namespace {
+
+// The first value of column `what` beyond what a curve file may hold, described.
+std::optional<std::string> beyond(const std::string& name, const char* what,
+                                  const std::vector<double>& column, double low, double high,
+                                  const char* unit) {
+  for (std::size_t i = 0; i < column.size(); ++i) {
+    if (column[i] >= low && column[i] <= high) continue;
+    return name + ": point " + std::to_string(i + 1) + ": the " + what + " " +
+           fmt::format("{:g}", column[i]) + " " + unit + " lies outside " +
+           fmt::format("{:g} to {:g}", low, high) + " " + unit;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 std::optional<MeasuredCurve> measured_curve(std::string name, std::vector<double> voltage_mV,
                                             std::vector<double> current_pA, std::string& error) {
@@ -26,7 +48,45 @@ std::optional<MeasuredCurve> measured_curve(std::string name, std::vector<double
       return std::nullopt;
     }
   }
+  if (voltage_mV.size() < rec::kMinimumMeasuredPoints) {
+    error = name + ": only " + std::to_string(voltage_mV.size()) +
+            " points; a measured curve needs at least " +
+            std::to_string(rec::kMinimumMeasuredPoints);
+    return std::nullopt;
+  }
+  // The ranges a curve file may hold: a value beyond them is a unit slip, not a measurement.
+  constexpr double kMaxVoltage_mV = kMaxVoltage_V * 1000.0;
+  if (auto problem =
+          beyond(name, "voltage", voltage_mV, -kMaxVoltage_mV, kMaxVoltage_mV, "mV")) {
+    error = *problem;
+    return std::nullopt;
+  }
+  if (auto problem = beyond(name, "current", current_pA, -kMaxCurrent_pA, kMaxCurrent_pA, "pA")) {
+    error = *problem;
+    return std::nullopt;
+  }
   return MeasuredCurve{std::move(name), std::move(voltage_mV), std::move(current_pA), {}};
+}
+
+std::optional<std::string> repeated_curve(const std::vector<PairArgument>& arguments,
+                                          std::string& warning) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      const PairArgument& a = arguments[j];
+      const PairArgument& b = arguments[i];
+      if (!is_same_file(a.path, b.path)) continue;
+      const std::string named = b.path + "@" + std::to_string(b.list);
+      if (a.list == b.list) {
+        return "-d " + named + " is given twice (as " + a.path + "@" + std::to_string(a.list) +
+               "): its points would count twice";
+      }
+      if (warning.empty()) {
+        warning = "-d " + named + " is the curve already paired with list " +
+                  std::to_string(a.list) + "; one measured curve is fitted under two conditions";
+      }
+    }
+  }
+  return std::nullopt;
 }
 
 std::optional<MeasuredCurve> read_measured_current(const std::string& path, Messages& messages,
@@ -54,6 +114,18 @@ std::optional<MeasuredCurve> read_measured_current(const std::string& path, Mess
   }
   return curve;
 }
+std::optional<std::string> model_fit_values_problem(const ModelState& state, FitModel model,
+                                                    const std::vector<FitPair>& pairs) {
+  const auto paired = std::make_unique<ModelState>(state);
+  paired->use_paramlist.fill(0);
+  for (const FitPair& pair : pairs) paired->use_paramlist[static_cast<std::size_t>(pair.list)] = 1;
+  if (!pairs.empty()) paired->current_parameter = pairs.front().list;
+  const std::vector<OutOfRange> problems =
+      check_run_values(*paired, model == FitModel::Pnp ? ModelKind::Pnp : ModelKind::Barrier);
+  if (problems.empty()) return std::nullopt;
+  return describe_out_of_range(problems);
+}
+
 ModelFitRun run_model_fit(const ModelState& state, FitModel model,
                           const std::vector<FitPair>& pairs, const ModelFitSettings& settings,
                           const RunControl* control) {
@@ -100,6 +172,16 @@ std::optional<std::string> store_woodhull_curve(ModelState& state, const std::st
         return name + ": point " + std::to_string(i + 1) + " is not a set of finite numbers";
       }
     }
+  }
+  const std::pair<const char*, double> kinds[] = {
+      {"voltage", kMaxVoltage_V * 1000.0}, {"current", kMaxCurrent_pA},
+      {"blocked current", kMaxCurrent_pA}, {"internal blocker concentration", kMaxConcentration_M},
+      {"external blocker concentration", kMaxConcentration_M}};
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    const auto [what, high] = kinds[c];
+    const double low = c < 3 ? -high : 0.0;
+    const char* unit = c == 0 ? "mV" : c < 3 ? "pA" : "M";
+    if (auto problem = beyond(name, what, columns[c], low, high, unit)) return problem;
   }
   rec::MeasuredColumns measured;
   measured.type = columns.size() == 3 ? RAW_WOOD : RAW_MULTWOOD;

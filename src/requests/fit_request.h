@@ -19,12 +19,28 @@
 
 namespace kv {
 
-// "NAME=LOW,HIGH" with two finite numbers; nothing when the text is not of that form.
+// The limits of one fit variable, and how the user wrote them (for refusals).
 struct LimitArgument {
   std::string name;
   double low = 0.0, high = 0.0;
+  std::string as_given;
 };
+
+// "NAME=LOW,HIGH" with two finite numbers; nothing when the text is not of that form.
 std::optional<LimitArgument> parse_limit(const std::string& text);
+
+// The limit texts of the command line as typed limits; a text not of the form NAME=LOW,HIGH
+// becomes a limit without a name, which the fit refuses naming the text.
+std::vector<LimitArgument> limits_from_texts(const std::vector<std::string>& texts);
+
+// How a front end names the fit's choices in refusals: the command line's options by default.
+struct ChoiceWords {
+  std::string limit = "--limit";
+  std::string limit_form = "NAME=LOW,HIGH";
+  std::string limit_name = "NAME";
+  std::string free = "--free";
+  std::string hold = "--hold";
+};
 
 // "CURVE@LIST" split at its last '@'; without one the list is `default_list`. Nothing, with
 // the reason in `error`, when LIST is not a whole number from 1 to 9.
@@ -34,6 +50,12 @@ struct PairArgument {
 };
 std::optional<PairArgument> parse_pair_argument(const std::string& text, int default_list,
                                                 std::string& error);
+
+// A curve file given twice for the same list counts its points twice and makes the fit look
+// surer than it is: the refusal names it. The same file paired with two lists is a warning
+// (returned in `warning`), as a curve is measured under one condition.
+std::optional<std::string> repeated_curve(const std::vector<PairArgument>& arguments,
+                                          std::string& warning);
 
 // Reads the measured current of a curve file (MVPA, WOOD or MULTWOOD; of the last two the
 // unblocked current); console lines of the reading go into `messages`. Nothing, with the reason
@@ -57,10 +79,12 @@ struct FitRefusal {
 // ---- Barrier and PNP fits ----
 
 struct ModelFitChoices {
-  std::vector<std::string> limits;                  // NAME=LOW,HIGH
+  std::vector<LimitArgument> limits;
   std::vector<std::string> free_names, hold_names;  // each comma-separated
   std::optional<int> starts, iterations;
   std::optional<std::uint32_t> rng_seed;  // default 1
+  std::optional<int> threads;             // the starts' worker threads; default 2
+  ChoiceWords words;
 };
 
 // The limits written into the model's fit-limits table of `state`, and the settings: the free
@@ -75,6 +99,12 @@ std::optional<FitRefusal> choose_model_fit(ModelState& state, FitModel model,
 std::optional<std::string> free_without_room(const ModelState& state, FitModel model,
                                              const std::vector<bool>& free);
 
+// The values the model's runs would refuse in the lists paired with curves (the run's own
+// check, e.g. a PNP grid beyond 100,000 intervals), as the run's message; nothing when all
+// are within their rules.
+std::optional<std::string> model_fit_values_problem(const ModelState& state, FitModel model,
+                                                    const std::vector<FitPair>& pairs);
+
 ModelFitRun run_model_fit(const ModelState& state, FitModel model,
                           const std::vector<FitPair>& pairs, const ModelFitSettings& settings,
                           const RunControl* control);
@@ -82,7 +112,7 @@ ModelFitRun run_model_fit(const ModelState& state, FitModel model,
 // ---- Woodhull fit ----
 
 struct WoodhullFitChoices {
-  std::vector<std::string> limits;                         // kd, kd2, zdelta, z, delta, scale
+  std::vector<LimitArgument> limits;                       // kd, kd2, zdelta, z, delta, scale
   std::optional<std::string> block;                        // "internal", "external" or "permeant"
   std::optional<double> kd, kd2, zdelta, z, delta, scale;  // seeds
   std::optional<double> tolerance;
@@ -91,6 +121,7 @@ struct WoodhullFitChoices {
   std::optional<std::uint32_t> rng_seed;  // default 1, so that a fit repeats exactly
   FitWeighting weighting = FitWeighting::None;
   std::optional<IntervalMethod> intervals;  // default: profile
+  ChoiceWords words;
 };
 
 // The temperature, the limits and the block side into `state`; the usage refusal of a malformed

@@ -63,16 +63,37 @@ json lists_current_json(const std::vector<ListRunCurves>& lists, double channels
 }
 
 json pnp_lists_json(const std::vector<ListRunCurves>& lists, bool iv_mode) {
-  if (iv_mode) return lists_current_json(lists, 1.0);
-  json all = json::array();
-  for (const ListRunCurves& l : lists) {
+  json all = iv_mode ? lists_current_json(lists, 1.0) : json::array();
+  for (std::size_t k = 0; k < lists.size(); ++k) {
+    const ListRunCurves& l = lists[k];
+    json species = json::array();
+    json fluxes = json::object();
+    json concentrations = json::object();
+    for (const SpeciesRunCurve& s : l.species) {
+      species.push_back({{"name", s.name}, {"valence", s.valence}});
+      fluxes[s.name] = s.flux_per_s;
+      concentrations[s.name] = s.conc_M;
+    }
+    if (iv_mode) {
+      // Each species' outward flux and the chord conductance at every voltage; the
+      // concentrations along the pore at the ramp's first voltage.
+      json& list = all[k];
+      list["conductance_pS"] = l.conductance_pS;
+      list["species"] = species;
+      list["fluxes"] = fluxes;  // ions/s, positive outward
+      list["profile_position_A"] = l.position_A;
+      list["concentrations_M"] = concentrations;
+      continue;
+    }
     all.push_back({{"list", l.list},
                    {"points", l.position_A.size()},
                    {"position_A", l.position_A},
                    {"potential_mV", l.potential_mV},
                    {"concentration_position_A", l.position_A},
                    {"cation_M", l.cation_M},
-                   {"anion_M", l.anion_M}});
+                   {"anion_M", l.anion_M},
+                   {"species", species},
+                   {"concentrations_M", concentrations}});
   }
   return all;
 }

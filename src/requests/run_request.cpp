@@ -1,6 +1,9 @@
 #include "requests/run_request.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <utility>
 
@@ -44,7 +47,7 @@ struct RunSteps {
       lines.push_back(text);
     }
     outcome.messages.append(messages);
-    if (!lines.empty()) outcome.report["warnings"] = lines;
+    for (std::string& line : lines) outcome.report["warnings"].push_back(std::move(line));
   }
   ModelRunOutcome end(RunEnd how, std::string error = {}) {
     outcome.end = how;
@@ -52,6 +55,23 @@ struct RunSteps {
     return std::move(outcome);
   }
 };
+
+// A ramp longer than the simulated store holds is cut at its capacity; the run says where. The
+// console line names the list, the ramp and the last voltage computed.
+void note_cut_ramp(RunSteps& r, const ParamList& l, int k, std::size_t points, double last_mV) {
+  const double high_V = std::fmax(l.initial_voltage, l.final_voltage);
+  const double step_V = std::fabs(l.voltage_step);
+  if (points < static_cast<std::size_t>(kMaxSimulatedPoints)) return;
+  if (!(last_mV / 1000.0 + step_V <= high_V + 1e-9)) return;
+  const double low_V = std::fmin(l.initial_voltage, l.final_voltage);
+  const auto whole = static_cast<long long>(std::floor((high_V - low_V) / step_V + 1e-9)) + 1;
+  Messages note;
+  note.console(fmt::format(
+      "list {}: the ramp from {:g} to {:g} mV by {:g} mV has {} voltages; only the first {} "
+      "(up to {:g} mV) are computed\n",
+      k, low_V * 1000.0, high_V * 1000.0, step_V * 1000.0, whole, points, last_mV));
+  r.warn(note);
+}
 
 // The model selected as its selector does: the PNP model recomputes its pore-wall charge
 // profile, the Woodhull model works on list 1.
@@ -91,6 +111,10 @@ ModelRunOutcome run_ghk_model(RunSteps& r, const RunChoices& c, const RunControl
   keep_previous_curve(s, KeepForm::Full);
   s.current_parameter = 1;
   ghk::store_curve(s, *run.curve);
+  if (s.GHK_num_iv_pts > 0) {
+    note_cut_ramp(r, s.list(1), 1, static_cast<std::size_t>(s.GHK_num_iv_pts),
+                  s.x[static_cast<std::size_t>(s.GHK_num_iv_pts - 1)]);
+  }
   r.display.curve_stored(s, RunView::GhkCurrent, nullptr, 1);
   r.outcome.report["vrev_mV"] =
       optional_number(zero_crossing(s.x.data(), s.current.data(), s.GHK_num_iv_pts));
@@ -114,6 +138,11 @@ ModelRunOutcome run_barrier_model(RunSteps& r, const RunChoices& c, const RunCon
   r.display.messages(popups);
   r.warn(run.messages);
   if (run.lists.empty()) return r.end(RunEnd::Failed);
+  for (const ListRunCurves& list : run.lists) {
+    if (list.voltage_mV.empty()) continue;
+    note_cut_ramp(r, s.list(list.list), list.list, list.voltage_mV.size(),
+                  list.voltage_mV.back());
+  }
 
   s.last_run = {kv::RunModel::Barrier, true, std::move(run.lists)};
   const std::vector<ListRunCurves>& lists = s.last_run.lists;
@@ -160,6 +189,10 @@ ModelRunOutcome run_woodhull_model(RunSteps& r, const RunChoices& c, const RunCo
   r.outcome.messages.append(run.messages);
   if (!take_woodhull_run(s, run, r.display)) return r.end(RunEnd::Failed);
   const int n = s.woodhull_num_iv_pts;
+  if (n > 0) {
+    note_cut_ramp(r, s.list(1), 1, static_cast<std::size_t>(n),
+                  s.x[static_cast<std::size_t>(n - 1)]);
+  }
   r.outcome.report["vrev_mV"] = optional_number(zero_crossing(s.x.data(), s.current.data(), n));
   r.outcome.report["vrev_blocked_mV"] =
       optional_number(zero_crossing(s.x.data(), s.blocked_current.data(), n));

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "io/species_rules.h"
 #include "models/reversal.h"
+#include "runs/pnp_species_run.h"
 
 namespace kv {
 
@@ -100,10 +102,16 @@ PnpRunResult run_pnp(const PnpRequest& request, const RunControl& control) {
       break;
     }
     const pnp::PnpInputs inputs = pnp_inputs(list.values, request.wall_charge, request.iv_mode);
-    PnpListResult solved{list.number, pnp::solve_pnp(inputs, nullptr, &control, {index, lists})};
+    PnpSpeciesSolved both =
+        solve_list_species(inputs, list.values.pnp_species, &control, {index, lists});
+    PnpListResult solved{list.number, std::move(both.two_ions), std::move(both.species)};
     if (solved.result.is_stopped) {
       run.is_stopped = true;
       break;
+    }
+    if (!list.values.pnp_species.further.empty()) {
+      for (std::string& w : electroneutrality_warnings(list.values, list.number))
+        run.messages.warning(std::move(w) + "\n");
     }
     report_gaps(list.number, solved.result, run.messages, run.is_complete);
     run.lists.push_back(std::move(solved));
@@ -131,6 +139,13 @@ std::vector<ListRunCurves> pnp_run_curves(const PnpRunResult& run) {
       c.potential_mV.push_back(p.potential_mV);
       c.cation_M.push_back(p.cation_M);
       c.anion_M.push_back(p.anion_M);
+    }
+    const pnp::SpeciesPnpResult& species = list.species;
+    for (std::size_t s = 0; s < species.names.size(); ++s) {
+      SpeciesRunCurve curve{species.names[s], species.valences[s], {}, {}};
+      for (const pnp::SpeciesIvPoint& p : species.iv) curve.flux_per_s.push_back(p.flux_per_s[s]);
+      for (const pnp::SpeciesProfilePoint& p : species.profile) curve.conc_M.push_back(p.conc_M[s]);
+      c.species.push_back(std::move(curve));
     }
     all.push_back(std::move(c));
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pnp_model/pnp_ramp.h"
+#include "pnp_model/species_ramp.h"
 #include "pnp_model/pore_model.h"
 #include "state/messages.h"
 #include "state/model_state.h"
@@ -33,7 +34,8 @@ PnpRequest pnp_request(const ModelState& state, bool iv_mode);
 
 struct PnpListResult {
   int list = 0;
-  pnp::PnpResult result;
+  pnp::PnpResult result;                // the cation and anion
+  pnp::SpeciesPnpResult species;        // every species of the list, the cation and anion first
 };
 
 struct PnpRunResult {

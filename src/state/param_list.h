@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "state/fixed_text.h"
+#include "state/pore_species.h"
 
 namespace kv {
 
@@ -31,6 +32,7 @@ struct ParamList {
   NameText iv_result_name;
   NameText px_result_name;
   NameText cx_result_name;
+  PoreSpeciesExtension pnp_species;  // PNP: names of the two ions and further species
 };
 
 // One parameter list that takes part in a run or fit, with its own values.

@@ -4,9 +4,18 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace kv {
+
+// One species of a PNP list's run: its flux at each voltage and its concentration along the pore.
+struct SpeciesRunCurve {
+  std::string name;
+  int valence = 0;
+  std::vector<double> flux_per_s;  // one channel, ions/s, positive for ions leaving the cell
+  std::vector<double> conc_M;      // at each position of the profiles
+};
 
 // What one parameter list's run gave. Columns that a model does not compute stay empty.
 struct ListRunCurves {
@@ -22,6 +31,7 @@ struct ListRunCurves {
   std::vector<double> potential_mV;
   std::vector<double> cation_M;
   std::vector<double> anion_M;
+  std::vector<SpeciesRunCurve> species;  // PNP: every species, the cation and anion first
 };
 
 // Which model's run the curves hold.

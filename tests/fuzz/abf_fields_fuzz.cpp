@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -16,13 +18,18 @@
 
 namespace {
 
-// The bundled ramp recording, found from this source file's place in the repository.
+// The recording every input edits, found in the test data folder the build names. Without it
+// every input would return at once and the campaign would fuzz nothing: that stops it.
 const std::string& base_recording() {
   static const std::string bytes = [] {
-    std::string path = __FILE__;
-    path = path.substr(0, path.rfind('/')) + "/../data/recordings/model_vc_ramp.abf";
+    const std::string path = std::string(KV_TEST_DATA_DIR) + "/recordings/model_vc_ramp.abf";
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::string content(std::istreambuf_iterator<char>(in), {});
+    if (content.size() < 4096) {
+      std::fprintf(stderr, "abf_fields_fuzz: cannot read the recording %s\n", path.c_str());
+      std::abort();
+    }
+    return content;
   }();
   return bytes;
 }

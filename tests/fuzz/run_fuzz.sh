@@ -5,7 +5,9 @@
 # corpus seeded from the bundled examples, from tests/fuzz/seeds/<target>/ and, for the
 # recording readers, from tests/data/recordings, with the words of
 # tests/fuzz/dictionaries/<target>.dict where there is one. Prints, per target, the inputs run
-# and the findings (inputs that crashed, leaked or timed out, kept in <work>/artifacts/). Exit
+# and the findings (inputs that crashed, leaked or timed out, kept in <work>/artifacts/), and
+# the coverage reached; a target whose coverage stays at or below its floor (its inputs return
+# before reaching the reader, say because a bundled file was not found) fails. Exit
 # status 77 means clang++ or libFuzzer is missing: the test is skipped.
 # Usage: run_fuzz.sh <source root> <work folder> [seconds per target | --total SECONDS]
 #   --total shares SECONDS of wall time among the targets, replays included (at least 1 s of
@@ -31,6 +33,11 @@ if ((${#targets[@]} == 0)); then
   exit 1
 fi
 started=$SECONDS
+
+# Coverage (libFuzzer's "cov:", edges reached) a target passes on its seeds alone when it runs
+# its reader at all; a target that returns at once stays near 10.
+declare -A coverage_floor=([abf_fields]=1000)
+default_coverage_floor=100
 
 status=0
 summary=()
@@ -101,7 +108,13 @@ for binary in "${targets[@]}"; do
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
   findings=$((after - before))
   ((findings > 0)) && status=1
-  line="$target: ${runs:-?} inputs run, $findings findings"
+  coverage=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 | tr -dc '0-9')
+  floor=${coverage_floor[$name]:-$default_coverage_floor}
+  line="$target: ${runs:-?} inputs run, $findings findings, coverage ${coverage:-?}"
+  if ((${coverage:-0} <= floor)); then
+    status=1
+    line+=" (not above $floor: the target hardly reaches its reader)"
+  fi
   ((slow > 0)) && line+=", $slow slow inputs (over 10 s)"
   echo "$line"
   summary+=("$line")

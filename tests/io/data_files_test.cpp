@@ -178,7 +178,7 @@ TEST_F(DataFileTest, WhichLinesArePoints) {
     int points;  // of 10 good lines, the bad one after the 6th
   };
   const Case cases[] = {
-      {"letter ends the data", "end of data", 6},
+      {"text with points after it refuses the curve", "end of data", 0},
       {"blank line is passed over", "", 10},
       {"white space only is passed over", " \t\r", 10},
       {"blank before the comma: only the voltage", "0.5 , 3.0", 10},

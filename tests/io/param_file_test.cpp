@@ -433,7 +433,9 @@ TEST(ValueRules, NameFieldsOfTheFileAndRunsRefuseWhatAFileCannotHold) {
     for (const ParamField& f : table) keys.push_back(f.key);
   }
   for (const ValueRule& rule : value_rules()) {
-    if (rule.field == "barrier_num_channels") continue;  // not stored in the file
+    // Settings of the session, not stored in the file.
+    if (rule.field == "barrier_num_channels" || rule.field == "temperature") continue;
+    if (rule.field.starts_with("species_")) continue;     // in the species block
     EXPECT_NE(std::find(keys.begin(), keys.end(), rule.field), keys.end()) << rule.field;
   }
   struct Case {
@@ -451,7 +453,8 @@ TEST(ValueRules, NameFieldsOfTheFileAndRunsRefuseWhatAFileCannotHold) {
                 "from -1 to 1 V (volts, not millivolts: -80 mV is -0.08)"},
            Case{"barrier_dd3", std::nan(""), "from 0 (extracellular) to 1 (intracellular)"},
            Case{"step_height1", -1e5, "at least -10000"},
-           Case{"pnp_real1", 1e300, std::nullopt},  // no rule
+           Case{"pnp_real1", 1e300, "0 (the default) or greater than 0 and at most 0.001"},
+           Case{"woodhull_ion_name", 1e300, std::nullopt},  // no rule
        }) {
     EXPECT_EQ(run_refusal(c.field, c.value), c.refusal) << c.field << " " << c.value;
   }

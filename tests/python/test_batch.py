@@ -28,7 +28,7 @@ def test_four_fits_on_a_local_cluster_equal_the_same_fits_in_sequence(jobs):
         with distributed.Client(cluster) as client:
             results = kv.batch.fit_many(fits[:2] + [refused] + fits[2:], client=client,
                                         progress=False)
-    assert plain(results[:2] + results[3:]) == plain(in_sequence)
+    assert [r.to_dict() for r in results[:2] + results[3:]] == [r.to_dict() for r in in_sequence]
     error = results[2]
     assert isinstance(error, kv.batch.JobError) and error.kind == "ValueError"
     assert "unknown variable 'barrier_x'" in str(error)
@@ -38,9 +38,9 @@ def test_a_local_pool_gives_results_in_job_order(jobs):
     fits, refused = jobs
     paths = [str(RECORDINGS / name) for name in ("model_vc_step.abf", "missing.abf")]
     results = kv.batch.iv_many(paths, workers=2, progress=False)
-    assert plain(results[0]) == plain(kv.iv(paths[0]))
+    assert results[0].to_dict() == kv.iv(paths[0]).to_dict()
     assert isinstance(results[1], kv.batch.JobError) and "missing.abf" in str(results[1])
     fitted = kv.batch.fit_many([fits[0], refused], workers=2, progress=False)
-    assert plain(fitted[0]) == plain(kv.fit(**fits[0]))
+    assert fitted[0].to_dict() == kv.fit(**fits[0]).to_dict()
     assert isinstance(fitted[1], kv.batch.JobError)
     assert kv.batch.fit_many([], progress=False) == []

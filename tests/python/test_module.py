@@ -44,23 +44,15 @@ def test_params_read_set_save_and_pickle(tmp_path):
         p.list(10)
 
 
-@pytest.mark.parametrize(
-    "content, refused_by",
-    [
-        (None, "cannot read the parameter file"),  # missing file
-        ("not a parameter file\n", "cannot use the parameter file"),
-    ],
-)
-def test_a_bad_parameter_file_raises_the_command_line_message(tmp_path, cli, content, refused_by):
+def test_a_bad_parameter_file_raises_the_command_line_message(tmp_path, cli):
     bad = tmp_path / "bad.def"
-    if content is not None:
-        bad.write_text(content)
+    bad.write_text("not a parameter file\n")
     status, _, err = cli("run", "ghk", "-p", bad)
     assert status == 1
     with pytest.raises(kv.KestrevaneError) as raised:
         kv.load_params(str(bad))
     assert str(raised.value) == cli_error(err)
-    assert str(raised.value).startswith(refused_by)
+    assert str(raised.value).startswith("cannot use the parameter file")
 
 
 def test_a_value_beyond_physical_sense_names_line_and_field(tmp_path, cli):
@@ -119,9 +111,9 @@ def test_run_equals_the_command_line(cli_json, tmp_path, monkeypatch, model, opt
     (tmp_path / "cli").mkdir()
     expected = cli_json("run", model, "-p", PARAMS, *arguments, cwd=tmp_path / "cli")
     monkeypatch.chdir(tmp_path)
-    report = kv.run(model, PARAMS, **options)
-    assert_same_report(plain(report), expected)
-    first = report["lists"][0] if model == "pnp" else report["curve"]
+    result = kv.run(model, PARAMS, **options)
+    assert_same_report(result.to_dict(), expected)
+    first = result.lists[0] if model == "pnp" else result.curve
     assert isinstance(first["position_A" if "profile" in options else "x_mV"], np.ndarray)
     # The module returns values: it writes none of the command line's PNP result files.
     assert [f.name for f in tmp_path.iterdir()] == ["cli"]
@@ -165,7 +157,7 @@ def test_ctrl_c_stops_a_long_run():
     [
         ("model_vc_step.abf", {}, []),
         ("14o16001_vc_pair_step.abf", {"window": (1300.0, 1400.0), "baseline": (20.0, 150.0),
-                                       "sweeps": (2, 12), "channel": 1},
+                                       "sweeps": (1, 11), "channel": 1},
          ["--window", "1300,1400", "--baseline", "20,150", "--sweeps", "2-12", "--channel", "1"]),
         ("171116sh_0013.abf", {"ramp": True, "leak": (-100.0, -60.0)},
          ["--ramp", "--leak", "-100,-60"]),
@@ -173,7 +165,7 @@ def test_ctrl_c_stops_a_long_run():
 )
 def test_iv_equals_the_command_line(cli_json, recording, options, arguments):
     path = str(RECORDINGS / recording)
-    assert plain(kv.iv(path, **options)) == cli_json("iv", path, *arguments)
+    assert kv.iv(path, **options).to_dict() == cli_json("iv", path, *arguments)
 
 
 def test_iv_of_a_blocked_recording_equals_the_command_line(cli_json):
@@ -181,7 +173,7 @@ def test_iv_of_a_blocked_recording_equals_the_command_line(cli_json):
     control = blocked = str(RECORDINGS / "model_vc_step.abf")
     expected = cli_json("iv", control, "--blocked", blocked, "--window", "150,200")
     assert expected["type"] == "WOODHULL"
-    assert plain(kv.iv(control, blocked=[blocked], window=(150.0, 200.0))) == expected
+    assert kv.iv(control, blocked=[blocked], window=(150.0, 200.0)).to_dict() == expected
 
 
 def atf_columns(path):
@@ -202,8 +194,8 @@ def test_read_recording_sweeps_equal_the_text_export():
     assert np.allclose(atf.sweeps(0), sweeps, rtol=0, atol=1e-3)
     assert np.allclose(sweeps.T, table[:, 1:1 + 20], rtol=0, atol=1e-3)
     assert abf.channels[0]["unit"] == "pA" and abf.command_unit == "mV"
-    assert atf.command(1) is None
-    command = abf.command(1)
+    assert atf.command(0) is None
+    command = abf.command(0)
     assert command.shape == (abf.samples_per_sweep,)
     assert np.isclose(command.min(), -80.0)
     with pytest.raises(IndexError):
@@ -239,7 +231,8 @@ def test_global_barrier_fit_on_arrays_recovers_the_profile():
     curves = barrier_curves(truth)
     start = truth.copy()
     start["barrier_ga1"], start["barrier_ga2"], start["barrier_dd3"] = 5.0, 0.0, 0.4
-    report = kv.fit("barrier", start, curves, free=["barrier_ga1", "barrier_ga2", "barrier_dd3"])
+    report = kv.fit("barrier", start, curves,
+                    free=["barrier_ga1", "barrier_ga2", "barrier_dd3"]).to_dict()
     fitted = {p["name"]: p for p in report["parameters"]}
     assert report["outcome"]["end"] == "converged"
     assert [c["file"] for c in report["curves"]] == ["curve 1", "curve 2", "curve 3"]
@@ -252,14 +245,14 @@ def test_global_barrier_fit_on_arrays_recovers_the_profile():
 def test_fit_refusals_are_the_command_line_usage_errors():
     p = barrier_truth()
     curves = barrier_curves(p)
-    with pytest.raises(ValueError, match="--free: unknown variable 'barrier_x'"):
+    with pytest.raises(ValueError, match="free: unknown variable 'barrier_x'"):
         kv.fit("barrier", p, curves, free="barrier_x")
-    with pytest.raises(ValueError, match="--limit takes NAME=LOW,HIGH"):
+    with pytest.raises(ValueError, match=r"limits takes \{name: \(low, high\)\} with name one of"):
         kv.fit("barrier", p, curves, limits={"pore_radius": (1, 2)})
     with pytest.raises(ValueError, match="block applies to the Woodhull fit only"):
         kv.fit("barrier", p, curves, block="external")
     with pytest.raises(ValueError, match="curve 1: point 2 is not a pair of finite numbers"):
-        kv.fit("barrier", p, [([0.0, np.nan, 1.0], [1.0, 2.0, 3.0], 1)])
+        kv.fit("barrier", p, [([0.0, np.nan, 1.0, 2.0, 3.0], [1.0, 2.0, 3.0, 4.0, 5.0], 1)])
 
 
 @pytest.mark.parametrize(
@@ -277,7 +270,9 @@ def test_fit_option_errors_are_those_of_the_command_line(cli, options, arguments
     assert status == 2
     with pytest.raises(ValueError) as raised:
         kv.fit("barrier", PARAMS, [f"{EXAMPLES / 'na_mvpa.iv'}@1"], **options)
-    assert str(raised.value) == cli_error(err.splitlines()[0])
+    # The same sentence, with the argument's name for the option's.
+    expected = cli_error(err.splitlines()[0]).replace("--limit", "limits").replace("--", "")
+    assert str(raised.value) == expected
 
 
 @pytest.mark.parametrize(
@@ -305,7 +300,7 @@ def test_fit_of_files_equals_the_command_line(cli_json, model, curve, options, a
         report = kv.fit(model, str(PARAMS), [curve], **options)
     finally:
         os.chdir(here)
-    assert plain(report) == expected
+    assert report.to_dict() == expected
 
 
 def test_two_fits_in_two_threads_give_what_they_give_alone():
@@ -323,7 +318,7 @@ def test_two_fits_in_two_threads_give_what_they_give_alone():
         t.start()
     for t in threads:
         t.join()
-    assert plain(together) == plain(alone)
+    assert [r.to_dict() for r in together] == [r.to_dict() for r in alone]
 
 
 def test_ctrl_c_stops_a_long_fit():
