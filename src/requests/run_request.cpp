@@ -102,6 +102,7 @@ std::optional<std::string> prepare(RunSteps& r, ModelKind model, bool iv_mode) {
   }
   select_model(r, model, iv_mode);
   const std::vector<OutOfRange> problems = check_run_values(r.state, model, iv_mode);
+  r.outcome.is_out_of_range = !problems.empty();
   if (!problems.empty()) return describe_out_of_range(problems);
   return std::nullopt;
 }
@@ -228,9 +229,11 @@ ModelRunOutcome run_pnp_model(RunSteps& r, const RunChoices& c, const RunControl
     is_written = written.is_written;
   }
   r.warn(all);
-  if (!is_written || !run.is_complete) return r.end(RunEnd::Failed);
+  if (!is_written) return r.end(RunEnd::Failed);
 
+  // A run with voltages left out keeps the curves it has, but fails.
   s.last_run = {kv::RunModel::Pnp, iv_mode, pnp_run_curves(run)};
+  if (!run.is_complete) return r.end(RunEnd::Failed);
   s.current_parameter = first_used_fitlist(s);
   const std::vector<ListRunCurves>& lists = s.last_run.lists;
   const RunView view = iv_mode ? RunView::PnpCurrent : RunView::PnpProfile;
@@ -278,6 +281,7 @@ bool take_woodhull_run(ModelState& s, const WoodhullRunResult& run, RunDisplay& 
   display.messages(run.messages);
   if (!run.curves) return false;
   const WoodhullCurves& c = *run.curves;
+  s.last_woodhull = {c.voltage_mV, c.unblocked_pA};
   const int n = s.woodhull_num_iv_pts = store_current_results(
       s, result_points(c.voltage_mV, c.unblocked_pA), s.woodhull_num_channels, CURVE_WOODHULL);
   for (int i = 0; i < n; ++i) {
