@@ -635,13 +635,16 @@ void MainWindow::build_menus() {
   add(file, MenuItem::ImportIv, QStringLiteral("&Import I-V curve\u2026"),
       QKeySequence(Qt::CTRL | Qt::Key_I));
   import_recording_ = file->addAction(QStringLiteral("Import &recording\u2026"));
+  import_recording_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
   connect(import_recording_, &QAction::triggered, this, [this] {
     // A recording's curve replaces the measured curve: Undo brings the old one back.
-    history_.remember_curve(state_);
-    open_recording_import(state_, *ui_, this);
-    history_.drop_if_unchanged(state_);
-    update_undo_action();
-    update_curve_table();
+    open_recording_import(
+        state_, *ui_, this, [this] { history_.remember_curve(state_); },
+        [this] {
+          history_.drop_if_unchanged(state_);
+          update_undo_action();
+          update_curve_table();
+        });
   });
   file->addSeparator();
   add(file, MenuItem::ExportIvCurve, QStringLiteral("&Export I-V curve\u2026"),
