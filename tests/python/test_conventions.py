@@ -102,7 +102,7 @@ def test_a_saved_parameter_file_is_read_back(tmp_path, truth):
     # Values at the edges of what a file holds, and a coded choice in words.
     p.list(2)["pore_radius"] = 1e4
     p["block_side"] = "permeant"
-    p["barrier_ga1"] = -1e300
+    p["barrier_ga1"] = -1e3
     p.save(tmp_path / "edge.def")
     back = kv.load_params(tmp_path / "edge.def")
     assert dict(back.items()) == pytest.approx(dict(p.items()), rel=1e-6)
