@@ -770,17 +770,22 @@ void MainWindow::build_menus() {
   add(file, MenuItem::ImportIv, QStringLiteral("&Import I-V curve\u2026"),
       QKeySequence(Qt::CTRL | Qt::Key_I));
   import_recording_ = file->addAction(QStringLiteral("Import &recording\u2026"));
+  import_recording_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
   connect(import_recording_, &QAction::triggered, this, [this] {
     // A recording's curve replaces the measured curve: Undo brings the old one back.
     // The recording's curve is the shown list's, drawn alone under the measured curve's title.
-    bring_list_curve(state_, state_.current_parameter);
-    history_.remember_curve(state_);
-    const MeasuredStore before = state_;
-    open_recording_import(state_, *ui_, this);
-    if (!same_measured_curve(before, state_)) kv::show_measured_curve(state_, *ui_);
-    history_.drop_if_unchanged(state_);
-    update_undo_action();
-    update_curve_table();
+    open_recording_import(
+        state_, *ui_, this,
+        [this] {
+          bring_list_curve(state_, state_.current_parameter);
+          history_.remember_curve(state_);
+        },
+        [this] {
+          kv::show_measured_curve(state_, *ui_);
+          history_.drop_if_unchanged(state_);
+          update_undo_action();
+          update_curve_table();
+        });
   });
   file->addSeparator();
   add(file, MenuItem::ExportIvCurve, QStringLiteral("&Export I-V curve\u2026"),
