@@ -92,19 +92,27 @@ std::string statistics_text(const FitReport& report) {
 }
 
 std::vector<ResidualPoint> residual_points(const FitReport& report,
-                                           const std::vector<int>& lists) {
+                                           const std::vector<int>& lists,
+                                           const std::vector<std::vector<double>>& sds) {
   std::vector<ResidualPoint> points;
   points.reserve(report.residuals.size());
+  std::vector<std::size_t> seen(sds.size(), 0);  // points of each curve so far
   for (const FitResidual& r : report.residuals) {
     const auto curve = static_cast<std::size_t>(r.curve);
     const int color = curve < lists.size() ? lists[curve] - 1 : r.curve;
-    points.push_back({color, r.voltage_mV, r.measured_pA - r.model_pA});
+    double sd = 0.0;
+    if (curve < sds.size()) {
+      const std::size_t i = seen[curve]++;
+      if (i < sds[curve].size()) sd = sds[curve][i];
+    }
+    points.push_back({color, r.voltage_mV, r.measured_pA - r.model_pA, sd});
   }
   return points;
 }
 
 void show_report_parts(Ui& ui, const FitReport* report, Ctl statistics, Ctl residuals,
-                       const std::string& first_line, const std::vector<int>& lists) {
+                       const std::string& first_line, const std::vector<int>& lists,
+                       const std::vector<std::vector<double>>& sds) {
   std::string text;
   if (report != nullptr) {
     text = first_line.empty() ? statistics_text(*report)
@@ -113,7 +121,7 @@ void show_report_parts(Ui& ui, const FitReport* report, Ctl statistics, Ctl resi
   ui.panels.set_text(statistics, text);
   if (Graph* graph = ui.panels.graph(residuals)) {
     const std::vector<ResidualPoint> points =
-        report ? residual_points(*report, lists) : std::vector<ResidualPoint>{};
+        report ? residual_points(*report, lists, sds) : std::vector<ResidualPoint>{};
     draw_residuals(*graph, points);
   }
 }

@@ -38,11 +38,14 @@ std::string statistics_text(const FitReport& report);
 // The residuals of the report, measured - model, for the residual plot; with the fitted
 // curves' lists given, each curve is coloured as its list.
 std::vector<ResidualPoint> residual_points(const FitReport& report,
-                                           const std::vector<int>& lists = {});
+                                           const std::vector<int>& lists = {},
+                                           const std::vector<std::vector<double>>& sds = {});
 
 // Shows the report's statistics (after `first_line` when it is not empty) and residuals in the
-// given controls, coloured by `lists` when given; a null report empties them.
+// given controls, coloured by `lists` when given, with each curve's SDs (`sds`, one column per
+// fitted curve, empty where it has none) as bars; a null report empties them.
 void show_report_parts(Ui& ui, const FitReport* report, Ctl statistics, Ctl residuals,
-                       const std::string& first_line = {}, const std::vector<int>& lists = {});
+                       const std::string& first_line = {}, const std::vector<int>& lists = {},
+                       const std::vector<std::vector<double>>& sds = {});
 
 }  // namespace kv

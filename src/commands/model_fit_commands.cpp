@@ -198,8 +198,12 @@ void show_panel_content(ModelState& s, Ui& ui) {
     outcome = "Not fitted yet.";
   }
   p.set_text(Ctl::ModelFitOutcome, outcome);
+  std::vector<std::vector<double>> sds;
+  if (report != nullptr) {
+    for (const FitPair& pair : kept->pairs) sds.push_back(pair.curve.current_sd_pA);
+  }
   show_report_parts(ui, report, Ctl::ModelFitStatistics, Ctl::ModelFitResiduals, {},
-                    report != nullptr ? paired_lists(kept->pairs) : std::vector<int>{});
+                    report != nullptr ? paired_lists(kept->pairs) : std::vector<int>{}, sds);
   p.set_dimmed(Ctl::ModelFitCopy, report == nullptr || report->end == FitEnd::Failed);
   offer_weight_choices(p, Ctl::ModelFitWeight,
                        !pairs.empty() && std::ranges::all_of(pairs, [](const FitPair& pair) {

@@ -48,13 +48,14 @@ std::shared_ptr<DesktopRun> prepared_run(const ModelState& s, const RunChoices& 
 }
 
 // Runs `choices` on the prepared copy through the window's background tasks (or at once when
-// there are none); `take` then brings its results into the state on the window's thread,
+// there are none, or the run is a formula that needs none); `take` then brings its results into the state on the window's thread,
 // unless the run was stopped or failed.
 void run_request_task(ModelState& s, Ui& ui, std::string_view title, RunChoices choices,
                       std::shared_ptr<DesktopRun> run,
-                      std::function<void(ModelState&, Ui&, ModelState& ran)> take) {
+                      std::function<void(ModelState&, Ui&, ModelState& ran)> take,
+                      bool in_background = true) {
   SynchronousTasks at_once;
-  BackgroundTasks& tasks = ui.tasks != nullptr ? *ui.tasks : at_once;
+  BackgroundTasks& tasks = ui.tasks != nullptr && in_background ? *ui.tasks : at_once;
   tasks.start(
       std::string(title),
       [run, choices = std::move(choices)](const RunControl& control) {
@@ -107,9 +108,11 @@ void button_run_ghk(ModelState& s, Ui& ui) {
                    [](ModelState& state, Ui& window, ModelState& ran) {
                      static_cast<SimulatedStore&>(state) = ran;
                      static_cast<PreviousStore&>(state) = ran;
+                     state.current_parameter = 1;  // the GHK model works on list 1
                      update_GHK_iv_graph(state, window);
                      show_reversal_potentials(state, window, state.GHK_num_iv_pts);
-                   });
+                   },
+                   /*in_background=*/false);  // a closed formula: drawn at once
 }
 
 void button_run_barrier(ModelState& s, Ui& ui) {

@@ -50,13 +50,19 @@ void draw_residuals(Graph& graph, std::span<const ResidualPoint> points) {
   int curves = 0;
   for (const ResidualPoint& p : points) curves = std::max(curves, p.curve + 1);
   for (int c = 0; c < curves; ++c) {
-    std::vector<double> x, y;
+    std::vector<double> x, y, sd;
     for (const ResidualPoint& p : points) {
       if (p.curve != c) continue;
       x.push_back(p.voltage_mV);
       y.push_back(p.residual_pA);
+      sd.push_back(p.sd_pA);
     }
-    if (!x.empty()) plot_finite(graph, x, y, PlotStyle::FilledCircle, fitted_curve_color(c));
+    if (x.empty()) continue;
+    if (std::ranges::any_of(sd, [](double e) { return e > 0.0; })) {
+      plot_finite_series(graph, Series{"", x, y, sd, PlotStyle::FilledCircle, fitted_curve_color(c)});
+    } else {
+      plot_finite(graph, x, y, PlotStyle::FilledCircle, fitted_curve_color(c));
+    }
   }
 }
 

@@ -40,10 +40,11 @@ struct ResidualPoint {
   int curve = 0;  // 0-based colour index of the fitted curve (its list less one)
   double voltage_mV = 0.0;
   double residual_pA = 0.0;  // measured - model
+  double sd_pA = 0.0;        // the measured point's standard deviation; 0: none
 };
 
 // Redraws the residual plot: a zero line across the voltages and each curve's residuals as
-// points in its colour. With no points the plot is left empty under its axis names.
+// points in its colour, with bars of +-1 SD where the measured points carry them. With no points the plot is left empty under its axis names.
 void draw_residuals(Graph& graph, std::span<const ResidualPoint> points);
 
 }  // namespace kv

@@ -426,9 +426,10 @@ void MainWindow::redo_last_step() {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::ShortcutOverride) {
     auto* key = static_cast<QKeyEvent*>(event);
+    const QKeyCombination pressed = key->keyCombination();
     const bool is_history_key = key->matches(QKeySequence::Undo) ||
-                                key->matches(QKeySequence::Redo) ||
-                                key->keyCombination() == QKeyCombination(Qt::CTRL | Qt::Key_Y);
+                                pressed == QKeyCombination(Qt::CTRL | Qt::SHIFT | Qt::Key_Z) ||
+                                pressed == QKeyCombination(Qt::CTRL | Qt::Key_Y);
     auto* edit = qobject_cast<QLineEdit*>(watched);
     // A field's own undo holds while its edit is not committed; afterwards the program's.
     if (is_history_key && edit != nullptr && !edit->isModified() && edit->window() == this) {
@@ -815,7 +816,7 @@ void MainWindow::build_menus() {
       "of the measured curve."));
   connect(undo_, &QAction::triggered, this, [this] { undo_last_step(); });
   redo_ = edit->addAction(QStringLiteral("&Redo"));
-  redo_->setShortcuts({QKeySequence::Redo, QKeySequence(Qt::CTRL | Qt::Key_Y)});
+  redo_->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
   redo_->setStatusTip(QStringLiteral("Brings back the step Undo took back last."));
   connect(redo_, &QAction::triggered, this, [this] { redo_last_step(); });
   edit->addSeparator();

@@ -111,7 +111,7 @@ class QtPanels final : public QObject, public Panels {
   };
   static constexpr std::size_t kControls = static_cast<std::size_t>(Ctl::Count);
   static constexpr std::size_t kPanels = static_cast<std::size_t>(PanelId::ModelFit) + 1;
-  static constexpr std::size_t kMenuItems = static_cast<std::size_t>(MenuItem::SaveParameters) + 1;
+  static constexpr std::size_t kMenuItems = static_cast<std::size_t>(MenuItem::OpenSession) + 1;
 
   struct LazyPanel {
     PanelId panel;

@@ -31,7 +31,8 @@ constexpr Ctl kConflictingControls[] = {
 constexpr MenuItem kConflictingMenuItems[] = {
     MenuItem::OpenParameters, MenuItem::WriteParameters, MenuItem::SaveParameters,
     MenuItem::ExportIvCurve,  MenuItem::ImportIv,        MenuItem::ChargeSave,
-    MenuItem::PnpFit,         MenuItem::BarrierFit,      MenuItem::WoodhullFit};
+    MenuItem::PnpFit,         MenuItem::BarrierFit,      MenuItem::WoodhullFit,
+    MenuItem::OpenSession};
 
 constexpr int kClockMilliseconds = 250;
 

@@ -100,6 +100,8 @@ void write_sodium_curve(const ModelState& state, int list, const std::string& pa
 // the analysis saved as a session and opened again.
 void global_fit_tour(MainWindow& window, Tour& tour) {
   QtPanels& panels = window.panels();
+  panels.hide_panel(PanelId::FitResult);
+  panels.hide_panel(PanelId::ModelFit);
   tour.choose_model(ModelKind::Barrier);
   const double outside_M[] = {0.14, 0.05, 0.3};
   for (int list = 1; list <= 3; ++list) {
@@ -127,6 +129,7 @@ void global_fit_tour(MainWindow& window, Tour& tour) {
   tour.commit(Ctl::MainRunGhk);
   open_session(window.state(), window.ui(), "tour.kvsession");
   tour.save_screen("11-session-reopened-screen.png");
+  tour.save(&window, "11-session-reopened.png");
 }
 
 }  // namespace

@@ -78,14 +78,15 @@ TEST_F(BindingsTest, ListSwitchInTheWoodhullModelShowsListOneAgain) {
   EXPECT_EQ(p.get_int(Ctl::MainList), 1);
 }
 
-TEST_F(BindingsTest, BarrierListSwitchLeavesItsSharedFields) {
+// The barrier panel shows the new list's own values, so that a run reads list 2 as list 2.
+TEST_F(BindingsTest, BarrierListSwitchShowsTheNewListsSharedFields) {
   s->active_model = ModelKind::Barrier;
   s->list(2).ion1_internal_conc = 0.3;
   update_param_panel(*s, p);
-  p.set_number(Ctl::BarIon1InternalConc, 0.9);
   p.set_int(Ctl::MainList, 2);
   switch_parameter_list(*s, p, Ctl::MainList);
-  EXPECT_DOUBLE_EQ(p.get_number(Ctl::BarIon1InternalConc), 0.9);
+  EXPECT_DOUBLE_EQ(p.get_number(Ctl::BarIon1InternalConc), 0.3);
+  EXPECT_DOUBLE_EQ(p.get_number(Ctl::ParamCationInternalConc), 0.3);
 }
 
 TEST_F(BindingsTest, WoodhullSetWritesZDeltaAndBlockSideDimming) {

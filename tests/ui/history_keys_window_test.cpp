@@ -43,7 +43,7 @@ TEST_F(HistoryKeys, UndoAndRedoReachTheHistoryFromACommittedField) {
   ASSERT_TRUE(edit->isModified());
   keys(edit, Qt::ControlModifier);
   EXPECT_EQ(edit->text().toDouble(), 5.0);
-  EXPECT_DOUBLE_EQ(state->GHK_num_channels, 5.0);
+  EXPECT_FALSE(window->redo_action()->isEnabled()) << "the history was not touched";
 }
 
 TEST_F(HistoryKeys, AnUndoOfAnotherModelsValueSaysWhere) {

@@ -156,25 +156,24 @@ TEST_F(MainPanelWindow, ProfileSwitchActsInTheGhkModelUntilTheNextBuild) {
   EXPECT_EQ(label_text(Ctl::MainLabelExit), "+EXIT");
 }
 
-// The barrier panel's concentrations are refreshed only by a model switch or a file load:
-// after a list switch they still show the list that was left, while the PNP panel shows the
-// new one.
-TEST_F(MainPanelWindow, BarrierListSwitchLeavesTheBarrierConcentrations) {
+// A list switch shows the new list's concentrations on the barrier panel as on the PNP panel:
+// a run or fit from the barrier panel then reads that list's own values.
+TEST_F(MainPanelWindow, BarrierListSwitchShowsTheNewListsConcentrations) {
   start({"param.def"});
   choose(Ctl::MainModel, model_code(ModelKind::Barrier));
-  const Ctl barrier_concs[] = {Ctl::BarIon1InternalConc, Ctl::BarIon2InternalConc,
-                               Ctl::BarIon1ExternalConc, Ctl::BarIon2ExternalConc};
-  std::vector<double> before;
-  for (const Ctl c : barrier_concs) before.push_back(field(c));
-  ASSERT_NE(state->list(2).ion1_internal_conc, before[0]) << "the example's lists 1 and 2 differ";
+  ASSERT_NE(state->list(2).ion1_internal_conc, state->list(1).ion1_internal_conc)
+      << "the example's lists 1 and 2 differ";
 
   choose(Ctl::MainList, 2);
   EXPECT_EQ(state->current_parameter, 2);
   EXPECT_EQ(list_shown(), "2");
-  EXPECT_DOUBLE_EQ(field(Ctl::PnpCationInternalConc), state->list(2).ion1_internal_conc);
-  EXPECT_DOUBLE_EQ(field(Ctl::PnpAnionExternalConc), state->list(2).ion2_external_conc);
-  for (std::size_t i = 0; i < before.size(); ++i) {
-    EXPECT_DOUBLE_EQ(field(barrier_concs[i]), before[i]) << static_cast<int>(barrier_concs[i]);
+  const ParamList& l = state->list(2);
+  const std::pair<Ctl, double> shown[] = {
+      {Ctl::BarIon1InternalConc, l.ion1_internal_conc},   {Ctl::BarIon2InternalConc, l.ion2_internal_conc},
+      {Ctl::BarIon1ExternalConc, l.ion1_external_conc},   {Ctl::BarIon2ExternalConc, l.ion2_external_conc},
+      {Ctl::PnpCationInternalConc, l.ion1_internal_conc}, {Ctl::PnpAnionExternalConc, l.ion2_external_conc}};
+  for (const auto& [control, value] : shown) {
+    EXPECT_DOUBLE_EQ(field(control), value) << static_cast<int>(control);
   }
 }
 
