@@ -103,28 +103,28 @@ void currents_from_terms(const SpeciesPoreModel& m, const std::vector<double>& p
   }
 }
 
-// The inverse of a node's reduced diagonal block. Up to 4x4 by Eigen's closed forms; larger by
-// Gauss-Jordan elimination without pivoting: every block is dominated by its diagonal (-2 in
-// the Poisson row, the sum of the outgoing Bernoulli weights in a balance), as the closed forms
-// of the two-ion solver also assume.
+// The inverse of a node's reduced diagonal block: up to 4x4 by Eigen's closed forms; larger
+// blocks through the Schur complement of their leading 4x4 block, whose inverse and that of the
+// complement (at most 3x3) are closed forms too. Every block is dominated by its diagonal (-2
+// in the Poisson row, the sum of the outgoing Bernoulli weights in a balance), so the leading
+// block is never singular where the whole block is not, as the two-ion solver also assumes.
 template <int M>
 Eigen::Matrix<double, M, M> inverse_of(const Eigen::Matrix<double, M, M>& a) {
   if constexpr (M <= 4) {
     return a.inverse();
   } else {
-    Eigen::Matrix<double, M, M> m = a;
-    Eigen::Matrix<double, M, M> inverse = Eigen::Matrix<double, M, M>::Identity();
-    for (int k = 0; k < M; ++k) {
-      const double pivot = 1.0 / m(k, k);
-      m.row(k) *= pivot;
-      inverse.row(k) *= pivot;
-      for (int r = 0; r < M; ++r) {
-        if (r == k) continue;
-        const double factor = m(r, k);
-        m.row(r) -= factor * m.row(k);
-        inverse.row(r) -= factor * inverse.row(k);
-      }
-    }
+    constexpr int K = M - 4;
+    const Eigen::Matrix<double, 4, 4> lead = a.template topLeftCorner<4, 4>().inverse();
+    const Eigen::Matrix<double, 4, K> lead_b = lead * a.template topRightCorner<4, K>();
+    const Eigen::Matrix<double, K, 4> c_lead = a.template bottomLeftCorner<K, 4>() * lead;
+    const Eigen::Matrix<double, K, K> schur =
+        (a.template bottomRightCorner<K, K>() - a.template bottomLeftCorner<K, 4>() * lead_b)
+            .inverse();
+    Eigen::Matrix<double, M, M> inverse;
+    inverse.template topRightCorner<4, K>() = -lead_b * schur;
+    inverse.template bottomRightCorner<K, K>() = schur;
+    inverse.template bottomLeftCorner<K, 4>() = -schur * c_lead;
+    inverse.template topLeftCorner<4, 4>() = lead - inverse.template topRightCorner<4, K>() * c_lead;
     return inverse;
   }
 }

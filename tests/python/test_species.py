@@ -5,7 +5,7 @@ import numpy as np
 import pytest
 
 import kestrevane as kv
-from conftest import EXAMPLES, plain
+from conftest import EXAMPLES
 
 MIXTURE = str(EXAMPLES / "ca_na_mixture.def")
 E_PC = 1.602176634e-19 * 1e12  # elementary charge in pC: ions/s to pA
@@ -61,8 +61,8 @@ def test_run_gives_every_species_flux_as_the_command_line_does(cli_json, tmp_pat
     expected = cli_json("run", "pnp", "-p", MIXTURE, cwd=tmp_path / "cli")
     monkeypatch.chdir(tmp_path)
     report = kv.run("pnp", MIXTURE, lists=[1])
-    assert plain(report["lists"]) == expected["lists"]
-    curve = report["lists"][0]
+    assert report.to_dict()["lists"] == expected["lists"]
+    curve = report.lists[0]
     assert [s["name"] for s in curve["species"]] == ["Na+", "Cl-", "Ca2+"]
     assert set(curve["fluxes"]) == {"Na+", "Cl-", "Ca2+"}
     # The current is the charge the species carry: I = e·Σ z·n.
