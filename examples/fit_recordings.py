@@ -41,12 +41,14 @@ def main():
     recording = kv.read_recording(str(RECORDINGS / "model_vc_step.abf"))
     print(recording, recording.channels)
 
-    # 2. The barrier model's energies of ion 1 fitted to the example curve (measured at list 2's
-    #    concentrations: 140 mM outside, 10 mM inside) within the parameter file's limits; more "FILE@LIST" entries or
-    #    (voltage_mV, current_pA, list) arrays make one global fit over several curves.
+    # 2. The barrier model's well and inner barrier of ion 1 fitted to the example curve
+    #    (measured at list 2's concentrations: 140 mM outside, 10 mM inside) within the parameter
+    #    file's limits: the two energies the one curve determines (freeing the outer barrier too
+    #    leaves all three undetermined). More "FILE@LIST" entries or (voltage_mV, current_pA,
+    #    list) arrays make one global fit over several curves.
     params = kv.load_params(str(EXAMPLES / "param.def"))
     curves = [f"{EXAMPLES / 'na_mvpa.iv'}@2"]
-    report = kv.fit("barrier", params, curves, free=["barrier_ga1", "barrier_ga2", "barrier_ga3"])
+    report = kv.fit("barrier", params, curves, free=["barrier_ga2", "barrier_ga3"])
     print(report["outcome"]["summary"])
     for p in report["parameters"]:
         if p["free"]:

@@ -38,6 +38,7 @@ std::optional<MeasuredCurve> measured_curve(const ModelState& s) {
     curve.voltage_mV.push_back(s.data_voltage[i]);
     curve.current_pA.push_back(s.data_current[i]);
     if (s.RAWDATASD) curve.current_sd_pA.push_back(s.data_current_sd[i]);
+    if (s.RAWDATACOUNT) curve.replicates.push_back(s.data_replicates[i]);
   }
   return curve;
 }

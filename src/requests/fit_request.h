@@ -61,6 +61,7 @@ struct ModelFitChoices {
   std::vector<std::string> free_names, hold_names;  // each comma-separated
   std::optional<int> starts, iterations;
   std::optional<std::uint32_t> rng_seed;  // default 1
+  std::optional<double> temperature_K;    // barrier: the model's temperature
 };
 
 // The limits written into the model's fit-limits table of `state`, and the settings: the free
@@ -91,6 +92,9 @@ struct WoodhullFitChoices {
   std::optional<std::uint32_t> rng_seed;  // default 1, so that a fit repeats exactly
   FitWeighting weighting = FitWeighting::None;
   std::optional<IntervalMethod> intervals;  // default: profile
+  // The block mode's parameters to fit, and those to hold at their seeds (after the free
+  // names), each comma-separated; none given: all free.
+  std::vector<std::string> free_names, hold_names;
 };
 
 // The temperature, the limits and the block side into `state`; the usage refusal of a malformed
