@@ -45,8 +45,9 @@ std::function<int()> setup_data(CLI::App& sub) {
   sub.add_flag("--average")
       ->description(
           "Average the points measured at one voltage (within 0.05 mV; MULTWOOD: and one pair of "
-          "blocker concentrations) into their mean, with the standard deviation of the currents "
-          "written as SD columns (header word SD) for `fit --weight sd`");
+          "blocker concentrations) into their mean, with the standard deviation of that mean "
+          "(the replicates' SD over the square root of their count) written as SD columns and "
+          "the count as a last column (header words SD N) for `fit --weight sd`");
   sub.add_option("--smooth", "Sort, then smooth the currents with this window width")
       ->type_name("W")
       ->expected(1)

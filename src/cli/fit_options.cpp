@@ -10,11 +10,14 @@ namespace {
 // Options that only one kind of fit takes, refused with the other.
 std::optional<std::string> misplaced_option(const FitOptions& o) {
   if (o.model == "woodhull") return std::nullopt;
+  if (o.model == "pnp" && o.temperature_K)
+    return std::string(
+        "--temperature applies to the barrier and Woodhull fits: a PNP fit takes each paired "
+        "list's own temperature");
   const std::pair<bool, const char*> woodhull_only[] = {
       {o.block.has_value(), "--block"},
       {o.kd || o.kd2 || o.zdelta || o.z || o.delta || o.scale, "a seed (--kd, --zdelta, ...)"},
       {o.tolerance.has_value(), "--tolerance"},
-      {o.temperature_K.has_value(), "--temperature"},
       {o.run_model, "--run-model"},
       {o.export_file.has_value(), "--export"},
       {o.plot_file.has_value(), "--plot"},
@@ -52,13 +55,14 @@ void add_fit_options(CLI::App& sub, FitOptions& o) {
                  "Parameter file (default: param.def in the working directory); the fit starts "
                  "from its values within its fit limits");
   sub.add_option("--free", o.free_names,
-                 "barrier, pnp: fit exactly these variables, comma-separated; the others are "
-                 "held at their values (default: all free). Barrier: " +
-                     variable_names(FitModel::Barrier) + ". PNP: " + variable_names(FitModel::Pnp))
+                 "Fit exactly these variables, comma-separated; the others are held at their "
+                 "values (default: all free). Barrier: " +
+                     variable_names(FitModel::Barrier) + ". PNP: " + variable_names(FitModel::Pnp) +
+                     ". Woodhull: kd, zdelta, scale (permeant block: kd, kd2, z, delta, scale)")
       ->type_name("NAMES");
   sub.add_option("--hold", o.hold_names,
-                 "barrier, pnp: hold these variables at their values, comma-separated (applied "
-                 "after --free)")
+                 "Hold these variables at their values (Woodhull: their seeds), "
+                 "comma-separated (applied after --free)")
       ->type_name("NAMES");
   sub.add_option("--limit", o.limits,
                  "Limits of a variable, NAME=LOW,HIGH, instead of the parameter file's fit limits. "
@@ -66,8 +70,8 @@ void add_fit_options(CLI::App& sub, FitOptions& o) {
       ->type_name("NAME=LOW,HIGH");
   sub.add_option("--starts", o.starts,
                  "Starts of the fit: the first from the parameter file's values, the others "
-                 "spread inside the limits; the best is kept (default: barrier, pnp 8; "
-                 "Woodhull 1; at most 10000)");
+                 "spread inside the limits (Kd evenly in decades); the best is kept (default "
+                 "8; at most 10000)");
   sub.add_option("--iterations", o.iterations,
                  "Cap on the evaluation count (Woodhull, 1 to 1000000) or on the iterations of "
                  "each start (barrier, pnp; 1 to 10000, default 100)");
@@ -110,7 +114,8 @@ void add_fit_options(CLI::App& sub, FitOptions& o) {
   sub.add_option("--tolerance", o.tolerance, "Woodhull: convergence tolerance")
       ->check(FinitePositiveNumber);
   sub.add_option("--temperature", o.temperature_K,
-                 "Woodhull: temperature in K of the block, 1 to 1000 (default 296.0)")
+                 "Woodhull, barrier: temperature in K of the model (default: the parameter "
+                 "file's, 296.0 when it has none); a PNP fit takes each list's own")
       ->check(RuledNumber("temperature"));
   sub.add_flag("--run-model", o.run_model,
                "Woodhull: run the Woodhull model first; the fit does not depend on it, as it takes "
@@ -140,6 +145,8 @@ WoodhullFitChoices woodhull_choices(const FitOptions& o) {
   choices.starts = o.starts;
   choices.iterations = o.iterations;
   choices.rng_seed = o.rng_seed;
+  choices.free_names = o.free_names;
+  choices.hold_names = o.hold_names;
   choices.weighting = weighting_from_name(o.weight).value_or(FitWeighting::None);
   if (o.intervals) {
     choices.intervals = *o.intervals == "linear" ? IntervalMethod::Linear : IntervalMethod::Profile;
@@ -156,6 +163,7 @@ ModelFitChoices model_fit_choices(const FitOptions& o) {
   choices.iterations = o.iterations;
   choices.rng_seed = o.rng_seed;
   choices.threads = o.threads;
+  choices.temperature_K = o.temperature_K;
   return choices;
 }
 

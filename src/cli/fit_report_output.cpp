@@ -44,7 +44,7 @@ void print_report_text(const FitReport& report, std::ostream& out) {
   out << "outcome: " << outcome_summary(report) << '\n';
   std::vector<std::array<std::string, 7>> rows;
   rows.push_back({"", "parameter", "value", "unit", "SE", "95 % interval", "remark"});
-  for (const ReportRow& r : report_rows(report)) {
+  for (const ReportRow& r : report_rows(report, ReportDigits::ByStandardError)) {
     rows.push_back(
         {r.is_flagged ? "*" : "", r.name, r.value, r.unit, r.standard_error, r.ci95, r.remark});
   }

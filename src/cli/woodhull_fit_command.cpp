@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <string>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "cli/cli_session.h"
@@ -129,12 +131,6 @@ int fit_woodhull_command(const FitOptions& o) {
                 std::to_string(o.data.size()) + " times");
     return kExitUsage;
   }
-  if (!o.free_names.empty() || !o.hold_names.empty()) {
-    print_error(
-        "--free and --hold choose variables of the barrier and PNP fits: the Woodhull "
-        "fit frees the parameters of its block side");
-    return kExitUsage;
-  }
   const std::string& data_file = o.data.front();
   const auto state_owner = start_state();
   ModelState& state = *state_owner;
@@ -190,7 +186,19 @@ int fit_woodhull_command(const FitOptions& o) {
   if (signals.received() != 0) return signals.exit_status();
 
   if (o.json) {
-    print_json(woodhull_fit_json(state, result));
+    nlohmann::ordered_json json = woodhull_fit_json(state, result);
+    // The reading's and the check's warnings too: the report holds everything said.
+    std::vector<std::string> warnings;
+    for (const Messages* said : {&imported.messages, &outcome.messages})
+      for (const Message& m : said->items()) {
+        std::string text = m.kind == Message::Kind::Popup ? m.title + ": " + m.text : m.text;
+        text.erase(text.find_last_not_of("\r\n") + 1);
+        if (!text.empty()) warnings.push_back(text);
+      }
+    if (json.contains("warnings"))
+      for (const auto& w : json["warnings"]) warnings.push_back(w.get<std::string>());
+    if (!warnings.empty()) json["warnings"] = warnings;
+    print_json(json);
     return kExitOk;
   }
   // The full report follows the summary the Woodhull fit has always printed.

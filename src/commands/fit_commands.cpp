@@ -182,8 +182,12 @@ void show_fit(ModelState& s, Ui& ui, const WoodhullFitRun& fit) {
   show_messages(ui, fit.messages);
   show_fitted_curve(s, ui, fit.values);
   if (ui.panels.get_int(Ctl::ProgressPrintSwitch) != 0) ui.panels.print_panel(PanelId::Main);
-  ui.panels.append_line(Ctl::FitResultBox, result_word(fit.result));
-  ui.panels.set_int(Ctl::FitEvaluations, fit.evaluations);
+  ui.panels.append_line(Ctl::FitResultBox,
+                        fit.report.starts > 1 && fit.result == FitEnd::StoppedByUser
+                            ? "Stopped after " + std::to_string(fit.report.starts_finished) +
+                                  " of " + std::to_string(fit.report.starts) + " starts"
+                            : fit_end_text(fit.result));
+  ui.panels.set_int(Ctl::FitEvaluations, fit.report.evaluations);
   ui.panels.set_number(Ctl::FitSumOfSquares, fit.sum_of_squares);
   show_woodhull_results(ui, &fit);
 }

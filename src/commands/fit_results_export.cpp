@@ -9,8 +9,10 @@ namespace {
 
 constexpr std::string_view kRoundingNote =
     "each value and its interval ends to the decimal place of the second significant digit of "
-    "its standard error (values without one: 6 significant digits); the JSON report holds full "
-    "precision";
+    "its standard error, or with profile intervals of the finest distance between the value and "
+    "its interval ends; a value below its standard error keeps 3 significant digits, every "
+    "other number at least 2 (values without either: 6 significant digits); the JSON report "
+    "holds full precision";
 
 // "Name: value" as two cells; a line without a colon as one.
 std::vector<std::string> statistic_cells(const std::string& line) {

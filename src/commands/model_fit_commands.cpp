@@ -40,6 +40,7 @@ std::optional<MeasuredCurve> measured_curve(const ModelState& s, int list) {
     curve.voltage_mV.push_back(store->data_voltage[i]);
     curve.current_pA.push_back(store->data_current[i]);
     if (store->RAWDATASD) curve.current_sd_pA.push_back(store->data_current_sd[i]);
+    if (store->RAWDATACOUNT) curve.replicates.push_back(store->data_replicates[i]);
   }
   return curve;
 }

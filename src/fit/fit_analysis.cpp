@@ -1,6 +1,7 @@
 #include "fit/fit_analysis.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 
@@ -110,6 +111,56 @@ void find_distinct_minima(FitReport& report, const LeastSquaresResult& solved,
   report.starts_at_best = groups.front().starts;
   for (std::size_t g = 1; g < groups.size(); ++g)
     report.distinct_minima.push_back({groups[g].sum_of_squares, *groups[g].at, groups[g].starts});
+}
+
+void add_mirrored_regions(FitReport& report) {
+  if (report.distinct_minima.empty()) return;
+  std::size_t k = 0;
+  for (auto& p : report.parameters) {
+    if (!p.is_free) continue;
+    const std::size_t j = k++;
+    if (!p.ci95 || !p.is_determined) continue;
+    const double low_width = p.value - (*p.ci95)[0], high_width = (*p.ci95)[1] - p.value;
+    std::vector<std::array<double, 2>> pieces{*p.ci95};
+    for (const DistinctMinimum& m : report.distinct_minima)
+      if (j < m.values.size())
+        pieces.push_back({m.values[j] - low_width, m.values[j] + high_width});
+    std::sort(pieces.begin(), pieces.end());
+    std::vector<std::array<double, 2>> merged{pieces.front()};
+    for (std::size_t i = 1; i < pieces.size(); ++i) {
+      if (pieces[i][0] <= merged.back()[1])
+        merged.back()[1] = std::max(merged.back()[1], pieces[i][1]);
+      else
+        merged.push_back(pieces[i]);
+    }
+    p.ci95 = std::array<double, 2>{merged.front()[0], merged.back()[1]};
+    p.ci95_pieces = merged.size() > 1 ? merged : std::vector<std::array<double, 2>>{};
+  }
+}
+
+double printed_resolution(const std::vector<double>& values) {
+  if (values.empty()) return 0.0;
+  for (int place = 3; place >= -12; --place) {
+    const double unit = std::pow(10.0, place);
+    const bool is_multiple = std::all_of(values.begin(), values.end(), [&](double v) {
+      // A float holds about 7 significant digits: its rounding is no further digit.
+      return std::abs(v - std::round(v / unit) * unit) <= std::max(1e-7 * std::abs(v), 1e-9 * unit);
+    });
+    if (is_multiple) return unit;
+  }
+  return 0.0;
+}
+
+void judge_trend_against_resolution(FitReport& report) {
+  if (!report.residual_pattern.is_systematic || report.residuals.empty()) return;
+  std::vector<double> measured;
+  double ss = 0.0;
+  for (const FitResidual& r : report.residuals) {
+    measured.push_back(r.measured_pA);
+    ss += (r.model_pA - r.measured_pA) * (r.model_pA - r.measured_pA);
+  }
+  const double rms = std::sqrt(ss / static_cast<double>(report.residuals.size()));
+  if (rms <= printed_resolution(measured)) report.residual_pattern.is_systematic = false;
 }
 
 ResidualPattern residual_pattern(const std::vector<double>& residuals,

@@ -32,6 +32,22 @@ struct EndResolution {
 void find_distinct_minima(FitReport& report, const LeastSquaresResult& solved,
                           EndResolution resolution = {});
 
+// Linear intervals where the starts found distinct minima: each free parameter's region is its
+// interval about the best point together with the interval of the same half-width about each
+// distinct minimum's value (overlaps merged), so that the mirrored region is shown, not only
+// the one about the best point.
+void add_mirrored_regions(FitReport& report);
+
+// The step of the measured values as they were written: the largest power of ten that every
+// value is a whole multiple of, to the precision of a float (1e-6 for values written to 6
+// decimals, at most about 7 significant digits); 0 when none from 1e3 down to 1e-12 is.
+double printed_resolution(const std::vector<double>& values);
+
+// Drops the remark of systematic residuals where their SD does not exceed the printed
+// resolution of the measured values: data that a model meets to their last digit leave only
+// rounding, whose runs are no trend.
+void judge_trend_against_resolution(FitReport& report);
+
 // Runs of one sign and lag-1 autocorrelation of the (weighted) residuals within each curve;
 // `curve_of_point` gives each residual's curve. Not judged for a fit that meets its data to
 // rounding.

@@ -133,6 +133,9 @@ std::string outcome_summary(const FitReport& report) {
     if (text.back() != '.') text += '.';
     return text;
   }
+  if (report.end == FitEnd::StoppedByUser && report.starts > 1)
+    text = "Stopped by the user after " + std::to_string(report.starts_finished) + " of " +
+           std::to_string(report.starts) + " starts";
   text += ".";
   if (report.starts > 1) {
     text += " " + std::to_string(report.starts_at_best) + " of " + std::to_string(report.starts) +
@@ -142,6 +145,14 @@ std::string outcome_summary(const FitReport& report) {
       text += " " + std::to_string(unfinished) + (unfinished == 1 ? " start" : " starts") +
               " did not finish.";
   }
+  if (report.restarts > 0)
+    text += " The fit went on from a lower sum of squares met while profiling (" +
+            std::to_string(report.restarts) +
+            (report.restarts == 1 ? " restart)." : " restarts).");
+  if (report.is_restart_capped)
+    text += " Profiling still met a lower sum of squares after " +
+            std::to_string(report.restarts) +
+            " restarts: this is not the best point; fit again with more starts.";
   std::vector<std::string> undetermined;
   for (const auto& p : report.parameters) {
     if (!p.is_free) continue;
@@ -189,11 +200,6 @@ double rounded_at(double x, int last_place) {
   return r == 0.0 ? 0.0 : r;  // no "-0"
 }
 
-std::string interval_at(const std::array<double, 2>& interval, int last_place) {
-  return "[" + number_to_place(interval[0], last_place) + ", " +
-         number_to_place(interval[1], last_place) + "]";
-}
-
 }  // namespace
 
 std::string number_to_place(double x, int last_place) {
@@ -228,6 +234,88 @@ RoundedNumbers rounded_to_error(double value, std::optional<double> standard_err
   return out;
 }
 
+namespace {
+
+int place_of_second_digit(double x) {
+  int place = static_cast<int>(std::floor(std::log10(x))) - (kStandardErrorDigits - 1);
+  if (rounded_at(x, place) >= std::pow(10.0, place + kStandardErrorDigits)) ++place;
+  return place;
+}
+
+// The finest distance a row must show: between the value and each end of its region, and
+// across and between the region's pieces. Nothing when the region gives no positive distance.
+std::optional<double> finest_interval_distance(const FitParameterReport& p) {
+  std::vector<std::array<double, 2>> pieces = p.ci95_pieces;
+  if (pieces.empty() && p.ci95) pieces.push_back(*p.ci95);
+  std::vector<double> distances;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    for (double end : pieces[i]) distances.push_back(std::abs(p.value - end));
+    distances.push_back(pieces[i][1] - pieces[i][0]);
+    if (i > 0) distances.push_back(pieces[i][0] - pieces[i - 1][1]);
+  }
+  std::optional<double> finest;
+  for (double d : distances)
+    if (d > 0.0 && std::isfinite(d) && (!finest || d < *finest)) finest = d;
+  return finest;
+}
+
+// `x` at `place`, or finer where that would leave it fewer than `digits` significant digits:
+// a number is never shown as one it is not (8.83 as 0, 0.17 as 0).
+std::string shown_at(double x, int place, int digits) {
+  if (x != 0.0 && std::isfinite(x))
+    place = std::min(place, static_cast<int>(std::floor(std::log10(std::abs(x)))) - (digits - 1));
+  return number_to_place(x, place);
+}
+
+}  // namespace
+
+RoundedRow rounded_row(const FitParameterReport& p, IntervalMethod method) {
+  RoundedRow row;
+  const bool has_se = p.standard_error && std::isfinite(*p.standard_error) &&
+                      *p.standard_error > 0.0 && std::isfinite(p.value);
+  std::optional<int> place;
+  if (has_se) place = place_of_second_digit(*p.standard_error);
+  // Profile intervals, not the linear standard error, say how well the value is known.
+  if (method == IntervalMethod::Profile && p.ci95)
+    if (const auto finest = finest_interval_distance(p)) place = place_of_second_digit(*finest);
+  if (!place) {
+    row.value = number(p.value);
+    if (p.standard_error) row.standard_error = number(*p.standard_error);
+    const auto six = [](const std::array<double, 2>& i) {
+      return "[" + number(i[0]) + ", " + number(i[1]) + "]";
+    };
+    if (p.ci95) {
+      row.low = number((*p.ci95)[0]);
+      row.high = number((*p.ci95)[1]);
+      row.pieces.push_back(six(*p.ci95));
+    }
+    for (std::size_t i = 0; i < p.ci95_pieces.size(); ++i) {
+      if (i == 0) row.pieces.clear();
+      row.pieces.push_back(six(p.ci95_pieces[i]));
+    }
+    return row;
+  }
+  // A value smaller than its standard error keeps three significant digits.
+  const bool is_swamped = has_se && *p.standard_error >= std::abs(p.value);
+  row.value = shown_at(p.value, *place, is_swamped ? 3 : 2);
+  if (p.standard_error)
+    row.standard_error = has_se ? number_to_place(*p.standard_error,
+                                                  place_of_second_digit(*p.standard_error))
+                                : number(*p.standard_error);
+  const auto piece = [&](const std::array<double, 2>& i) {
+    return "[" + shown_at(i[0], *place, 2) + ", " + shown_at(i[1], *place, 2) + "]";
+  };
+  if (p.ci95) {
+    row.low = shown_at((*p.ci95)[0], *place, 2);
+    row.high = shown_at((*p.ci95)[1], *place, 2);
+    if (p.ci95_pieces.size() > 1)
+      for (const auto& i : p.ci95_pieces) row.pieces.push_back(piece(i));
+    else
+      row.pieces.push_back(piece(*p.ci95));
+  }
+  return row;
+}
+
 std::vector<ReportRow> report_rows(const FitReport& report, ReportDigits digits) {
   std::vector<ReportRow> rows;
   rows.reserve(report.parameters.size());
@@ -236,28 +324,27 @@ std::vector<ReportRow> report_rows(const FitReport& report, ReportDigits digits)
     row.name = p.name;
     row.label = p.label.empty() ? p.name : p.label;
     row.unit = p.unit;
-    std::optional<int> place;
     if (digits == ReportDigits::ByStandardError) {
-      const RoundedNumbers rounded = rounded_to_error(p.value, p.standard_error);
+      const RoundedRow rounded = rounded_row(p, report.interval_method);
       row.value = rounded.value;
       row.standard_error = rounded.standard_error;
-      place = rounded.last_place;
+      for (std::size_t i = 0; i < rounded.pieces.size(); ++i)
+        row.ci95 += (i ? " ∪ " : "") + rounded.pieces[i];
+      row.ci95_low = rounded.low;
+      row.ci95_high = rounded.high;
     } else {
       row.value = number(p.value);
       if (p.standard_error) row.standard_error = number(*p.standard_error);
-    }
-    const auto interval = [&](const std::array<double, 2>& i) {
-      return place ? interval_at(i, *place) : interval_text(i);
-    };
-    if (p.ci95) {
-      if (p.ci95_pieces.size() > 1) {
-        for (std::size_t i = 0; i < p.ci95_pieces.size(); ++i)
-          row.ci95 += (i ? " ∪ " : "") + interval(p.ci95_pieces[i]);
-      } else {
-        row.ci95 = interval(*p.ci95);
+      if (p.ci95) {
+        if (p.ci95_pieces.size() > 1) {
+          for (std::size_t i = 0; i < p.ci95_pieces.size(); ++i)
+            row.ci95 += (i ? " ∪ " : "") + interval_text(p.ci95_pieces[i]);
+        } else {
+          row.ci95 = interval_text(*p.ci95);
+        }
+        row.ci95_low = number((*p.ci95)[0]);
+        row.ci95_high = number((*p.ci95)[1]);
       }
-      row.ci95_low = place ? number_to_place((*p.ci95)[0], *place) : number((*p.ci95)[0]);
-      row.ci95_high = place ? number_to_place((*p.ci95)[1], *place) : number((*p.ci95)[1]);
     }
     std::vector<std::string> remarks;
     if (!p.is_free) {
@@ -293,6 +380,7 @@ std::vector<std::string> statistics_lines(const FitReport& report) {
   std::vector<std::string> lines;
   const bool is_weighted = report.weighting != FitWeighting::None;
   lines.push_back("Error model: " + weighting_description(report.weighting));
+  for (const std::string& note : report.weighting_notes) lines.push_back(note);
   lines.push_back(std::string("Intervals: ") +
                   (report.interval_method == IntervalMethod::Profile
                        ? "profile likelihood (each parameter stepped, the others refitted, "

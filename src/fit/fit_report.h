@@ -87,6 +87,10 @@ struct FitStatistics {
   std::vector<std::vector<double>> correlation;
 };
 
+// A fit that profiling finds short of its best point goes on from the better point at most this
+// many times.
+inline constexpr int kMaxFitRestarts = 5;
+
 struct FitReport {
   std::string model;  // "woodhull", "barrier" or "pnp"
   FitEnd end = FitEnd::Failed;
@@ -96,6 +100,10 @@ struct FitReport {
   // of the starting sums of squares when the best is a perfect fit
   int starts_at_best = 0;
   int evaluations = 0;  // model curves computed, all starts together
+  // Times the fit went on from a lower sum of squares that profiling met after the starts
+  // (at most kMaxFitRestarts); capped: profiling still met one after the last of them.
+  int restarts = 0;
+  bool is_restart_capped = false;
   std::vector<FitParameterReport>
       parameters;  // every variable of the fit, free and held, in table order
   FitStatistics statistics;
@@ -105,6 +113,8 @@ struct FitReport {
   std::vector<DistinctMinimum> distinct_minima;
   ResidualPattern residual_pattern;
   std::string failure_reason;  // why a Failed fit failed, in words
+  // Notes on the error model (the replicates behind sd weights, ...), one sentence or more each.
+  std::vector<std::string> weighting_notes;
   // Notes on the intervals (a profile cut short by its budget, ...), one sentence each.
   std::vector<std::string> interval_notes;
   Messages messages;
@@ -146,6 +156,19 @@ struct RoundedNumbers {
 RoundedNumbers rounded_to_error(double value, std::optional<double> standard_error);
 // `x` written to the decimal place `last_place` (as the value of rounded_to_error).
 std::string number_to_place(double x, int last_place);
+
+// A parameter's numbers as a results table shows them. The standard error keeps 2 significant
+// digits and sets the decimal place of the value and its interval ends; with profile intervals
+// the finest distance between the value, its interval ends and its pieces sets it instead, so
+// that the shown value is told apart from every end. A value below its standard error keeps 3
+// significant digits, every other nonzero number at least 2: nothing is shown as a number it is
+// not. Without a standard error or an interval, 6 significant digits.
+struct RoundedRow {
+  std::string value, standard_error;
+  std::string low, high;            // the ends of the 95 % interval (the hull of its pieces)
+  std::vector<std::string> pieces;  // "[low, high]" of each piece, or of the interval
+};
+RoundedRow rounded_row(const FitParameterReport& p, IntervalMethod method);
 
 // The results table as text cells, one row per variable: name, value, unit, standard error,
 // 95 % interval, and a remark ("held", "undetermined", "on lower limit", "on upper limit",

@@ -131,10 +131,12 @@ class StartModel {
 double difference_step(const LeastSquaresProblem& problem, std::size_t j, double x) {
   if (j < problem.difference_step.size() && problem.difference_step[j] > 0.0)
     return problem.difference_step[j];
-  const double range = problem.upper[j] - problem.lower[j];
+  double typical = j < problem.typical_size.size() ? problem.typical_size[j] : 0.0;
+  if (!(typical > 0.0)) typical = j < problem.initial.size() ? std::abs(problem.initial[j]) : 0.0;
+  if (!(typical > 0.0) || !std::isfinite(typical)) typical = 1.0;
   // About the cube root of the double precision for central differences, on the scale of the
-  // value or of a hundredth of its range, whichever is larger.
-  return 1e-5 * std::max({std::abs(x), range / 100.0, 1e-8});
+  // value; a value passing near 0 is stepped on a thousandth of its typical size instead.
+  return 1e-5 * std::max(std::abs(x), 1e-3 * typical);
 }
 
 // Jacobian (row-major, residuals x parameters) at x whose residuals are r0: central differences

@@ -38,10 +38,15 @@ struct LeastSquaresProblem {
   int residual_count = 0;
   std::vector<double> lower, upper;  // limits of the free parameters
   std::vector<double> initial;       // the first start; the others are spread inside the limits
-  // Finite-difference step of each free parameter for the Jacobian; 0 or empty: chosen from the
-  // value and the limits. A variable that acts only at grid points (a charge step's edge on the
-  // charge profile's grid) needs a step of at least one grid spacing.
+  // Finite-difference step of each free parameter for the Jacobian; 0 or empty: a small
+  // fraction of the value, or of the parameter's typical size where the value is near 0. A
+  // variable that acts only at grid points (a charge step's edge on the charge profile's grid)
+  // needs a step of at least one grid spacing.
   std::vector<double> difference_step;
+  // The size a parameter has in its model (e.g. 1 kT for an energy); 0 or empty: the magnitude
+  // of its initial value, or 1 where that is 0. Never the width of the limits, which may be
+  // arbitrarily wide.
+  std::vector<double> typical_size;
   std::function<std::unique_ptr<ResidualFunction>()> make_residuals;
 };
 

@@ -17,7 +17,8 @@ std::string profile_number(double x) {
 
 }  // namespace
 
-void add_profile_intervals(FitReport& report, const ProfileSettings& settings) {
+std::optional<BetterPoint> add_profile_intervals(FitReport& report,
+                                                 const ProfileSettings& settings) {
   std::vector<FitParameterReport*> free;
   for (auto& p : report.parameters)
     if (p.is_free) free.push_back(&p);
@@ -39,6 +40,11 @@ void add_profile_intervals(FitReport& report, const ProfileSettings& settings) {
   for (std::size_t k = 0; k < free.size() && k < profiles.intervals.size(); ++k) {
     const ProfileInterval& interval = profiles.intervals[k];
     FitParameterReport& p = *free[k];
+    // The data do not determine it: no interval, whatever the walk met.
+    if (!p.is_determined) {
+      p.ci95.reset();
+      continue;
+    }
     if (!interval.is_complete || interval.pieces.empty()) {
       linear.push_back(p.name);
       continue;
@@ -67,7 +73,9 @@ void add_profile_intervals(FitReport& report, const ProfileSettings& settings) {
         ") at " + at +
         ": the fit had not reached the best point; fit again from there or with "
         "more starts.");
+    return BetterPoint{*profiles.better_point, profiles.better_sum_of_squares};
   }
+  return std::nullopt;
 }
 
 }  // namespace kv

@@ -4,6 +4,7 @@
 // profile fell back to the linear interval or met a lower sum of squares.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "fit/fit_report.h"
@@ -22,8 +23,17 @@ struct ProfileSettings {
   const RunControl* control = nullptr;
 };
 
+// A point of the free parameters, met while profiling, whose sum of squares is below the
+// optimum's: the fit had not reached its best point and can go on from there.
+struct BetterPoint {
+  std::vector<double> x;
+  double sum_of_squares = 0.0;
+};
+
 // Replaces the linear intervals of the report's free parameters by their profile intervals,
-// where the profile ends within the budget, and sets the interval method to profile.
-void add_profile_intervals(FitReport& report, const ProfileSettings& settings);
+// where the profile ends within the budget, and sets the interval method to profile. Returns
+// the lowest point met below the optimum, if any (also named in the report's notes).
+std::optional<BetterPoint> add_profile_intervals(FitReport& report,
+                                                 const ProfileSettings& settings);
 
 }  // namespace kv

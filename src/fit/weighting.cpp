@@ -69,10 +69,43 @@ PointWeights point_weights(FitWeighting weighting, const std::vector<double>& me
   return result;
 }
 
+std::optional<std::string> replicate_note(FitWeighting weighting,
+                                          const std::vector<double>& counts) {
+  if (weighting != FitWeighting::Sd) return std::nullopt;
+  double fewest = 0.0, most = 0.0;
+  for (double n : counts) {
+    if (!(n >= 1.0)) continue;
+    fewest = fewest == 0.0 ? n : std::min(fewest, n);
+    most = std::max(most, n);
+  }
+  if (fewest == 0.0) return std::nullopt;
+  const auto whole = [](double n) { return std::to_string(static_cast<long long>(std::lround(n))); };
+  std::string text = "The SDs are of means of n = " + whole(fewest) +
+                     (most > fewest ? " to " + whole(most) : std::string()) + " replicates.";
+  if (fewest < kFewReplicates)
+    text += " With n below " + std::to_string(kFewReplicates) +
+            " each SD is itself uncertain, and 1/SD² weights give intervals that cover less "
+            "than they claim: prefer relative weights (--weight relative) or fit the "
+            "replicates themselves.";
+  return text;
+}
+
 bool WeightedResiduals::residuals(const std::vector<double>& x, std::vector<double>& out) {
   if (!inner_->residuals(x, out)) return false;
   const std::size_t n = std::min(out.size(), weights_.size());
   for (std::size_t i = 0; i < n; ++i) out[i] *= weights_[i];
+  return true;
+}
+
+bool WeightedResiduals::jacobian(const std::vector<double>& x, std::vector<double>& jacobian,
+                                 std::vector<bool>& filled) {
+  if (!inner_->jacobian(x, jacobian, filled)) return false;
+  const std::size_t p = x.size();
+  if (p == 0) return true;
+  const std::size_t rows = std::min(jacobian.size() / p, weights_.size());
+  for (std::size_t i = 0; i < rows; ++i)
+    for (std::size_t j = 0; j < p; ++j)
+      if (filled[j]) jacobian[i * p + j] *= weights_[i];
   return true;
 }
 

@@ -37,12 +37,25 @@ PointWeights point_weights(FitWeighting weighting, const std::vector<double>& me
                            const std::vector<double>& sd,
                            const std::function<std::string(std::size_t)>& point_name);
 
+// Below this many replicates, the SD of a mean is too uncertain for 1/SD² weights to give
+// intervals that cover as they claim.
+inline constexpr int kFewReplicates = 10;
+
+// What the report says of sd weights on averaged replicates, `counts` being the replicates of
+// each point (0 where unknown): the counts, and with fewer than kFewReplicates the advice to
+// weight relatively or fit the replicates themselves. Nothing for other weights or no counts.
+std::optional<std::string> replicate_note(FitWeighting weighting,
+                                          const std::vector<double>& counts);
+
 // A model's residuals scaled point by point by the weights.
 class WeightedResiduals final : public ResidualFunction {
  public:
   WeightedResiduals(std::unique_ptr<ResidualFunction> inner, const std::vector<double>& weights)
       : inner_(std::move(inner)), weights_(weights) {}
   bool residuals(const std::vector<double>& x, std::vector<double>& out) override;
+  // The model's own derivatives, each row scaled by its point's weight.
+  bool jacobian(const std::vector<double>& x, std::vector<double>& jacobian,
+                std::vector<bool>& filled) override;
 
  private:
   std::unique_ptr<ResidualFunction> inner_;

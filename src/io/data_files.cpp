@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kMinimumPoints = kMinimumMeasuredPoints;
 constexpr double kMillivoltsPerVolt = 1000.0;
-constexpr std::size_t kMaxColumns = 7;  // voltage, up to four values and two SDs
+constexpr std::size_t kMaxColumns = 8;  // voltage, up to four values, two SDs and a count
 
 using LineValues = std::array<float, kMaxColumns>;
 
@@ -65,6 +65,19 @@ bool header_announces_sd(std::string_view header) {
   std::size_t end = header.find_first_of(" \t\r", begin);
   if (end == std::string_view::npos) end = header.size();
   return header.substr(begin, end - begin) == "SD";
+}
+
+// The header's third word "N" ("MVPA SD N") announces a column after the SDs: the count of
+// replicates whose mean each point is, its SDs being SDs of that mean. Readers that know only the
+// SD columns read the columns before it as before.
+bool header_announces_count(std::string_view header) {
+  if (!header_announces_sd(header)) return false;
+  const std::size_t sd = header.find("SD");
+  const std::size_t begin = header.find_first_not_of(" \t", sd + 2);
+  if (begin == std::string_view::npos) return false;
+  std::size_t end = header.find_first_of(" \t\r", begin);
+  if (end == std::string_view::npos) end = header.size();
+  return header.substr(begin, end - begin) == "N";
 }
 
 std::uint8_t header_type(std::string_view header) {
@@ -250,6 +263,7 @@ ImportOutcome import_iv_text(ModelState& s, std::string_view content, const std:
 
   const int columns = column_count(type);
   const int sd_columns = header_announces_sd(header) ? sd_column_count(type) : 0;
+  const int count_columns = sd_columns > 0 && header_announces_count(header) ? 1 : 0;
   s.RAWDATATYPE = RAW_NONE;
   std::size_t n = 0;
   std::size_t points_without_sd = 0;
@@ -263,7 +277,8 @@ ImportOutcome import_iv_text(ModelState& s, std::string_view content, const std:
     if (!line) break;
     ++line_number;
     int converted = 0;
-    LineKind kind = scan_data_line(*line, columns + sd_columns, values, &converted);
+    LineKind kind =
+        scan_data_line(*line, columns + sd_columns + count_columns, values, &converted);
     // The SD columns may be missing on a line; the type's own columns must be there.
     if (kind == LineKind::Partial && sd_columns > 0 && converted >= columns)
       kind = scan_data_line(*line, columns, values);
@@ -292,6 +307,9 @@ ImportOutcome import_iv_text(ModelState& s, std::string_view content, const std:
       };
       s.data_current_sd[n] = sd(0);
       s.data_blocked_current_sd[n] = sd_columns > 1 ? sd(1) : 0.0f;
+      const bool has_count = count_columns > 0 && converted >= columns + sd_columns + 1;
+      const float count = has_count ? values[static_cast<std::size_t>(columns + sd_columns)] : 0.0f;
+      s.data_replicates[n] = std::isfinite(count) && count >= 1.0f ? std::round(count) : 0.0f;
       if (s.data_current_sd[n] == 0.0f || (sd_columns > 1 && s.data_blocked_current_sd[n] == 0.0f))
         ++points_without_sd;
     }
@@ -299,6 +317,7 @@ ImportOutcome import_iv_text(ModelState& s, std::string_view content, const std:
     ++n;
   }
   s.RAWDATASD = sd_columns > 0 ? 1 : 0;
+  s.RAWDATACOUNT = count_columns > 0 ? 1 : 0;
   if (sd_columns > 0 && points_without_sd > 0) {
     outcome.messages.console(path + ": " + std::to_string(points_without_sd) +
                              " points have no standard deviation above 0 (sd weights refuse "
@@ -409,13 +428,14 @@ FileWriteOutcome write_measured_curve(const ModelState& s, const std::string& pa
   FileWriteOutcome outcome;
   const int points = std::clamp(s.num_data_points, 0, kMaxDataPoints);
   const bool with_sd = s.RAWDATASD != 0 && sd_column_count(s.RAWDATATYPE) > 0;
+  const bool with_count = with_sd && s.RAWDATACOUNT != 0;
   const char* header = nullptr;
   switch (s.RAWDATATYPE) {
     case RAW_WOOD:
-      header = with_sd ? "WOODHULL SD\n" : "WOODHULL\n";
+      header = with_count ? "WOODHULL SD N\n" : with_sd ? "WOODHULL SD\n" : "WOODHULL\n";
       break;
     case RAW_MVPA:
-      header = with_sd ? "MVPA SD\n" : "MVPA\n";
+      header = with_count ? "MVPA SD N\n" : with_sd ? "MVPA SD\n" : "MVPA\n";
       break;
     case RAW_FLX3:
       header = "FLX3\n";
@@ -424,7 +444,7 @@ FileWriteOutcome write_measured_curve(const ModelState& s, const std::string& pa
       header = "FLX4\n";
       break;
     case RAW_MULTWOOD:
-      header = with_sd ? "MULTWOOD SD\n" : "MULTWOOD\n";
+      header = with_count ? "MULTWOOD SD N\n" : with_sd ? "MULTWOOD SD\n" : "MULTWOOD\n";
       break;
     default:
       break;
@@ -464,6 +484,7 @@ FileWriteOutcome write_measured_curve(const ModelState& s, const std::string& pa
     if (with_sd) {
       text += value(s.data_current_sd[i]);
       if (sd_column_count(s.RAWDATATYPE) > 1) text += value(s.data_blocked_current_sd[i]);
+      if (with_count) text += value(s.data_replicates[i]);
     }
     text += '\n';
   }

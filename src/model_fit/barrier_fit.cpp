@@ -175,87 +175,10 @@ ModelFitRun refused(std::string text) {
   return run;
 }
 
-}  // namespace
-
-std::optional<std::vector<double>> barrier_model_current(const ModelState& state, int list,
-                                                         const std::vector<double>& voltage_mV) {
-  std::array<double, kVariables> v{};
-  for (int i = 0; i < kVariables; ++i)
-    v[at(i)] = fit_variable_value(state, FitModel::Barrier, i, list);
-  const auto model = model_of(v, whole_valence(state.barrier_valence1),
-                              whole_valence(state.barrier_valence2), state.temperature);
-  std::vector<double> current;
-  if (!model_current(model, barrier_solutions(state.list(list)), state.barrier_num_channels, voltage_mV,
-                     current))
-    return std::nullopt;
-  return current;
-}
-
-std::optional<std::vector<std::array<double, 9>>> barrier_model_current_derivatives(
-    const ModelState& state, int list, const std::vector<double>& voltage_mV) {
-  std::array<double, kVariables> v{};
-  for (int i = 0; i < kVariables; ++i)
-    v[at(i)] = fit_variable_value(state, FitModel::Barrier, i, list);
-  std::vector<std::array<double, kVariables>> rows(voltage_mV.size());
-  for (std::size_t i = 0; i < voltage_mV.size(); ++i) {
-    if (!current_gradient(v, whole_valence(state.barrier_valence1),
-                          whole_valence(state.barrier_valence2), barrier_solutions(state.list(list)),
-                          state.barrier_num_channels, voltage_mV[i], state.temperature, rows[i]))
-      return std::nullopt;
-  }
-  return rows;
-}
-
-ModelFitRun fit_barrier(const ModelState& state, const std::vector<FitPair>& pairs,
-                        const ModelFitSettings& settings, const RunControl* control) {
-  if (pairs.empty()) return refused("The barrier fit needs a measured curve.");
-  BarrierFitSetup setup;
-  for (int i = 0; i < kVariables; ++i)
-    setup.held[at(i)] = fit_variable_value(state, FitModel::Barrier, i, 1);
-  setup.valence1 = whole_valence(state.barrier_valence1);
-  setup.temperature_K = state.temperature;
-  setup.valence2 = whole_valence(state.barrier_valence2);
-  setup.channels = state.barrier_num_channels;
-  for (const auto& pair : pairs) {
-    if (pair.list < 1 || pair.list > kNumParamLists)
-      return refused("Parameter list " + std::to_string(pair.list) + " does not exist (1 to " +
-                     std::to_string(kNumParamLists) + ").");
-    if (pair.curve.voltage_mV.empty() ||
-        pair.curve.voltage_mV.size() != pair.curve.current_pA.size())
-      return refused("The measured curve " + pair.curve.name + " holds no points to fit.");
-    setup.pairs.push_back({barrier_solutions(state.list(pair.list)), &pair.curve});
-    setup.points += static_cast<int>(pair.curve.voltage_mV.size());
-  }
-
-  std::vector<bool> free = settings.free;
-  free.resize(at(kVariables), false);
-  LeastSquaresProblem problem;
-  problem.residual_count = setup.points;
-  for (int i = 0; i < kVariables; ++i) {
-    if (!free[at(i)]) continue;
-    const auto [low, high] = bounds_of(state, free, i);
-    if (!(low <= high))
-      return refused(std::string(barrier_fit_variables()[at(i)].name) +
-                     " has no room between its limits and the held positions beside it.");
-    setup.free.push_back(i);
-    problem.lower.push_back(low);
-    problem.upper.push_back(high);
-    problem.initial.push_back(setup.held[at(i)]);
-  }
-  if (!positions_ascend(setup.values_at(problem.initial)) && setup.free.empty())
-    return refused("The barrier positions barrier_dd2, barrier_dd3, barrier_dd4 must ascend.");
-  problem.make_residuals = [&setup] { return std::make_unique<BarrierResiduals>(setup); };
-  const CurveWeights weights = weights_of_curves(settings.weighting, pairs);
-  if (weights.refusal) return refused("The barrier fit was not run: " + *weights.refusal + ".");
-  apply_weights(problem, weights.weights);
-
-  const LeastSquaresResult solved =
-      solve_least_squares(problem, {.starts = settings.starts,
-                                    .rng_seed = settings.rng_seed,
-                                    .threads = settings.threads,
-                                    .max_iterations = settings.max_iterations,
-                                    .control = control});
-
+// The run of the barrier fit at a solution: the report's parameters and linear statistics, the
+// residuals and the model curves (the report is finished by the caller).
+ModelFitRun barrier_run(const ModelState& state, const BarrierFitSetup& setup,
+                        const std::vector<bool>& free, const LeastSquaresResult& solved) {
   ModelFitRun run;
   FitReport& report = run.report;
   report.model = "barrier";
@@ -264,7 +187,6 @@ ModelFitRun fit_barrier(const ModelState& state, const std::vector<FitPair>& pai
   report.starts_finished = solved.starts_finished;
   report.starts_at_best = solved.starts_at_best;
   report.evaluations = solved.evaluations;
-  report.weighting = settings.weighting;
   if (solved.best.size() != setup.free.size()) {
     report.end = solved.end == FitEnd::StoppedByUser ? FitEnd::StoppedByUser : FitEnd::Failed;
     if (report.end == FitEnd::Failed) {
@@ -321,8 +243,88 @@ ModelFitRun fit_barrier(const ModelState& state, const std::vector<FitPair>& pai
           {static_cast<int>(c), pair.curve->voltage_mV[i], pair.curve->current_pA[i], current[i]});
     run.model_current_pA.push_back(std::move(current));
   }
-  finish_model_fit_report(report, problem, solved, settings, weights, control);
   return run;
+}
+
+}  // namespace
+
+std::optional<std::vector<double>> barrier_model_current(const ModelState& state, int list,
+                                                         const std::vector<double>& voltage_mV) {
+  std::array<double, kVariables> v{};
+  for (int i = 0; i < kVariables; ++i)
+    v[at(i)] = fit_variable_value(state, FitModel::Barrier, i, list);
+  const auto model = model_of(v, whole_valence(state.barrier_valence1),
+                              whole_valence(state.barrier_valence2), state.temperature);
+  std::vector<double> current;
+  if (!model_current(model, barrier_solutions(state.list(list)), state.barrier_num_channels, voltage_mV,
+                     current))
+    return std::nullopt;
+  return current;
+}
+
+std::optional<std::vector<std::array<double, 9>>> barrier_model_current_derivatives(
+    const ModelState& state, int list, const std::vector<double>& voltage_mV) {
+  std::array<double, kVariables> v{};
+  for (int i = 0; i < kVariables; ++i)
+    v[at(i)] = fit_variable_value(state, FitModel::Barrier, i, list);
+  std::vector<std::array<double, kVariables>> rows(voltage_mV.size());
+  for (std::size_t i = 0; i < voltage_mV.size(); ++i) {
+    if (!current_gradient(v, whole_valence(state.barrier_valence1),
+                          whole_valence(state.barrier_valence2), barrier_solutions(state.list(list)),
+                          state.barrier_num_channels, voltage_mV[i], state.temperature, rows[i]))
+      return std::nullopt;
+  }
+  return rows;
+}
+
+ModelFitRun fit_barrier(const ModelState& state, const std::vector<FitPair>& pairs,
+                        const ModelFitSettings& settings, const RunControl* control) {
+  if (pairs.empty()) return refused("The barrier fit needs a measured curve.");
+  if (auto fractional = fractional_barrier_valence(state.barrier_valence1, state.barrier_valence2))
+    return refused("The barrier fit was not run: " + *fractional + ".");
+  BarrierFitSetup setup;
+  for (int i = 0; i < kVariables; ++i)
+    setup.held[at(i)] = fit_variable_value(state, FitModel::Barrier, i, 1);
+  setup.valence1 = whole_valence(state.barrier_valence1);
+  setup.temperature_K = state.temperature;
+  setup.valence2 = whole_valence(state.barrier_valence2);
+  setup.channels = state.barrier_num_channels;
+  for (const auto& pair : pairs) {
+    if (pair.list < 1 || pair.list > kNumParamLists)
+      return refused("Parameter list " + std::to_string(pair.list) + " does not exist (1 to " +
+                     std::to_string(kNumParamLists) + ").");
+    if (pair.curve.voltage_mV.empty() ||
+        pair.curve.voltage_mV.size() != pair.curve.current_pA.size())
+      return refused("The measured curve " + pair.curve.name + " holds no points to fit.");
+    setup.pairs.push_back({barrier_solutions(state.list(pair.list)), &pair.curve});
+    setup.points += static_cast<int>(pair.curve.voltage_mV.size());
+  }
+
+  std::vector<bool> free = settings.free;
+  free.resize(at(kVariables), false);
+  LeastSquaresProblem problem;
+  problem.residual_count = setup.points;
+  for (int i = 0; i < kVariables; ++i) {
+    if (!free[at(i)]) continue;
+    const auto [low, high] = bounds_of(state, free, i);
+    if (!(low <= high))
+      return refused(std::string(barrier_fit_variables()[at(i)].name) +
+                     " has no room between its limits and the held positions beside it.");
+    setup.free.push_back(i);
+    problem.lower.push_back(low);
+    problem.upper.push_back(high);
+    problem.initial.push_back(setup.held[at(i)]);
+  }
+  if (!positions_ascend(setup.values_at(problem.initial)) && setup.free.empty())
+    return refused("The barrier positions barrier_dd2, barrier_dd3, barrier_dd4 must ascend.");
+  problem.make_residuals = [&setup] { return std::make_unique<BarrierResiduals>(setup); };
+  const CurveWeights weights = weights_of_curves(settings.weighting, pairs);
+  if (weights.refusal) return refused("The barrier fit was not run: " + *weights.refusal + ".");
+  apply_weights(problem, weights.weights);
+
+  return solve_and_finish_model_fit(
+      problem, settings, weights, control,
+      [&](const LeastSquaresResult& solved) { return barrier_run(state, setup, free, solved); });
 }
 
 }  // namespace kv

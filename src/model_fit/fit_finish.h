@@ -3,11 +3,13 @@
 // the starts' end points, and patterns in the residuals.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "fit/least_squares.h"
+#include "fit/profile_report.h"
 #include "model_fit/model_fit.h"
 #include "state/run_control.h"
 
@@ -20,13 +22,32 @@ struct CurveWeights {
   std::vector<int> curve_of_point;
   double weighted_scale = 0.0;  // largest |measured x weight|
   std::optional<std::string> refusal;
+  std::optional<std::string> note;  // on the replicates behind sd weights
 };
 CurveWeights weights_of_curves(FitWeighting weighting, const std::vector<FitPair>& pairs);
 
 // `report.parameters` hold the fit's values and linear statistics; `problem` is the weighted
-// problem that was solved and `solved` its result.
-void finish_model_fit_report(FitReport& report, const LeastSquaresProblem& problem,
-                             const LeastSquaresResult& solved, const ModelFitSettings& settings,
-                             const CurveWeights& weights, const RunControl* control);
+// problem that was solved and `solved` its result. Returns the point below the optimum that
+// profiling met, if any.
+std::optional<BetterPoint> finish_model_fit_report(FitReport& report,
+                                                   const LeastSquaresProblem& problem,
+                                                   const LeastSquaresResult& solved,
+                                                   const ModelFitSettings& settings,
+                                                   const CurveWeights& weights,
+                                                   const RunControl* control);
+
+// The run of a model fit from a solution: values, the report's parameters with their linear
+// statistics, the residuals and the model curves; a run without parameters is final (refused).
+using BuildModelFitRun = std::function<ModelFitRun(const LeastSquaresResult&)>;
+
+// Solves `problem` from the settings' starts, builds the run and finishes its report. Where
+// profiling meets a lower sum of squares than the optimum, the fit goes on from that point with
+// one start and is reported again, at most kMaxFitRestarts times; the report counts the
+// restarts, and a fit that profiling still improves after the last one does not count as
+// converged.
+ModelFitRun solve_and_finish_model_fit(const LeastSquaresProblem& problem,
+                                       const ModelFitSettings& settings,
+                                       const CurveWeights& weights, const RunControl* control,
+                                       const BuildModelFitRun& build);
 
 }  // namespace kv

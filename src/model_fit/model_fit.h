@@ -17,6 +17,8 @@ struct MeasuredCurve {
   std::vector<double> current_pA;
   // Standard deviation of each current (pA), where the curve carries them; empty otherwise.
   std::vector<double> current_sd_pA;
+  // Replicates averaged into each point (the n of its SD of the mean), where the curve says.
+  std::vector<double> replicates;
 };
 
 // A curve and the parameter list (1..9) whose concentrations, valences and channel count

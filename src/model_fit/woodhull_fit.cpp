@@ -155,11 +155,17 @@ std::vector<WoodhullFreeParameter> woodhull_free_parameters(const ModelState& s,
           scale};
 }
 
-WoodhullFitValues scattered_woodhull_seeds(ModelState& s, const WoodhullFitValues& seeds) {
+bool is_held(const std::vector<std::string>& held, const char* name) {
+  return std::find(held.begin(), held.end(), name) != held.end();
+}
+
+WoodhullFitValues scattered_woodhull_seeds(ModelState& s, const WoodhullFitValues& seeds,
+                                           const std::vector<std::string>& held) {
   // A dissociation constant is drawn over at most this many decades below its upper limit.
   constexpr double kMaxDecades = 6.0;
   WoodhullFitValues scattered = seeds;
   for (const WoodhullFreeParameter& p : woodhull_free_parameters(s, seeds)) {
+    if (is_held(held, p.name)) continue;
     const double r = strandom(s);
     const bool is_concentration = std::string_view(p.unit) == "M";
     double value = p.low + r * (p.high - p.low);
@@ -181,7 +187,8 @@ void WoodhullFitProblem::exp_seeds() {
   for (int j = 1; j <= s.nvar; ++j) {
     const WoodhullFreeParameter& f = free[slot(j - 1)];
     parameter(s, j, 0) = f.seed;
-    s.hiloparameter[slot(j)] = {f.low, f.high};
+    s.hiloparameter[slot(j)] = is_held(held_, f.name) ? std::array<double, 2>{f.seed, f.seed}
+                                                      : std::array<double, 2>{f.low, f.high};
     s.step[slot(j)] = f.step;
   }
   s.ndim = s.nvar + 1;
@@ -271,6 +278,154 @@ std::vector<double> woodhull_point_weights(const ModelState& s, FitWeighting wei
 
 }  // namespace
 
+namespace {
+
+// The starts run so far: the best of them with its tables, where each ended, the model curves
+// computed, and whether a stop ended them.
+struct WoodhullStarts {
+  std::optional<StartResult> best;
+  LeastSquaresResult ends;  // start_ends only
+  int curves = 0;
+  bool is_stopped = false;
+};
+
+// What every start of one fit shares.
+struct WoodhullFitContext {
+  const WoodhullFitSettings& settings;
+  const std::vector<double>& weights;
+  MultiStartControl& multi_start;
+  const RunControl* start_control;
+  const RunControl* control;
+};
+
+// One simplex run from `seeds`; `start` < 0 marks a restart from a better point, which is no
+// start of its own among the ends.
+void run_woodhull_start(ModelState& s, const WoodhullFitContext& c, const WoodhullFitValues& seeds,
+                        int start, WoodhullStarts& starts, WoodhullFitRun& fit) {
+  // The minimiser's count starts again with each start; the seeding step reports it already.
+  if (start != 0) s.numeval = 0;
+  WoodhullFitProblem problem(s, seeds, c.start_control, &c.weights, c.settings.held);
+  firstvertex(s, problem);
+  SimplexRun run = simplex(s, problem, c.settings.simplex, c.start_control);
+  starts.curves += problem.curves_computed();
+  c.multi_start.start_finished(run.evaluations);
+  fit.evaluations += run.evaluations;
+  fit.messages.append(run.messages);
+  starts.is_stopped = run.result == FitEnd::StoppedByUser;
+  if (!starts.is_stopped && start >= 0) {
+    std::vector<double> end;
+    for (int j = 1; j <= s.nvar; ++j) end.push_back(parameter(s, j, run.best_column));
+    starts.ends.start_ends.push_back({start, run.result, run.sum_of_squares, std::move(end)});
+  }
+  if (!starts.best || run.sum_of_squares < starts.best->run.sum_of_squares) {
+    starts.best = StartResult{s, std::move(run), seeds};
+  }
+}
+
+// The ends of the starts with the held parameters left out, as the report's free parameters.
+LeastSquaresResult free_ends(const LeastSquaresResult& ends,
+                             const std::vector<WoodhullFreeParameter>& parameters,
+                             const std::vector<std::string>& held) {
+  LeastSquaresResult free = ends;
+  for (StartEnd& e : free.start_ends) {
+    std::vector<double> x;
+    for (std::size_t j = 0; j < e.x.size() && j < parameters.size(); ++j)
+      if (!is_held(held, parameters[j].name)) x.push_back(e.x[j]);
+    e.x = std::move(x);
+  }
+  return free;
+}
+
+// Runs of one sign and lag-1 correlation of the weighted residuals of the report.
+ResidualPattern woodhull_residual_pattern(const FitReport& report,
+                                          const std::vector<double>& weights) {
+  std::vector<double> weighted(report.residuals.size());
+  double scale = 0.0;
+  for (std::size_t i = 0; i < weighted.size() && i < weights.size(); ++i) {
+    const FitResidual& r = report.residuals[i];
+    weighted[i] = (r.model_pA - r.measured_pA) * weights[i];
+    scale = std::max(scale, std::abs(r.measured_pA) * weights[i]);
+  }
+  return residual_pattern(weighted, std::vector<int>(weighted.size(), 0), scale);
+}
+
+// The best start's tables back in place, keeping the generator where the last start left it,
+// its values in `fit` and its report with statistics, distinct minima and intervals. Returns the
+// free parameters' values (block mode order, held ones included) of a point below the best
+// that profiling met, if any.
+std::optional<std::vector<double>> report_best_start(ModelState& s, const WoodhullFitContext& c,
+                                                     WoodhullStarts& starts, WoodhullFitRun& fit) {
+  const WoodhullFitSettings& settings = c.settings;
+  const MinimiserState generator = s;
+  static_cast<MinimiserState&>(s) = starts.best->tables;
+  s.seed1 = generator.seed1;
+  s.seed2 = generator.seed2;
+  s.seed3 = generator.seed3;
+  s.is_fit_running = generator.is_fit_running;
+
+  const int k = starts.best->run.best_column;
+  fit.report = woodhull_vertex_report(s, k, starts.best->seeds, &c.weights, settings.held);
+  // The best vertex once more: its model curve stays in the fit arrays for display.
+  WoodhullFitProblem problem(s, starts.best->seeds, settings.starts == 1 ? c.control : nullptr,
+                             &c.weights, settings.held);
+  problem.sumofsquares(k);
+  starts.curves += problem.curves_computed();
+
+  fit.result = starts.is_stopped ? FitEnd::StoppedByUser : starts.best->run.result;
+  fit.values = settings.seeds;
+  const std::vector<WoodhullFreeParameter> free = woodhull_free_parameters(s, starts.best->seeds);
+  for (int j = 0; j < static_cast<int>(free.size()); ++j) {
+    fit.values.*free[slot(j)].field = parameter(s, j + 1, k);
+  }
+  if (s.woodhull_internal_external == PERMEANT_BLOCK) {
+    fit.values.zdelta = fit.values.z * fit.values.delta;
+  }
+  fit.sum_of_squares = parameter(s, 0, k);
+
+  FitReport& report = fit.report;
+  report.end = fit.result;
+  report.starts = std::max(settings.starts, 1);
+  report.starts_finished = static_cast<int>(starts.ends.start_ends.size());
+  report.evaluations = starts.curves;
+  report.weighting = settings.weighting;
+  std::vector<double> counts;
+  for (int i = 0; s.RAWDATACOUNT && i < std::clamp(s.numfitpts, 0, kMaxFitPoints); ++i)
+    counts.push_back(s.data_replicates[slot(i)]);
+  if (auto note = replicate_note(settings.weighting, counts)) report.weighting_notes = {*note};
+  add_goodness_of_fit(report);
+  // Starts count as reaching the best when they ended at its point, not merely at its sum of
+  // squares; ends the data cannot tell apart elsewhere are distinct minima.
+  LeastSquaresResult& ends = starts.ends;
+  report.starts_at_best =
+      static_cast<int>(std::count_if(ends.start_ends.begin(), ends.start_ends.end(),
+                                     [&](const StartEnd& e) {
+                                       return is_at_best(e.sum_of_squares, fit.sum_of_squares);
+                                     }));
+  if (!starts.is_stopped && report.end != FitEnd::Failed) {
+    ends.best.clear();
+    for (int j = 1; j <= s.nvar; ++j)
+      if (!is_held(settings.held, free[slot(j - 1)].name)) ends.best.push_back(parameter(s, j, k));
+    ends.sum_of_squares = fit.sum_of_squares;
+    // The simplex stops when its vertices' sums agree to 1e-4 (is_at_best): ends that close
+    // in sum, and within 1 % in every value, are the same point.
+    find_distinct_minima(report, free_ends(ends, free, settings.held),
+                         {1e-4 * (fit.sum_of_squares + 0.5), 1e-2});
+  }
+  std::optional<std::vector<double>> better;
+  if (settings.intervals == IntervalMethod::Profile && !starts.is_stopped &&
+      report.end != FitEnd::Failed && report.statistics.degrees_of_freedom > 0) {
+    better = add_woodhull_profiles(s, k, c.weights, report, settings.profile_cost_factor,
+                                   c.control);
+  }
+  if (report.interval_method == IntervalMethod::Linear) add_mirrored_regions(report);
+  clip_intervals_to_limits(report);
+  report.residual_pattern = woodhull_residual_pattern(report, c.weights);
+  judge_trend_against_resolution(report);
+  return better;
+}
+
+}  // namespace
+
 WoodhullFitRun fit_woodhull(ModelState& s, const WoodhullFitSettings& settings,
                             const RunControl* control) {
   if (settings.rng_seed) {
@@ -289,96 +444,34 @@ WoodhullFitRun fit_woodhull(ModelState& s, const WoodhullFitSettings& settings,
     return fit;
   }
   MultiStartControl multi_start(control, starts, s.numiterations);
-  const RunControl* start_control = starts == 1 ? control : multi_start.control();
-
-  std::optional<StartResult> best;
-  // Where each finished start ended: its best vertex's free values and sum of squares.
-  LeastSquaresResult ends;
-  int curves = 0;
-  bool is_stopped = false;
-  for (int start = 0; start < starts && !is_stopped; ++start) {
+  const WoodhullFitContext context{settings, weights, multi_start,
+                                   starts == 1 ? control : multi_start.control(), control};
+  WoodhullStarts run;
+  for (int start = 0; start < starts && !run.is_stopped; ++start) {
     const WoodhullFitValues seeds =
-        start == 0 ? settings.seeds : scattered_woodhull_seeds(s, settings.seeds);
-    // The minimiser's count starts again with each start; the seeding step reports it already.
-    if (start > 0) s.numeval = 0;
-    WoodhullFitProblem problem(s, seeds, start_control, &weights);
-    firstvertex(s, problem);
-    SimplexRun run = simplex(s, problem, settings.simplex, start_control);
-    curves += problem.curves_computed();
-    multi_start.start_finished(run.evaluations);
-    fit.evaluations += run.evaluations;
-    fit.messages.append(run.messages);
-    is_stopped = run.result == FitEnd::StoppedByUser;
-    if (!is_stopped) {
-      std::vector<double> end;
-      for (int j = 1; j <= s.nvar; ++j) end.push_back(parameter(s, j, run.best_column));
-      ends.start_ends.push_back({start, run.result, run.sum_of_squares, std::move(end)});
+        start == 0 ? settings.seeds : scattered_woodhull_seeds(s, settings.seeds, settings.held);
+    run_woodhull_start(s, context, seeds, start, run, fit);
+  }
+  // Where profiling meets a lower sum of squares, the fit goes on from there.
+  int earlier_profile_curves = 0;
+  for (int restarts = 0;; ++restarts) {
+    const auto better = report_best_start(s, context, run, fit);
+    fit.report.restarts = restarts;
+    const int profile_curves = fit.report.evaluations - run.curves;
+    fit.report.evaluations += earlier_profile_curves;
+    earlier_profile_curves += profile_curves;
+    if (!better || run.is_stopped) break;
+    if (restarts == kMaxFitRestarts) {
+      fit.report.is_restart_capped = true;
+      if (fit.result == FitEnd::Converged) fit.result = fit.report.end = FitEnd::IterationCap;
+      break;
     }
-    if (!best || run.sum_of_squares < best->run.sum_of_squares) {
-      best = StartResult{s, std::move(run), seeds};
-    }
+    WoodhullFitValues seeds = run.best->seeds;
+    const auto free = woodhull_free_parameters(s, seeds);
+    for (std::size_t j = 0; j < free.size() && j < better->size(); ++j)
+      seeds.*free[j].field = (*better)[j];
+    run_woodhull_start(s, context, seeds, -1, run, fit);
   }
-
-  // The best start's tables back in place, keeping the generator where the last start left it.
-  const MinimiserState generator = s;
-  static_cast<MinimiserState&>(s) = best->tables;
-  s.seed1 = generator.seed1;
-  s.seed2 = generator.seed2;
-  s.seed3 = generator.seed3;
-  s.is_fit_running = generator.is_fit_running;
-
-  const int k = best->run.best_column;
-  fit.report = woodhull_vertex_report(s, k, best->seeds, &weights);
-  // The best vertex once more: its model curve stays in the fit arrays for display.
-  WoodhullFitProblem problem(s, best->seeds, starts == 1 ? control : nullptr, &weights);
-  problem.sumofsquares(k);
-  curves += problem.curves_computed();
-
-  fit.result = is_stopped ? FitEnd::StoppedByUser : best->run.result;
-  fit.values = settings.seeds;
-  const std::vector<WoodhullFreeParameter> free = woodhull_free_parameters(s, best->seeds);
-  for (int j = 0; j < static_cast<int>(free.size()); ++j) {
-    fit.values.*free[slot(j)].field = parameter(s, j + 1, k);
-  }
-  if (s.woodhull_internal_external == PERMEANT_BLOCK) {
-    fit.values.zdelta = fit.values.z * fit.values.delta;
-  }
-  fit.sum_of_squares = parameter(s, 0, k);
-
-  FitReport& report = fit.report;
-  report.end = fit.result;
-  report.starts = starts;
-  report.starts_finished = static_cast<int>(ends.start_ends.size());
-  report.evaluations = curves;
-  report.weighting = settings.weighting;
-  add_goodness_of_fit(report);
-  // Starts count as reaching the best when they ended at its point, not merely at its sum of
-  // squares; ends the data cannot tell apart elsewhere are distinct minima.
-  report.starts_at_best =
-      static_cast<int>(std::count_if(ends.start_ends.begin(), ends.start_ends.end(),
-                                     [&](const StartEnd& e) {
-                                       return is_at_best(e.sum_of_squares, fit.sum_of_squares);
-                                     }));
-  if (!is_stopped && report.end != FitEnd::Failed) {
-    for (int j = 1; j <= s.nvar; ++j) ends.best.push_back(parameter(s, j, k));
-    ends.sum_of_squares = fit.sum_of_squares;
-    // The simplex stops when its vertices' sums agree to 1e-4 (is_at_best): ends that close
-    // in sum, and within 1 % in every value, are the same point.
-    find_distinct_minima(report, ends, {1e-4 * (fit.sum_of_squares + 0.5), 1e-2});
-  }
-  if (settings.intervals == IntervalMethod::Profile && !is_stopped &&
-      report.end != FitEnd::Failed && report.statistics.degrees_of_freedom > 0) {
-    add_woodhull_profiles(s, k, weights, report, settings.profile_cost_factor, control);
-  }
-  clip_intervals_to_limits(report);
-  std::vector<double> weighted(report.residuals.size());
-  double scale = 0.0;
-  for (std::size_t i = 0; i < weighted.size(); ++i) {
-    const FitResidual& r = report.residuals[i];
-    weighted[i] = (r.model_pA - r.measured_pA) * weights[i];
-    scale = std::max(scale, std::abs(r.measured_pA) * weights[i]);
-  }
-  report.residual_pattern = residual_pattern(weighted, std::vector<int>(weighted.size(), 0), scale);
   return fit;
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "fit/fit_report.h"
@@ -56,8 +58,12 @@ std::vector<WoodhullFreeParameter> woodhull_free_parameters(const ModelState& st
 // Seeds of a further start: each free parameter drawn with the fit's generator (strandom)
 // inside its limits, a dissociation constant evenly on a logarithmic scale (over at most six
 // decades below its upper limit), the others evenly between their limits. The parameters the
-// block mode does not fit keep their values in `seeds`.
-WoodhullFitValues scattered_woodhull_seeds(ModelState& state, const WoodhullFitValues& seeds);
+// block mode does not fit, and those named in `held`, keep their values in `seeds`.
+WoodhullFitValues scattered_woodhull_seeds(ModelState& state, const WoodhullFitValues& seeds,
+                                           const std::vector<std::string>& held = {});
+
+// Whether the parameter named `name` is among `held`.
+bool is_held(const std::vector<std::string>& held, const char* name);
 
 // Whether the measured curve can be fitted: it must carry blocked currents ("WOOD" or
 // "MULTWOOD"); a curve of more than kMaxFitPoints points is refused with an "! Error" popup.
@@ -82,10 +88,17 @@ WoodhullFitValues woodhull_seeds(const ModelState& state);
 class WoodhullFitProblem final : public FitProblem {
  public:
   // `weights`: 1/sigma of each fit point (null: equal errors), applied to the residuals.
+  // `held`: names of the block mode's parameters kept at their seeds (the minimiser sees them
+  // between limits of no width).
   WoodhullFitProblem(ModelState& state, const WoodhullFitValues& seeds, const RunControl* control,
-                     const std::vector<double>* weights = nullptr)
-      : state_(state), seeds_(seeds), control_(control), weights_(weights) {}
-  // Sets the free parameters of the block mode with their seeds, limits and steps.
+                     const std::vector<double>* weights = nullptr,
+                     std::vector<std::string> held = {})
+      : state_(state),
+        seeds_(seeds),
+        control_(control),
+        weights_(weights),
+        held_(std::move(held)) {}
+  // Sets the parameters of the block mode with their seeds, limits and steps.
   void exp_seeds() override;
   // Sum of squared differences between model and measured blocked current, limit penalty
   // included.
@@ -98,6 +111,7 @@ class WoodhullFitProblem final : public FitProblem {
   WoodhullFitValues seeds_;
   const RunControl* control_;
   const std::vector<double>* weights_;
+  std::vector<std::string> held_;
   int curves_computed_ = 0;
 };
 
@@ -108,7 +122,9 @@ struct WoodhullFitSettings {
   SimplexOptions simplex;
   // The fit runs this many times, the first from the seeds and the others from seeds scattered
   // inside the limits, and keeps the lowest sum of squares.
-  int starts = 1;
+  int starts = 8;
+  // Parameters of the block mode (by their --limit names) held at their seeds; the others free.
+  std::vector<std::string> held;
   // Relative: each blocked current weighted by 1/max(|I|, floor)^2; sd: by 1/SD^2 of the
   // measured store's data_blocked_current_sd.
   FitWeighting weighting = FitWeighting::None;

@@ -24,14 +24,18 @@ constexpr double kLogDecadesBelowZeroLimit = 12.0;
 // copy of the state of its own: woodhull_func writes the trial column and the fit arrays.
 class WoodhullResiduals final : public ResidualFunction {
  public:
-  // `is_logarithmic`: the parameters given as their decimal logarithm.
-  WoodhullResiduals(const ModelState& state, std::vector<bool> is_logarithmic)
-      : state_(std::make_unique<ModelState>(state)), is_logarithmic_(std::move(is_logarithmic)) {}
+  // `rows`: the table row of each free parameter; `is_logarithmic`: the parameters given as
+  // their decimal logarithm. The other rows keep their values in column 0 of `state`.
+  WoodhullResiduals(const ModelState& state, std::vector<std::size_t> rows,
+                    std::vector<bool> is_logarithmic)
+      : state_(std::make_unique<ModelState>(state)),
+        rows_(std::move(rows)),
+        is_logarithmic_(std::move(is_logarithmic)) {}
 
   bool residuals(const std::vector<double>& x, std::vector<double>& out) override {
     ModelState& s = *state_;
-    for (std::size_t j = 0; j < x.size(); ++j) {
-      s.vertex[row_of(j)][0] =
+    for (std::size_t j = 0; j < x.size() && j < rows_.size(); ++j) {
+      s.vertex[rows_[j]][0] =
           j < is_logarithmic_.size() && is_logarithmic_[j] ? std::pow(10.0, x[j]) : x[j];
     }
     woodhull_func(s, 0);
@@ -43,22 +47,34 @@ class WoodhullResiduals final : public ResidualFunction {
 
  private:
   std::unique_ptr<ModelState> state_;
+  std::vector<std::size_t> rows_;
   std::vector<bool> is_logarithmic_;
 };
 
 }  // namespace
 
-void add_woodhull_profiles(const ModelState& state, int k, const std::vector<double>& weights,
-                           FitReport& report, int cost_factor, const RunControl* control) {
-  const auto p = static_cast<std::size_t>(std::max(state.nvar, 0));
+std::optional<std::vector<double>> add_woodhull_profiles(const ModelState& state, int k,
+                                                         const std::vector<double>& weights,
+                                                         FitReport& report, int cost_factor,
+                                                         const RunControl* control) {
   const auto column = static_cast<std::size_t>(k);
   // A dissociation constant is profiled on a logarithmic scale: its limits span decades, and
   // steps on the scale of its range would jump over the whole region at once.
   FitReport profiled = report;
   std::vector<FitParameterReport*> free;
-  for (auto& parameter : profiled.parameters)
-    if (parameter.is_free) free.push_back(&parameter);
-  if (free.size() != p) return;
+  std::vector<std::size_t> rows;
+  for (std::size_t i = 0; i < profiled.parameters.size(); ++i) {
+    if (!profiled.parameters[i].is_free) continue;
+    free.push_back(&profiled.parameters[i]);
+    rows.push_back(row_of(i));
+  }
+  const std::size_t p = free.size();
+  if (profiled.parameters.size() != static_cast<std::size_t>(std::max(state.nvar, 0)))
+    return std::nullopt;
+  // Every row in column 0, where the residuals take the held ones from.
+  auto base = std::make_unique<ModelState>(state);
+  for (std::size_t row = 1; row <= profiled.parameters.size(); ++row)
+    base->vertex[row][0] = state.vertex[row][column];
   std::vector<bool> is_logarithmic(p, false);
   LeastSquaresProblem problem;
   problem.residual_count = std::clamp(state.numfitpts, 0, kMaxFitPoints);
@@ -66,8 +82,8 @@ void add_woodhull_profiles(const ModelState& state, int k, const std::vector<dou
   for (std::size_t j = 0; j < p; ++j) {
     FitParameterReport& f = *free[j];
     f.ci95.reset();  // set again only where the profile ends
-    auto [low, high] = state.hiloparameter[row_of(j)];
-    double value = std::clamp(state.vertex[row_of(j)][column], low, high);
+    auto [low, high] = state.hiloparameter[rows[j]];
+    double value = std::clamp(state.vertex[rows[j]][column], low, high);
     if (f.unit == "M" && high > 0.0 && value > 0.0) {
       is_logarithmic[j] = true;
       low = low > 0.0 ? std::log10(low) : std::log10(high) - kLogDecadesBelowZeroLimit;
@@ -81,8 +97,9 @@ void add_woodhull_profiles(const ModelState& state, int k, const std::vector<dou
     best.push_back(value);
   }
   problem.initial = best;
-  problem.make_residuals = [&state, is_logarithmic] {
-    return std::make_unique<WoodhullResiduals>(state, is_logarithmic);
+  const ModelState& with_held = *base;
+  problem.make_residuals = [&with_held, rows, is_logarithmic] {
+    return std::make_unique<WoodhullResiduals>(with_held, rows, is_logarithmic);
   };
   apply_weights(problem, weights);
 
@@ -93,7 +110,7 @@ void add_woodhull_profiles(const ModelState& state, int k, const std::vector<dou
   settings.fit_evaluations = report.evaluations;
   settings.cost_factor = cost_factor;
   settings.control = control;
-  add_profile_intervals(profiled, settings);
+  const std::optional<BetterPoint> better = add_profile_intervals(profiled, settings);
 
   // The intervals back on the parameters' own scales.
   const auto own_scale = [](double x) { return std::pow(10.0, x); };
@@ -126,6 +143,13 @@ void add_woodhull_profiles(const ModelState& state, int k, const std::vector<dou
     }
   }
   report.evaluations = profiled.evaluations;
+  if (!better) return std::nullopt;
+  std::vector<double> values;
+  for (std::size_t row = 1; row <= report.parameters.size(); ++row)
+    values.push_back(state.vertex[row][column]);
+  for (std::size_t j = 0; j < p && j < better->x.size(); ++j)
+    values[rows[j] - 1] = is_logarithmic[j] ? own_scale(better->x[j]) : better->x[j];
+  return values;
 }
 
 }  // namespace kv

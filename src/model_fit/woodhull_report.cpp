@@ -42,13 +42,15 @@ double difference_step(double x, double low, double high) {
   return kRelativeStep * (typical > 0.0 ? typical : 1.0);
 }
 
-// d residual_i / d parameter_j, n x nvar row-major, of column k, differenced in column t.
-std::vector<double> residual_jacobian(ModelState& s, int k, int t) {
+// d residual_i / d parameter, n x rows.size() row-major, of column k for the parameters in the
+// table rows `rows`, differenced in column t.
+std::vector<double> residual_jacobian(ModelState& s, int k, int t, const std::vector<int>& rows) {
   const int n = point_count(s);
   const int p = s.nvar;
-  std::vector<double> jacobian(table_slot(n) * table_slot(p));
-  for (int j = 0; j < p; ++j) {
-    const int row = j + 1;
+  const int columns = static_cast<int>(rows.size());
+  std::vector<double> jacobian(table_slot(n) * table_slot(columns));
+  for (int j = 0; j < columns; ++j) {
+    const int row = rows[table_slot(j)];
     const double x = s.vertex[table_slot(row)][table_slot(k)];
     const auto [low, high] = s.hiloparameter[table_slot(row)];
     const double h = difference_step(x, low, high);
@@ -72,7 +74,8 @@ std::vector<double> residual_jacobian(ModelState& s, int k, int t) {
     const std::vector<double> plus = residuals_at(forward);
     const std::vector<double> minus = residuals_at(backward);
     for (int i = 0; i < n; ++i) {
-      jacobian[table_slot(i) * table_slot(p) + table_slot(j)] = (plus[table_slot(i)] - minus[table_slot(i)]) / (forward - backward);
+      jacobian[table_slot(i) * table_slot(columns) + table_slot(j)] =
+          (plus[table_slot(i)] - minus[table_slot(i)]) / (forward - backward);
     }
   }
   return jacobian;
@@ -91,7 +94,22 @@ double newton_target(double x, int j, int p, const std::vector<double>& residual
   return curvature > 0.0 ? x - gradient / curvature : x;
 }
 
-bool is_on_limit(double x, double target, double low, double high) {
+// A dissociation constant is searched over decades: on a limit means near it in decades, and
+// a lower limit of 0 lies this many decades below the upper one.
+constexpr double kDecadesBelowZeroLimit = 12.0;
+
+double log_scale(double x, double high) {
+  const double floor = high * std::pow(10.0, -kDecadesBelowZeroLimit);
+  return std::log10(std::max(x, floor));
+}
+
+bool is_on_limit(double x, double target, double low, double high, bool is_logarithmic) {
+  if (is_logarithmic && high > 0.0) {
+    x = log_scale(x, high);
+    target = log_scale(target, high);
+    low = log_scale(low, high);
+    high = std::log10(high);
+  }
   const double range = std::abs(high - low);
   if (x <= low + kOnLimitFraction * range || x >= high - kOnLimitFraction * range) return true;
   const bool is_pressed_low = x <= low + kPressedFraction * range && target < low;
@@ -102,16 +120,21 @@ bool is_on_limit(double x, double target, double low, double high) {
 }  // namespace
 
 FitReport woodhull_vertex_report(ModelState& s, int k, const WoodhullFitValues& seeds,
-                                 const std::vector<double>* weights) {
+                                 const std::vector<double>* weights,
+                                 const std::vector<std::string>& held) {
   FitReport report;
   report.model = "woodhull";
-  const std::vector<WoodhullFreeParameter> free = woodhull_free_parameters(s, seeds);
-  const int p = std::min(s.nvar, static_cast<int>(free.size()));
+  const std::vector<WoodhullFreeParameter> parameters = woodhull_free_parameters(s, seeds);
+  const int p = std::min(s.nvar, static_cast<int>(parameters.size()));
+  std::vector<int> free_rows;
+  for (int j = 0; j < p; ++j)
+    if (!is_held(held, parameters[table_slot(j)].name)) free_rows.push_back(j + 1);
+  const auto q = free_rows.size();
 
   const int t = s.ndim + 1;
   std::vector<double> trial_column(table_slot(p) + 1);
   for (int r = 0; r <= p; ++r) trial_column[table_slot(r)] = s.vertex[table_slot(r)][table_slot(t)];
-  std::vector<double> jacobian = residual_jacobian(s, k, t);
+  std::vector<double> jacobian = residual_jacobian(s, k, t, free_rows);
   for (int r = 0; r <= p; ++r) s.vertex[table_slot(r)][table_slot(t)] = trial_column[table_slot(r)];
 
   std::vector<double> residuals = residuals_of(s, k);
@@ -121,29 +144,40 @@ FitReport woodhull_vertex_report(ModelState& s, int k, const WoodhullFitValues& 
   if (weights != nullptr && weights->size() == residuals.size()) {
     for (std::size_t i = 0; i < residuals.size(); ++i) {
       residuals[i] *= (*weights)[i];
-      for (int j = 0; j < p; ++j) jacobian[i * table_slot(p) + table_slot(j)] *= (*weights)[i];
+      for (std::size_t j = 0; j < q; ++j) jacobian[i * q + j] *= (*weights)[i];
     }
   }
 
-  std::vector<double> values(table_slot(p));
-  for (int j = 0; j < p; ++j) values[table_slot(j)] = s.vertex[table_slot(j + 1)][table_slot(k)];
+  std::vector<double> values;
+  for (int row : free_rows) values.push_back(s.vertex[table_slot(row)][table_slot(k)]);
   const StatisticsResult statistics = compute_fit_statistics(residuals, jacobian, values);
   report.statistics = statistics.statistics;
 
+  std::size_t free_index = 0;
   for (int j = 0; j < p; ++j) {
-    const auto [low, high] = s.hiloparameter[table_slot(j + 1)];
+    const WoodhullFreeParameter& parameter = parameters[table_slot(j)];
     FitParameterReport entry;
-    entry.name = free[table_slot(j)].name;
-    entry.unit = free[table_slot(j)].unit;
-    entry.label = free[table_slot(j)].label;
-    entry.value = values[table_slot(j)];
-    entry.low_limit = low;
-    entry.high_limit = high;
+    entry.name = parameter.name;
+    entry.unit = parameter.unit;
+    entry.label = parameter.label;
+    entry.value = s.vertex[table_slot(j + 1)][table_slot(k)];
+    entry.low_limit = parameter.low;
+    entry.high_limit = parameter.high;
+    entry.is_free = !is_held(held, parameter.name);
+    if (!entry.is_free) {
+      report.parameters.push_back(entry);
+      continue;
+    }
+    const std::size_t f = free_index++;
+    const bool is_logarithmic = entry.unit == "M";
     entry.is_on_limit =
         s.FITLIMITS != 0 &&
-        is_on_limit(entry.value, newton_target(entry.value, j, p, residuals, jacobian), low, high);
-    if (table_slot(j) < statistics.parameters.size()) {
-      const ParameterStatistics& stats = statistics.parameters[table_slot(j)];
+        is_on_limit(entry.value,
+                    newton_target(entry.value, static_cast<int>(f), static_cast<int>(q), residuals,
+                                  jacobian),
+                    parameter.low, parameter.high, is_logarithmic);
+    if (f < statistics.parameters.size()) {
+      const ParameterStatistics& stats = statistics.parameters[f];
       entry.is_determined = stats.is_determined;
       entry.standard_error = stats.standard_error;
       entry.ci95 = stats.ci95;

@@ -3,6 +3,7 @@
 // the statistics of the residuals, and the residual of every fit point.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "fit/fit_report.h"
@@ -21,7 +22,12 @@ namespace kv {
 // by its tolerance).
 // `weights` (1/sigma of each fit point, or null for equal errors) scale the residuals and the
 // Jacobian's rows for the statistics.
+// The parameters named in `held` are reported held at their values, with the limits the fit
+// would have had; the statistics (standard errors, degrees of freedom, intervals) are those of
+// the free ones alone. A dissociation constant is judged on its limit on the logarithmic scale it
+// is searched on.
 FitReport woodhull_vertex_report(ModelState& state, int k, const WoodhullFitValues& seeds,
-                                 const std::vector<double>* weights = nullptr);
+                                 const std::vector<double>* weights = nullptr,
+                                 const std::vector<std::string>& held = {});
 
 }  // namespace kv

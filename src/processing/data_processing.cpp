@@ -26,12 +26,13 @@ void shell_sort_rows(const std::array<float*, K>& columns, int n) {
   }
 }
 
-std::array<float*, 10> measured_columns(ModelState& s) {
+std::array<float*, 11> measured_columns(ModelState& s) {
   return {s.data_voltage.data(),         s.data_current.data(),
           s.data_blocked_current.data(), s.data_flux1.data(),
           s.data_flux2.data(),           s.data_flux3.data(),
           s.data_conc_internal.data(),   s.data_conc_external.data(),
-          s.data_current_sd.data(),      s.data_blocked_current_sd.data()};
+          s.data_current_sd.data(),      s.data_blocked_current_sd.data(),
+          s.data_replicates.data()};
 }
 
 int measured_count(const ModelState& s) { return std::clamp(s.num_data_points, 0, kMaxDataPoints); }
@@ -127,12 +128,13 @@ ReplicateAverage average_replicates(ModelState& s) {
   result.points_before = n;
   const bool by_concentration = s.RAWDATATYPE == RAW_MULTWOOD;
   const auto columns = measured_columns(s);
-  // Columns 0..7 are averaged; 8 and 9 receive the SDs of columns 1 and 2.
+  // Columns 0..7 are averaged; 8 and 9 receive the SDs of the means of columns 1 and 2, 10 the
+  // count of replicates.
   constexpr std::size_t kAveraged = 8;
   // The groups in order of their first point; a group's points need not be next to each other
   // once sorted (concentrations alternate at one voltage), so each takes its members from the
   // points within the voltage window.
-  std::vector<std::array<double, kAveraged + 2>> averaged;
+  std::vector<std::array<double, kAveraged + 3>> averaged;
   std::vector<bool> taken(static_cast<std::size_t>(n), false);
   std::vector<int> members;
   bool has_replicates = false;
@@ -148,7 +150,7 @@ ReplicateAverage average_replicates(ModelState& s) {
       members.push_back(i);
     }
     const double count = static_cast<double>(members.size());
-    std::array<double, kAveraged + 2> point{};
+    std::array<double, kAveraged + 3> point{};
     for (std::size_t c = 0; c < kAveraged; ++c) {
       for (int i : members) point[c] += columns[c][i];
       point[c] /= count;
@@ -156,19 +158,22 @@ ReplicateAverage average_replicates(ModelState& s) {
     for (std::size_t c = 1; c <= 2 && members.size() > 1; ++c) {
       double sum = 0.0;
       for (int i : members) sum += (columns[c][i] - point[c]) * (columns[c][i] - point[c]);
-      point[kAveraged + c - 1] = std::sqrt(sum / (count - 1.0));
+      // The standard error of the mean: the sample SD over the square root of the count.
+      point[kAveraged + c - 1] = std::sqrt(sum / (count - 1.0)) / std::sqrt(count);
     }
+    point[kAveraged + 2] = count;
     if (members.size() == 1) ++result.single_points;
     has_replicates = has_replicates || members.size() > 1;
     averaged.push_back(point);
   }
   const int kept = static_cast<int>(averaged.size());
   for (int k = 0; k < kept; ++k)
-    for (std::size_t c = 0; c < kAveraged + 2; ++c)
+    for (std::size_t c = 0; c < kAveraged + 3; ++c)
       columns[c][k] = static_cast<float>(averaged[static_cast<std::size_t>(k)][c]);
   s.num_data_points = kept;
   result.points_after = kept;
   s.RAWDATASD = has_replicates ? 1 : 0;
+  s.RAWDATACOUNT = s.RAWDATASD;
   return result;
 }
 

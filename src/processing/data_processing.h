@@ -26,8 +26,9 @@ void smooth_charge_values(std::span<double> charges, int width, bool is_weighted
 
 // Replicates: the points at one voltage (within kSameVoltage_mV of the first of them, after
 // sorting) and, for MULTWOOD curves, at one pair of blocker concentrations, replaced by one point
-// with the mean of every value and the sample standard deviation of the currents (data_current_sd,
-// data_blocked_current_sd; 0 where a voltage has a single point). RAWDATASD becomes 1 when any
+// with the mean of every value, the standard deviation of the mean currents (the sample SD over
+// the square root of the count: data_current_sd, data_blocked_current_sd; 0 where a voltage has a
+// single point) and the count (data_replicates). RAWDATASD and RAWDATACOUNT become 1 when any
 // voltage has replicates.
 inline constexpr float kSameVoltage_mV = 0.05f;
 struct ReplicateAverage {

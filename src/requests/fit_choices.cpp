@@ -131,6 +131,12 @@ std::optional<FitRefusal> choose_model_fit(ModelState& state, FitModel model,
   if (auto refusal = apply_limits(state, model, choices.limits, choices.words)) {
     return FitRefusal{*refusal};
   }
+  if (choices.temperature_K) {
+    if (model == FitModel::Pnp)
+      return FitRefusal{"--temperature applies to the barrier and Woodhull fits: a PNP fit takes "
+                        "each paired list's own temperature"};
+    state.temperature = *choices.temperature_K;
+  }
   settings.free = fit_free_flags(state, model);
   if (auto refusal = choose_free(choices, model, settings.free)) return FitRefusal{*refusal};
   if (choices.iterations && *choices.iterations < 1) {

@@ -89,6 +89,8 @@ void add_report_json(const FitReport& report, nlohmann::ordered_json& json) {
   outcome["starts_finished"] = report.starts_finished;
   outcome["starts_at_best"] = report.starts_at_best;
   outcome["evaluations"] = report.evaluations;
+  outcome["restarts"] = report.restarts;
+  outcome["restarts_capped"] = report.is_restart_capped;
   if (report.end == FitEnd::Failed) outcome["failure_reason"] = report.failure_reason;
   outcome["residuals_systematic"] = report.residual_pattern.is_systematic;
   outcome["residual_runs"] = report.residual_pattern.runs;
@@ -96,6 +98,7 @@ void add_report_json(const FitReport& report, nlohmann::ordered_json& json) {
   outcome["residual_lag1_correlation"] = report.residual_pattern.lag1_correlation;
   json["outcome"] = outcome;
   json["weighting"] = weighting_name(report.weighting);
+  json["weighting_notes"] = report.weighting_notes;
   json["intervals"] = report.interval_method == IntervalMethod::Profile ? "profile" : "linear";
   // Free parameters in the order of the correlation matrix, as in every minimum's values.
   Json minima = Json::array();
@@ -161,6 +164,15 @@ nlohmann::ordered_json woodhull_fit_json(const ModelState& state, const Woodhull
     json["model"] = "woodhull";
     add_report_json(run.report, json);
   }
+  // What the fit said on standard error, for scripts that read only the report.
+  std::vector<std::string> warnings;
+  for (const Messages* messages : {&run.messages, &run.report.messages})
+    for (const Message& m : messages->items()) {
+      std::string text = m.kind == Message::Kind::Popup ? m.title + ": " + m.text : m.text;
+      text.erase(text.find_last_not_of("\r\n") + 1);
+      if (!text.empty()) warnings.push_back(text);
+    }
+  if (!warnings.empty()) json["warnings"] = warnings;
   return json;
 }
 

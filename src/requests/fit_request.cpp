@@ -2,8 +2,10 @@
 // started from the choices fit_choices.cpp applied.
 #include "requests/fit_request.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -111,6 +113,9 @@ std::optional<MeasuredCurve> read_measured_current(const std::string& path, Mess
   if (curve && scratch->RAWDATASD) {
     curve->current_sd_pA.assign(scratch->data_current_sd.begin(),
                                 scratch->data_current_sd.begin() + static_cast<std::ptrdiff_t>(n));
+    if (scratch->RAWDATACOUNT)
+      curve->replicates.assign(scratch->data_replicates.begin(),
+                               scratch->data_replicates.begin() + static_cast<std::ptrdiff_t>(n));
   }
   return curve;
 }
@@ -145,6 +150,49 @@ void override_seeds(const WoodhullFitChoices& c, WoodhullFitValues& seeds) {
   for (const auto& [value, seed] : given) {
     if (value) seed = *value;
   }
+}
+
+// The names of a comma-separated list, each stripped of spaces.
+std::vector<std::string> split_names(const std::vector<std::string>& texts) {
+  std::vector<std::string> names;
+  for (const std::string& text : texts) {
+    std::size_t begin = 0;
+    while (begin <= text.size()) {
+      const std::size_t comma = std::min(text.find(',', begin), text.size());
+      std::string name = text.substr(begin, comma - begin);
+      name.erase(0, name.find_first_not_of(' '));
+      name.erase(name.find_last_not_of(' ') + 1);
+      if (!name.empty()) names.push_back(name);
+      begin = comma + 1;
+    }
+  }
+  return names;
+}
+
+// The parameters held: all but the free names when any are given, then the hold names. The
+// refusal when a name is not a parameter of the block mode or every parameter is held.
+std::optional<std::string> choose_held(const std::vector<WoodhullFreeParameter>& parameters,
+                                       const WoodhullFitChoices& c,
+                                       std::vector<std::string>& held) {
+  std::string known;
+  for (const auto& p : parameters) known += (known.empty() ? "" : ", ") + std::string(p.name);
+  const std::vector<std::string> free = split_names(c.free_names);
+  const std::vector<std::string> hold = split_names(c.hold_names);
+  for (const auto& [names, option] : {std::pair{&free, "--free"}, std::pair{&hold, "--hold"}})
+    for (const std::string& name : *names)
+      if (std::none_of(parameters.begin(), parameters.end(),
+                       [&](const WoodhullFreeParameter& p) { return name == p.name; }))
+        return std::string(option) + ": the Woodhull fit of this block side has no parameter " +
+               name + " (it fits " + known + ")";
+  held.clear();
+  for (const auto& p : parameters) {
+    const bool is_named_free = std::find(free.begin(), free.end(), p.name) != free.end();
+    const bool is_named_held = std::find(hold.begin(), hold.end(), p.name) != hold.end();
+    if (is_named_held || (!free.empty() && !is_named_free)) held.emplace_back(p.name);
+  }
+  if (held.size() == parameters.size())
+    return "every parameter is held: name the parameters to fit with --free";
+  return std::nullopt;
 }
 
 }  // namespace
@@ -216,7 +264,13 @@ WoodhullFitOutcome run_woodhull_fit(ModelState& state, const WoodhullFitChoices&
   WoodhullFitSettings settings;
   settings.seeds = woodhull_seeds(state);
   override_seeds(choices, settings.seeds);
+  if (auto refusal = choose_held(woodhull_free_parameters(state, settings.seeds), choices,
+                                 settings.held)) {
+    outcome.refusal = *refusal;
+    return outcome;
+  }
   for (const WoodhullFreeParameter& p : woodhull_free_parameters(state, settings.seeds)) {
+    if (is_held(settings.held, p.name)) continue;
     if (auto refusal = check_limits(std::string("the fit limits of ") + p.name, p.low, p.high)) {
       outcome.refusal = *refusal + " (correct them in the parameter file or with --limit " +
                         p.name + "=LOW,HIGH)";

@@ -85,6 +85,7 @@ struct ModelFitChoices {
   std::optional<std::uint32_t> rng_seed;  // default 1
   std::optional<int> threads;             // the starts' worker threads; default 2
   ChoiceWords words;
+  std::optional<double> temperature_K;    // barrier: the model's temperature
 };
 
 // The limits written into the model's fit-limits table of `state`, and the settings: the free
@@ -122,6 +123,9 @@ struct WoodhullFitChoices {
   FitWeighting weighting = FitWeighting::None;
   std::optional<IntervalMethod> intervals;  // default: profile
   ChoiceWords words;
+  // The block mode's parameters to fit, and those to hold at their seeds (after the free
+  // names), each comma-separated; none given: all free.
+  std::vector<std::string> free_names, hold_names;
 };
 
 // The temperature, the limits and the block side into `state`; the usage refusal of a malformed

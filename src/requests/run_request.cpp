@@ -135,6 +135,8 @@ ModelRunOutcome run_barrier_model(RunSteps& r, const RunChoices& c, const RunCon
   ModelState& s = r.state;
   if (c.profile) return r.end(RunEnd::Refused, "--profile is for the PNP model only");
   if (auto failure = prepare(r, ModelKind::Barrier, true)) return r.end(RunEnd::Failed, *failure);
+  if (auto fractional = fractional_barrier_valence(s.barrier_valence1, s.barrier_valence2))
+    return r.end(RunEnd::Refused, *fractional);
   BarrierRunResult run = run_barrier(barrier_request(s), control);
   if (run.is_stopped) return r.end(RunEnd::Stopped);
   Messages popups;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <cstdio>
 
 
 namespace kv {
@@ -42,6 +44,20 @@ std::vector<double> ascending_ramp_V(const ParamList& list) {
 double whole_valence(double valence) {
   if (!std::isfinite(valence)) return 0.0;
   return std::trunc(std::clamp(valence, -1e9, 1e9));
+}
+
+std::optional<std::string> fractional_barrier_valence(double valence1, double valence2) {
+  for (const auto& [name, valence] :
+       {std::pair{"barrier_valence1", valence1}, std::pair{"barrier_valence2", valence2}}) {
+    if (std::isfinite(valence) && valence == std::trunc(valence)) continue;
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "%s is %g: the barrier model takes whole valences (e.g. 1 for Na+, 2 for "
+                  "Ca2+); correct it in the parameter file or on the model panel",
+                  name, valence);
+    return std::string(text);
+  }
+  return std::nullopt;
 }
 
 barrier::BarrierModel barrier_model_of(const BarrierParams& p, double temperature_K) {

@@ -4,6 +4,8 @@
 // the solver program s3noftv2. The PNP run's request and mapping are in runs/pnp_run.h.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "barrier_model/barrier_model.h"
@@ -21,6 +23,9 @@ std::vector<double> ascending_ramp_V(const ParamList& list);
 // The valence the barrier model computes with: the input files of the solver program always
 // carried whole valences, truncated toward zero.
 double whole_valence(double valence);
+// Why the barrier model cannot run with these valences: one that is not a whole number, named by
+// its field. Nothing when both are whole.
+std::optional<std::string> fractional_barrier_valence(double valence1, double valence2);
 
 // The energy profile, positions and valences of the barrier state, at this temperature (K).
 barrier::BarrierModel barrier_model_of(const BarrierParams& params, double temperature_K);

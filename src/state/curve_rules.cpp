@@ -52,6 +52,7 @@ void erase_measured_curve(ModelState& s) {
   s.data_flux3.fill(0.0f);
   s.RAWDATAIV = 0;
   s.RAWDATASD = 0;
+  s.RAWDATACOUNT = 0;
   s.data_filename = "\n";
   s.num_data_points = 0;
 }

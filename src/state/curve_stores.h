@@ -44,11 +44,14 @@ struct MeasuredStore {
   DataArray data_conc_internal{}, data_conc_external{};  // M
   // Standard deviations of the currents (pA) where RAWDATASD is 1; 0 at a point without one.
   DataArray data_current_sd{}, data_blocked_current_sd{};
+  // Replicates averaged into each point (the n of its SD of the mean) where RAWDATACOUNT is 1.
+  DataArray data_replicates{};
   std::int32_t num_data_points = 0;
   PathText data_filename;
   std::uint8_t RAWDATATYPE = 0;
   std::uint8_t RAWDATAIV = 0;
   std::uint8_t RAWDATASD = 0;  // 1: the curve carries the standard deviations of its currents
+  std::uint8_t RAWDATACOUNT = 0;  // 1: its SDs are of means, with the replicate counts
 };
 
 }  // namespace kv

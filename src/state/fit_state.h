@@ -33,7 +33,7 @@ struct FitChoices {
   bool is_pnp_fit_free_chosen = false;
   std::int32_t barrier_fit_starts = 8;
   std::int32_t pnp_fit_starts = 8;
-  std::int32_t woodhull_fit_starts = 1;
+  std::int32_t woodhull_fit_starts = 8;
 };
 
 struct MinimiserState {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "commands/model_temperatures.h"
+#include "fit/least_squares.h"
 #include "state/capacities.h"
 #include "state/codes.h"
 #include "ui/fields.h"
@@ -663,7 +664,7 @@ PanelWindow* build_fit_result_window(QtPanels& panels, QWidget* main_window, QtG
   static_cast<QSpinBox*>(panels.widget(Ctl::FitIterations))->setMinimum(0);
   form.pairs(QStringLiteral("Starts"), whole(Ctl::FitStarts), QStringLiteral("Data Vrev (mV)"),
              {Ctl::FitDataVrev, ControlKind::TextShow});
-  static_cast<QSpinBox*>(panels.widget(Ctl::FitStarts))->setRange(1, 1000);
+  static_cast<QSpinBox*>(panels.widget(Ctl::FitStarts))->setRange(1, kMaxFitStarts);
   form.pairs(QStringLiteral("Evaluations"), shown(Ctl::FitEvaluations),
              QStringLiteral("Sum of squares"), shown(Ctl::FitSumOfSquares));
   form.pair(QStringLiteral("Weights"), {Ctl::FitWeight, ControlKind::Choice});
@@ -713,7 +714,7 @@ PanelWindow* build_model_fit_window(QtPanels& panels, QWidget* main_window, QtGr
   settings->addWidget(starts_label);
   auto* starts = static_cast<QSpinBox*>(
       make_control(panels, Ctl::ModelFitStarts, ControlKind::Integer, window, starts_label));
-  starts->setRange(1, 64);
+  starts->setRange(1, kMaxFitStarts);
   settings->addWidget(starts);
   settings->addSpacing(12);
   auto* weight_label = new QLabel(QStringLiteral("Weights"), window);

@@ -2,6 +2,7 @@
 // itself, its text and JSON reports, the parameter file it writes, and its refusals.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -122,8 +123,10 @@ TEST_F(BarrierCurves, GlobalFitRecoversTheProfileAndWritesTheParameterFile) {
 }
 
 // Three replicates at every voltage, spread by +d, 0, -d about the model's current: `data
-// --average` gives back the model's curve with SD d in an SD column, and the fit with sd weights
-// says so, with a chi-square that the noise-free means meet with room to spare.
+// --average` gives back the model's curve with the SD of its mean, d / sqrt(3), in an SD column
+// and the count 3 after it, and the fit with sd weights says so, states n and advises against
+// 1/SD² weights from so few replicates, with a chi-square that the noise-free means meet with
+// room to spare.
 TEST_F(BarrierCurves, AveragedReplicatesFeedSdWeights) {
   for (int list = 1; list <= 3; ++list) {
     const std::string name = "c" + std::to_string(list) + ".iv";
@@ -146,7 +149,13 @@ TEST_F(BarrierCurves, AveragedReplicatesFeedSdWeights) {
     const auto report = nlohmann::json::parse(averaged.out);
     EXPECT_EQ(report["points"], 21);
     EXPECT_EQ(report["sd"], true);
-    EXPECT_EQ(testing::read_file("a" + name).rfind("MVPA SD\n", 0), 0u);
+    const std::string written = testing::read_file("a" + name);
+    EXPECT_EQ(written.rfind("MVPA SD N\n", 0), 0u);
+    double volts = 0, mean = 0, sd = 0, count = 0;
+    ASSERT_EQ(std::sscanf(written.c_str() + 10, "%lf, %lf, %lf, %lf", &volts, &mean, &sd, &count),
+              4);
+    EXPECT_TRUE(testing::near_rel(sd, (0.02 * std::abs(mean) + 0.05) / std::sqrt(3.0), 1e-5));
+    EXPECT_EQ(count, 3.0);
   }
   const auto result = run_cli(
       "fit --model barrier -d ac1.iv@1 -d ac2.iv@2 -d ac3.iv@3 --free barrier_ga1,barrier_ga2,"
@@ -154,6 +163,10 @@ TEST_F(BarrierCurves, AveragedReplicatesFeedSdWeights) {
   ASSERT_EQ(result.status, 0) << result.err;
   const auto report = nlohmann::json::parse(result.out);
   EXPECT_EQ(report["weighting"], "sd");
+  ASSERT_EQ(report["weighting_notes"].size(), 1u);
+  const std::string note = report["weighting_notes"][0];
+  EXPECT_NE(note.find("n = 3 replicates"), std::string::npos) << note;
+  EXPECT_NE(note.find("prefer relative weights"), std::string::npos) << note;
   EXPECT_EQ(report["intervals"], "profile");
   ASSERT_TRUE(report["statistics"]["chi_square"].is_number());
   EXPECT_GT(report["statistics"]["chi_square_p"].get<double>(), 0.99);

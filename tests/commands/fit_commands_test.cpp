@@ -175,7 +175,10 @@ TEST_F(WoodhullFitCommands, RecoversKdAndZDeltaOfOneSidedBlock) {
     EXPECT_TRUE(testing::near_rel(field(Ctl::FitKd), kd, 0.01));
     EXPECT_TRUE(testing::near_rel(field(Ctl::FitZDelta), zd, 0.01));
     EXPECT_TRUE(testing::near_rel(field(Ctl::FitScale), 1.0, 0.01));
-    EXPECT_EQ(mui.panels.get_int(Ctl::FitEvaluations), s->numeval);
+    // Evaluations as the report (and JSON) counts them: every model curve of every start.
+    ASSERT_TRUE(kept_fits(ui).woodhull.has_value());
+    EXPECT_EQ(mui.panels.get_int(Ctl::FitEvaluations),
+              kept_fits(ui).woodhull->run.report.evaluations);
     EXPECT_LT(field(Ctl::FitSumOfSquares), 1e-3);  // pA^2 over 21 points
     // The fitted values stay on the fit panel; the model state keeps its seeds.
     EXPECT_EQ(s->kdzero, c.kd_seed);
@@ -309,7 +312,7 @@ TEST_F(WoodhullFitCommands,
   EXPECT_EQ(run_woodhull_fit(*s, ui, 1u), FitEnd::Converged);
   EXPECT_EQ(s->nvar, 5);
   EXPECT_EQ(s->numeval, 1);
-  EXPECT_EQ(mui.panels.lines(Ctl::FitResultBox), std::vector<std::string>{"Converge"});
+  EXPECT_EQ(mui.panels.lines(Ctl::FitResultBox), std::vector<std::string>{"Converged"});
   EXPECT_EQ(field(Ctl::FitSumOfSquares), 0.0);
   EXPECT_EQ(mui.panels.printed(), std::vector<PanelId>{PanelId::Main}) << "the print switch";
 }
@@ -333,8 +336,10 @@ TEST_F(WoodhullFitCommands, StopEndsALongFitWithInterruptAndRunOrFitCommandMeanw
   };
   EXPECT_EQ(run_woodhull_fit(*s, ui, 3u), FitEnd::StoppedByUser);
   EXPECT_EQ(nested_runs_ignored, 2);
-  EXPECT_EQ(mui.panels.lines(Ctl::FitResultBox), std::vector<std::string>{"Interrupt"});
-  EXPECT_EQ(mui.panels.get_int(Ctl::FitEvaluations), s->numeval);
+  // The outcome in full: the stop came during the first of the 8 starts.
+  EXPECT_EQ(mui.panels.lines(Ctl::FitResultBox),
+            std::vector<std::string>{"Stopped after 0 of 8 starts"});
+  EXPECT_GT(mui.panels.get_int(Ctl::FitEvaluations), 0);
   EXPECT_FALSE(s->is_fit_running);
 
   // The next Run clears the stop request and fits again.
@@ -343,7 +348,7 @@ TEST_F(WoodhullFitCommands, StopEndsALongFitWithInterruptAndRunOrFitCommandMeanw
   s->numiterations = 2300;
   on_run_woodhull_fit(*s, ui);
   EXPECT_EQ(mui.panels.lines(Ctl::FitResultBox).size(), 2u);
-  EXPECT_EQ(mui.panels.lines(Ctl::FitResultBox).back(), "Converge");
+  EXPECT_EQ(mui.panels.lines(Ctl::FitResultBox).back(), "Converged");
 
   on_close_woodhull_fit_results(*s, ui);
   EXPECT_FALSE(mui.panels.is_shown(PanelId::FitResult));
@@ -364,7 +369,7 @@ TEST_F(WoodhullFitCommands, CopyPutsTheFittedBlockIntoTheModelAndAReopenedPanelS
   load_measured(21, -100.0, 10.0, [&](double v) { return one_side_fraction(kd, zd, -1, 1e-4, v); });
   ASSERT_TRUE(prepare());
   EXPECT_TRUE(mui.panels.is_dimmed(Ctl::FitCopy)) << "no fit yet";
-  EXPECT_EQ(mui.panels.get_int(Ctl::FitStarts), 1);
+  EXPECT_EQ(mui.panels.get_int(Ctl::FitStarts), 8);
   ASSERT_EQ(run_woodhull_fit(*s, ui, 7u), FitEnd::Converged);
   const double sum_of_squares = field(Ctl::FitSumOfSquares);
   ASSERT_FALSE(mui.panels.is_dimmed(Ctl::FitCopy));

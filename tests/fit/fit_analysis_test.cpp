@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <random>
 #include <set>
@@ -162,6 +163,62 @@ TEST(FitAnalysis, StartsTakeOneStratumEach) {
   const auto far = starting_point(problem, kMaxFitStarts, kMaxFitStarts - 1, 7);
   EXPECT_GE(far[0], 0.0);
   EXPECT_LE(far[0], 8.0);
+}
+
+// The step of written numbers, read back through floats as the measured store keeps them.
+TEST(FitAnalysis, PrintedResolutionOfMeasuredValues) {
+  struct Case {
+    std::vector<double> values;
+    double resolution;
+  };
+  const auto as_float = [](std::vector<double> v) {
+    for (double& x : v) x = static_cast<float>(x);
+    return v;
+  };
+  const Case cases[] = {
+      {as_float({-2.997162, -2.855962, 0.000001, 1.5}), 1e-6},
+      {as_float({120.0, -40.0, 3000.0}), 10.0},
+      {as_float({0.25, 0.5, -1.75}), 1e-2},
+      {{0.1234567891234, 1.0}, 1e-7},  // no more digits than a float holds
+  };
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(printed_resolution(c.values), c.resolution);
+}
+
+// Data that the model meets to their last written digit: the rounding leaves runs, but no
+// trend is named; the same runs with residuals ten times the digit are a trend.
+TEST(FitAnalysis, ATrendWithinThePrintedDigitIsNoTrend) {
+  for (const double size : {4e-7, 4e-5}) {
+    FitReport report;
+    report.residual_pattern.is_systematic = true;
+    for (int i = 0; i < 20; ++i) {
+      const double measured = std::round(1e6 * std::sin(0.3 * i)) / 1e6;
+      report.residuals.push_back({0, 10.0 * i, measured, measured + (i < 10 ? size : -size)});
+    }
+    judge_trend_against_resolution(report);
+    EXPECT_EQ(report.residual_pattern.is_systematic, size > 1e-6) << size;
+  }
+}
+
+// Linear intervals with a distinct minimum: the region about the mirrored value joins the
+// interval about the best one, overlapping pieces merged.
+TEST(FitAnalysis, LinearIntervalsCarryTheMirroredRegion) {
+  FitReport report;
+  FitParameterReport a, b;
+  a.value = 1.0, a.ci95 = std::array<double, 2>{0.9, 1.1};
+  b.value = 5.0, b.ci95 = std::array<double, 2>{4.0, 6.0};
+  report.parameters = {a, b};
+  report.distinct_minima.push_back({1.0, {-1.0, 5.5}, 3});
+  add_mirrored_regions(report);
+  const auto& pa = report.parameters[0];
+  ASSERT_EQ(pa.ci95_pieces.size(), 2u);
+  EXPECT_DOUBLE_EQ(pa.ci95_pieces[0][0], -1.1);
+  EXPECT_DOUBLE_EQ(pa.ci95_pieces[0][1], -0.9);
+  EXPECT_DOUBLE_EQ((*pa.ci95)[1], 1.1);
+  const auto& pb = report.parameters[1];
+  EXPECT_TRUE(pb.ci95_pieces.empty());
+  EXPECT_DOUBLE_EQ((*pb.ci95)[0], 4.0);
+  EXPECT_DOUBLE_EQ((*pb.ci95)[1], 6.5);
+  EXPECT_NE(report_rows(report)[0].remark.find("2 separate regions"), std::string::npos);
 }
 
 }  // namespace

@@ -356,8 +356,9 @@ TEST(BarrierFit, WhatTheCurvesCannotDetermine) {
   for (Variable v : {gb1, gb2}) {
     EXPECT_FALSE(r.parameters[v].is_determined);
     EXPECT_FALSE(r.parameters[v].standard_error);
-    // The profile finds the whole range consistent with the data.
-    EXPECT_EQ(report_rows(r)[v].remark, "undetermined; interval cut at both limits");
+    // No interval: whatever a profile walk meets, the data do not bound it.
+    EXPECT_FALSE(r.parameters[v].ci95);
+    EXPECT_EQ(report_rows(r)[v].remark, "undetermined");
   }
   EXPECT_TRUE(r.parameters[dd2].is_determined);
   EXPECT_TRUE(r.parameters[dd2].is_poorly_determined);
@@ -384,6 +385,38 @@ TEST(BarrierFit, RefusesWhatCannotBeFitted) {
     EXPECT_TRUE(run.report.messages.has_popup()) << c.what;
     EXPECT_TRUE(run.values.empty()) << c.what;
   }
+}
+
+// A valence the barrier model cannot take is refused by name, not run as its whole part.
+TEST(BarrierFit, RefusesAValenceThatIsNotWhole) {
+  auto state = channel_state();
+  const auto pairs = synthetic_pairs(*state, 1, 0.0, nullptr);
+  for (const double valence : {1.9, 0.8}) {
+    state->barrier_valence1 = valence;
+    const auto run = fit_barrier(*state, pairs, free_only({ga1}), nullptr);
+    EXPECT_EQ(run.report.end, FitEnd::Failed) << valence;
+    ASSERT_TRUE(run.report.messages.has_popup());
+    EXPECT_NE(run.report.messages.items().front().text.find("barrier_valence1"),
+              std::string::npos);
+  }
+}
+
+// Curves made at 310 K give back their profile when the fit computes at 310 K; the same curves
+// fitted at 296 K leave a residual a million times larger.
+TEST(BarrierFit, FitsAtTheTemperatureOfTheState) {
+  auto truth = channel_state();
+  truth->temperature = 310.0;
+  const auto pairs = synthetic_pairs(*truth, 3, 0.0, nullptr);
+  auto start = channel_state();
+  start->barrier_ga1 = 5, start->barrier_ga2 = 0;
+  start->temperature = 310.0;
+  const auto at_310 = fit_barrier(*start, pairs, free_only({ga1, ga2}), nullptr);
+  EXPECT_TRUE(near_rel(at_310.values[ga1], 8.0, 1e-6));
+  EXPECT_TRUE(near_rel(at_310.values[ga2], -3.0, 1e-6));
+  start->temperature = 296.0;
+  const auto at_296 = fit_barrier(*start, pairs, free_only({ga1, ga2}), nullptr);
+  EXPECT_GT(at_296.report.statistics.sum_of_squares,
+            1e6 * std::max(at_310.report.statistics.sum_of_squares, 1e-20));
 }
 
 TEST(BarrierFit, PositionsStayAscending) {
@@ -422,7 +455,8 @@ TEST(BarrierFit, StopReturnsTheBestPointSoFar) {
   ASSERT_EQ(run.values.size(), 9u);
   EXPECT_EQ(run.values[ga1], 5.0);
   EXPECT_EQ(run.report.residuals.size(), 63u);
-  EXPECT_EQ(outcome_summary(run.report).substr(0, 20), "Stopped by the user.");
+  EXPECT_EQ(outcome_summary(run.report).rfind("Stopped by the user after 0 of 8 starts.", 0), 0u)
+      << outcome_summary(run.report);
 }
 
 }  // namespace

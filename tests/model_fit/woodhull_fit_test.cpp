@@ -63,6 +63,7 @@ class WoodhullFit : public ::testing::Test {
     WoodhullFitSettings settings;
     settings.seeds = woodhull_seeds(*s);
     settings.rng_seed = 2024u;
+    settings.starts = 1;
     return settings;
   }
 };

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fit/fit_statistics.h"
 #include "model_fit/woodhull_fit.h"
 #include "test_support.h"
 #include "woodhull_block_curve.h"
@@ -178,6 +179,71 @@ TEST(WoodhullReport, AParameterHeldOnItsLimitIsNamed) {
   EXPECT_TRUE(std::isfinite(*kd.standard_error));
   EXPECT_NE(outcome_summary(fit.report).find("kd ended on its upper limit"), std::string::npos)
       << outcome_summary(fit.report);
+}
+
+// A Kd of 0.5 uM between limits of 1e-12 and 1 M lies six decades from either limit on the
+// logarithmic scale the fit searches Kd on: it is not on a limit.
+TEST(WoodhullReport, AKdFarFromItsLimitsInDecadesIsNotOnALimit) {
+  auto s = testing::fresh_state();
+  const BlockTruth truth{EXTERNAL_BLOCK, 5e-7};
+  testing::load_block_curve(*s, truth, 0.02, 5);
+  s->woodhull_kdzero_min = 1e-12;
+  s->woodhull_kdzero_max = 1.0;
+  testing::seed_state(*s, truth, 3.0);
+  WoodhullFitSettings settings;
+  settings.seeds = woodhull_seeds(*s);
+  const WoodhullFitRun fit = fit_woodhull(*s, settings, nullptr);
+  const FitParameterReport& kd = fit.report.parameters[0];
+  EXPECT_FALSE(kd.is_on_limit);
+  EXPECT_TRUE(testing::near_rel(kd.value, 5e-7, 0.05)) << kd.value;
+  EXPECT_EQ(outcome_summary(fit.report).find("limit"), std::string::npos)
+      << outcome_summary(fit.report);
+}
+
+// Scale held at its true value: two free parameters, 19 degrees of freedom, no standard error or
+// interval for the held one, and standard errors s^2 (J'J)^-1 of the two-parameter problem, J
+// taken here by central differences of the block relation written out in the test.
+TEST(WoodhullReport, AHeldParameterLeavesTheReducedProblemsStatistics) {
+  auto s = testing::fresh_state();
+  const BlockTruth truth{EXTERNAL_BLOCK};
+  testing::load_block_curve(*s, truth, kNoise_pA, 11);
+  testing::seed_state(*s, truth, 1.5);
+  WoodhullFitSettings settings;
+  settings.seeds = woodhull_seeds(*s);
+  settings.held = {"scale"};
+  const WoodhullFitRun fit = fit_woodhull(*s, settings, nullptr);
+  const FitReport& r = fit.report;
+  ASSERT_EQ(r.parameters.size(), 3u);
+  const FitParameterReport &kd = r.parameters[0], &zd = r.parameters[1], &scale = r.parameters[2];
+  EXPECT_FALSE(scale.is_free);
+  EXPECT_EQ(scale.value, 1.0);
+  EXPECT_FALSE(scale.standard_error.has_value());
+  EXPECT_FALSE(scale.ci95.has_value());
+  EXPECT_EQ(r.statistics.free_parameters, 2);
+  EXPECT_EQ(r.statistics.degrees_of_freedom, testing::kCurvePoints - 2);
+
+  // The reduced problem's J'J and residuals at the fitted point.
+  const auto model = [&](double k, double z, double v_mV) {
+    return testing::unblocked_pA(v_mV) * testing::one_side_fraction(k, z, 1, testing::kBlocker_M, v_mV);
+  };
+  double a = 0, b = 0, c = 0, ss = 0;  // J'J = [[a, b], [b, c]]
+  for (int i = 0; i < testing::kCurvePoints; ++i) {
+    const double v = s->data_voltage[static_cast<std::size_t>(i)];
+    const double hk = 1e-6 * kd.value, hz = 1e-6;
+    const double dk = (model(kd.value + hk, zd.value, v) - model(kd.value - hk, zd.value, v)) / (2 * hk);
+    const double dz = (model(kd.value, zd.value + hz, v) - model(kd.value, zd.value - hz, v)) / (2 * hz);
+    a += dk * dk, b += dk * dz, c += dz * dz;
+    const double residual = model(kd.value, zd.value, v) - s->data_blocked_current[static_cast<std::size_t>(i)];
+    ss += residual * residual;
+  }
+  const double variance = ss / (testing::kCurvePoints - 2);
+  const double determinant = a * c - b * b;
+  ASSERT_TRUE(kd.standard_error && zd.standard_error);
+  EXPECT_TRUE(testing::near_rel(*kd.standard_error, std::sqrt(variance * c / determinant), 1e-3));
+  EXPECT_TRUE(testing::near_rel(*zd.standard_error, std::sqrt(variance * a / determinant), 1e-3));
+  ASSERT_TRUE(kd.ci95);
+  const double half = student_t_975(testing::kCurvePoints - 2) * *kd.standard_error;
+  EXPECT_TRUE(testing::near_rel((*kd.ci95)[1] - kd.value, half, 1e-6));
 }
 
 }  // namespace

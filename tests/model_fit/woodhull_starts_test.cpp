@@ -195,6 +195,7 @@ TEST(WoodhullStarts, OneStartIsTheMinimiserRunOnce) {
   WoodhullFitSettings settings;
   settings.seeds = woodhull_seeds(*s);
   settings.rng_seed = 11u;
+  settings.starts = 1;
   const WoodhullFitRun fit = fit_woodhull(*s, settings, nullptr);
 
   init_seeds(*by_hand, 11u);
@@ -246,6 +247,7 @@ TEST(WoodhullStarts, AStopKeepsTheBestVertexSoFar) {
   WoodhullFitSettings settings;
   settings.seeds = woodhull_seeds(*s);
   settings.rng_seed = 3u;
+  settings.starts = 1;
   const WoodhullFitRun single = fit_woodhull(*single_state, settings, nullptr);
 
   settings.starts = 8;

@@ -131,7 +131,7 @@ namespace {
 
 // Replicates of a MULTWOOD curve: one voltage measured three times at one concentration and
 // twice at another, one voltage once, and voltages 0.03 mV apart counted as one.
-TEST(AverageReplicates, MeanAndSampleSdPerVoltageAndConcentration) {
+TEST(AverageReplicates, MeanSdOfTheMeanAndCountPerVoltageAndConcentration) {
   auto s = testing::fresh_state();
   s->RAWDATATYPE = RAW_MULTWOOD;
   struct Point {
@@ -151,14 +151,19 @@ TEST(AverageReplicates, MeanAndSampleSdPerVoltageAndConcentration) {
   ASSERT_EQ(average.points_after, 3);
   EXPECT_EQ(average.single_points, 1);
   EXPECT_EQ(s->RAWDATASD, 1);
-  // Sorted by voltage; -50.03 comes first and starts the group at 1e-4 M.
-  EXPECT_FLOAT_EQ(s->data_current[0], 12.0f);  // 10, 14, 12
-  EXPECT_FLOAT_EQ(s->data_current_sd[0], 2.0f);
-  EXPECT_FLOAT_EQ(s->data_blocked_current_sd[0], 1.0f);
-  EXPECT_FLOAT_EQ(s->data_current[1], 14.0f);  // 12, 16 at 1e-3 M
-  EXPECT_FLOAT_EQ(s->data_current_sd[1], std::sqrt(8.0f));
+  EXPECT_EQ(s->RAWDATACOUNT, 1);
+  // Sorted by voltage; -50.03 comes first and starts the group at 1e-4 M. The SDs are of the
+  // means: the sample SD over the square root of the count.
+  EXPECT_FLOAT_EQ(s->data_current[0], 12.0f);  // 10, 14, 12: sample SD 2
+  EXPECT_FLOAT_EQ(s->data_current_sd[0], 2.0f / std::sqrt(3.0f));
+  EXPECT_FLOAT_EQ(s->data_blocked_current_sd[0], 1.0f / std::sqrt(3.0f));
+  EXPECT_EQ(s->data_replicates[0], 3.0f);
+  EXPECT_FLOAT_EQ(s->data_current[1], 14.0f);  // 12, 16 at 1e-3 M: sample SD sqrt(8)
+  EXPECT_FLOAT_EQ(s->data_current_sd[1], 2.0f);
+  EXPECT_EQ(s->data_replicates[1], 2.0f);
   EXPECT_FLOAT_EQ(s->data_current[2], 7.0f);
   EXPECT_EQ(s->data_current_sd[2], 0.0f);
+  EXPECT_EQ(s->data_replicates[2], 1.0f);
 }
 
 }  // namespace
