@@ -108,6 +108,16 @@ LeastSquaresResult went_on(LeastSquaresResult starts, LeastSquaresResult restart
   return restart;
 }
 
+// A point met by profiling is taken as better only where its sum of squares is lower by more
+// than the rounding of the residuals: on noise-free data both sums are rounding noise (1e-20),
+// and going on from such a "better" point would only spend the restarts.
+bool is_lower_beyond_rounding(double better_ss, double best_ss, int residual_count,
+                              double weighted_scale) {
+  const double rounding = 1e-10 * weighted_scale;
+  const double margin = 1e-9 * best_ss + residual_count * rounding * rounding;
+  return better_ss < best_ss - margin;
+}
+
 }  // namespace
 
 ModelFitRun solve_and_finish_model_fit(const LeastSquaresProblem& problem,
@@ -128,6 +138,9 @@ ModelFitRun solve_and_finish_model_fit(const LeastSquaresProblem& problem,
         finish_model_fit_report(run.report, problem, solved, settings, weights, control);
     run.report.restarts = restarts;
     if (!better || run.report.end == FitEnd::StoppedByUser) return run;
+    if (!is_lower_beyond_rounding(better->sum_of_squares, solved.sum_of_squares,
+                                  problem.residual_count, weights.weighted_scale))
+      return run;
     if (restarts == kMaxFitRestarts) {
       run.report.is_restart_capped = true;
       if (run.report.end == FitEnd::Converged) run.report.end = FitEnd::IterationCap;
