@@ -23,7 +23,7 @@ FIT = dict(free="barrier_ga1,barrier_ga2", starts=2)
 
 
 def cli_fit(cli, seed):
-    command = [cli, "fit", "--model", "barrier", "-p", "param.def", "-d", "na_mvpa.iv@1",
+    command = [cli, "fit", "--model", "barrier", "-p", "param.def", "-d", "na_mvpa.iv@2",
                "--free", FIT["free"], "--starts", str(FIT["starts"]), "--rng-seed", str(seed),
                "--json"]
     subprocess.run(command, cwd=EXAMPLES, check=True, capture_output=True)
@@ -35,7 +35,7 @@ def main():
     parser.add_argument("--cli", default=str(ROOT / "build" / "bin" / "kestrevane-cli"))
     args = parser.parse_args()
     os.chdir(EXAMPLES)
-    jobs = [dict(model="barrier", params="param.def", curves=["na_mvpa.iv@1"], rng_seed=seed + 1,
+    jobs = [dict(model="barrier", params="param.def", curves=["na_mvpa.iv@2"], rng_seed=seed + 1,
                  **FIT) for seed in range(args.fits)]
 
     started = time.perf_counter()

@@ -23,12 +23,6 @@ RECORDINGS = ROOT / "tests" / "data" / "recordings"
 EXAMPLES = ROOT / "examples"
 
 
-def curve_columns(report):
-    points = report["points"]
-    return (np.array([p["voltage_mV"] for p in points]),
-            np.array([p["current_pA"] for p in points]))
-
-
 def main():
     out = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else ROOT / "build" / "example-report"
     out.mkdir(parents=True, exist_ok=True)
@@ -37,23 +31,21 @@ def main():
     #    the stepping epoch; a ramp along the ramp epoch).
     steps = ["model_vc_step.abf", "14o16001_vc_pair_step.abf"]
     ivs = kv.batch.iv_many([RECORDINGS / name for name in steps], workers=2, progress=False)
-    ramp = kv.iv(str(RECORDINGS / "model_vc_ramp.abf"), ramp=True)
-    recording = kv.read_recording(str(RECORDINGS / "model_vc_step.abf"))
+    ramp = kv.iv(RECORDINGS / "model_vc_ramp.abf", ramp=True)
+    recording = kv.read_recording(RECORDINGS / "model_vc_step.abf")
     print(recording, recording.channels)
 
-    # 2. The barrier model's energies of ion 1 fitted to the example curve (measured at list 2's
-    #    concentrations: 140 mM outside, 10 mM inside) within the parameter file's limits; more "FILE@LIST" entries or
-    #    (voltage_mV, current_pA, list) arrays make one global fit over several curves.
-    params = kv.load_params(str(EXAMPLES / "param.def"))
-    curves = [f"{EXAMPLES / 'na_mvpa.iv'}@2"]
-    report = kv.fit("barrier", params, curves, free=["barrier_ga1", "barrier_ga2", "barrier_ga3"])
-    print(report["outcome"]["summary"])
-    for p in report["parameters"]:
-        if p["free"]:
-            print(f'{p["name"]:14s} {p["value"]:10.4g} {p["unit"]:4s} SE {p["se"]}')
-
+    # 2. The barrier model's first peak and well of ion 1 fitted to the example curve (measured
+    #    at list 2's concentrations: 140 mM outside, 10 mM inside) within the parameter file's
+    #    limits. One curve determines two energies; the third peak stays as the file holds it.
+    #    More "FILE@LIST" entries or (voltage_mV, current_pA, list) arrays make one global fit
+    #    over several curves, which can determine more.
+    params = kv.load_params(EXAMPLES / "param.def")
+    result = kv.fit("barrier", params, [f"{EXAMPLES / 'na_mvpa.iv'}@2"],
+                    free=["barrier_ga1", "barrier_ga2"])
+    print(result.report())
     with open(out / "barrier_fit.json", "w") as f:
-        json.dump(report, f, indent=2, default=lambda a: a.tolist())
+        json.dump(result.to_dict(), f, indent=2)
 
     try:
         import matplotlib
@@ -65,26 +57,25 @@ def main():
         return
 
     fig, ax = plt.subplots()
-    for name, report_iv in zip(steps, ivs):
-        if isinstance(report_iv, kv.batch.JobError):
-            print(f"{name}: {report_iv}")
+    for name, curve in zip(steps, ivs):
+        if isinstance(curve, kv.batch.JobError):
+            print(f"{name}: {curve}")
             continue
-        ax.plot(*curve_columns(report_iv), "o-", label=name)
-    ax.plot(*curve_columns(ramp), "-", label="model_vc_ramp.abf (ramp)")
+        ax.plot(curve.voltage_mV, curve.current_pA, "o-", label=name)
+    ax.plot(ramp.voltage_mV, ramp.current_pA, "-", label="model_vc_ramp.abf (ramp)")
     ax.set(xlabel="Voltage (mV)", ylabel="Current (pA)", title="I-V curves of the recordings")
     ax.legend()
     fig.savefig(out / "iv_curves.png", dpi=120)
 
-    residuals = report["residuals"]
-    voltage = np.array([r["voltage_mV"] for r in residuals])
-    data = np.array([r["measured_pA"] for r in residuals])
-    model = np.array([r["model_pA"] for r in residuals])
+    points = result.fit_points
+    voltage = points["voltage_mV"]
     fig, (top, bottom) = plt.subplots(2, 1, sharex=True, height_ratios=[3, 1])
-    top.plot(voltage, data, "o", label="measured")
-    top.plot(voltage, model, "-", label="barrier model, fitted")
-    top.set(ylabel="Current (pA)", title=f'Barrier fit: {report["outcome"]["end"]}')
+    top.plot(voltage, points["measured_pA"], "o", label="measured")
+    fine = np.linspace(voltage.min(), voltage.max(), 200)
+    top.plot(fine, result.eval(fine, list=2), "-", label="barrier model, fitted")
+    top.set(ylabel="Current (pA)", title=f"Barrier fit: {result.message}")
     top.legend()
-    bottom.plot(voltage, data - model, "o")
+    bottom.plot(voltage, result.residual, "o")
     bottom.axhline(0.0, color="grey")
     bottom.set(xlabel="Voltage (mV)", ylabel="Residual (pA)")
     fig.savefig(out / "barrier_fit.png", dpi=120)
