@@ -59,14 +59,46 @@ nlohmann::json protocol_json(const rec::Recording& r, const rec::IvCurve& curve)
           {"epochs", epochs}};
 }
 
-// A double as JSON writes it: the shortest text that reads back the same, with a point or an
-// exponent so that it reads as a number with a fraction.
+// A double as the JSON library writes it (so that every report reads alike): the shortest
+// digits that read back the same, fixed where the point falls within 15 digits of them and
+// not more than 4 zeros after it, else d.ddde+XX; a whole number with ".0".
 void append_number(std::string& out, double value) {
-  char buffer[32];
-  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
-  out += text;
-  if (text.find_first_of(".e") == std::string_view::npos) out += ".0";
+  char buffer[40];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                 std::chars_format::scientific).ptr;
+  std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
+  if (!text.empty() && text.front() == '-') {
+    out += '-';
+    text.remove_prefix(1);
+  }
+  const std::size_t e = text.find('e');
+  std::string digits(1, text[0]);
+  if (e > 2) digits.append(text.substr(2, e - 2));
+  int exponent = 0;
+  std::from_chars(text.data() + e + 1 + (text[e + 1] == '+'), text.data() + text.size(), exponent);
+  const int length = static_cast<int>(digits.size());
+  const int point = exponent + 1;  // digits before the decimal point
+  constexpr int kMinPoint = -4, kMaxPoint = 15;
+  if (length <= point && point <= kMaxPoint) {
+    out += digits;
+    out.append(static_cast<std::size_t>(point - length), '0');
+    out += ".0";
+  } else if (0 < point && point <= kMaxPoint) {
+    out.append(digits, 0, static_cast<std::size_t>(point));
+    out += '.';
+    out.append(digits, static_cast<std::size_t>(point));
+  } else if (kMinPoint < point && point <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-point), '0');
+    out += digits;
+  } else {
+    out += digits[0];
+    if (length > 1) out += '.' + digits.substr(1);
+    out += exponent < 0 ? "e-" : "e+";
+    const std::string magnitude = std::to_string(std::abs(exponent));
+    if (magnitude.size() < 2) out += '0';
+    out += magnitude;
+  }
 }
 
 void append_field(std::string& out, const char* key, double value, bool is_last = false) {

@@ -203,8 +203,16 @@ def test_recordings_count_sweeps_and_channels_from_zero():
     # Sweep k of the module is sweep k + 1 of the command line; a range counts as Python's do.
     curve = kv.iv(STEP, sweeps=range(2, 5))
     assert curve.sweeps == range(2, 5)
-    assert curve.to_dict()["sweeps"] | {} == {"first": 3, "last": 5, "in_file": 20}
+    assert curve.to_dict()["sweeps"] | {} == {"first": 3, "last": 5, "used": "3-5", "count": 3,
+                                              "in_file": 20}
     assert kv.iv(STEP, sweeps=(2, 4)).to_dict() == curve.to_dict()
+    # V_membrane = V_command - LJP: every voltage 10 mV lower, the currents as they were.
+    shifted = kv.iv(STEP, sweeps=range(2, 5), ljp_mV=10)
+    assert shifted.ljp_mV == 10
+    assert np.array_equal(shifted.voltage_mV, curve.voltage_mV - 10)
+    assert np.array_equal(shifted.current_pA, curve.current_pA)
+    with pytest.raises(ValueError, match="ljp_mV"):
+        kv.iv(STEP, ljp_mV=float("nan"))
 
 
 @pytest.mark.parametrize("intervals", ["linear", "profile"])
