@@ -74,7 +74,7 @@ def test_a_wrong_type_raises_type_error_naming_the_argument(truth, call, named):
         (lambda p: p.list(1).__setitem__("grid_intervals", -5), "grid_intervals is -5; it must be"),
         (lambda p: p.list(1).__setitem__("pnp_int1", 2**31 - 1), "grid_intervals is 2.14748e"),
         (lambda p: p.list(1).__setitem__("cation_diffusion_cm2_s", 1e9),
-         "cation_diffusion_cm2_s is 1e\+09"),
+         r"cation_diffusion_cm2_s is 1e\+09"),
         (lambda p: p.__setitem__("block_side", 7), "block_side is 'internal', 'external'"),
         (lambda p: p.__setitem__("woodhull_internal_external", "inside"), "block_side is"),
         (lambda p: p.__setitem__("ion1_name", "Na+\nK+"), "ion1_name takes one line"),
