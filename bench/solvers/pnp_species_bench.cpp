@@ -1,7 +1,10 @@
 // The PNP ramp with 2, 3 and 4 ion species: a 4 Å by 25 Å pore with -4 e of wall charge in
 // 0.1 M KCl, with 1 mM CaCl2 and then 1 mM MgCl2 added on both sides, -100 .. +100 mV by 1 mV
 // (201 voltages) on 400 intervals. The two-ion solver on the KCl pore is the baseline; goals:
-// 3 species within 2x and 4 species within 3x of it.
+// 3 species within 2x and 4 species within 3x of it. Measured (minimum process time of three
+// repetitions; instructions by callgrind in brackets): two-ion 4.9 ms (62 M), species solver
+// with 2 species 6.3 ms (89 M), 3 species 8.8 ms, 1.8x (151 M, 2.4x), 4 species 19.5 ms, 4.0x
+// (289 M, 4.7x); the 5x5 blocks of 4 species, inverted by elimination, are the main cost.
 #include <benchmark/benchmark.h>
 
 #include <vector>

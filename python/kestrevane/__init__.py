@@ -97,7 +97,7 @@ def fit(model, params, curves, *, free=None, hold=None, starts=None, rng_seed=1,
 
 
 def iv(path, *, window=None, baseline=None, sweeps=None, ramp=False, leak=None, channel=0,
-       blocked=None, conc=None, blocker_side="external"):
+       blocked=None, conc=None, blocker_side="external", ljp_mV=0.0):
     """The current-voltage curve of a voltage-clamp recording, as ``kestrevane-cli iv``;
     returns an IvCurve.
 
@@ -105,9 +105,10 @@ def iv(path, *, window=None, baseline=None, sweeps=None, ramp=False, leak=None, 
     range of indices or (first, last), counted from 0; ramp: the current along the ramp epoch;
     leak: (v0_mV, v1_mV) of the line taken off; channel: the input channel, from 0; blocked:
     recordings with blocker (one gives a WOODHULL curve; with conc, one concentration (M) each,
-    a MULTWOOD curve); blocker_side: "external" or "internal"."""
+    a MULTWOOD curve); blocker_side: "external" or "internal"; ljp_mV: the liquid-junction
+    potential taken off the command, V_membrane = V_command - ljp_mV."""
     return IvCurve(_core.iv(path, window, baseline, sweeps, ramp, leak, channel, blocked, conc,
-                            blocker_side))
+                            blocker_side, ljp_mV))
 
 
 from . import batch  # noqa: E402  (batch imports the functions above)

@@ -97,4 +97,5 @@ def iv(path: PathArg, *, window: tuple[float, float] | None = None,
        sweeps: int | range | tuple[int, int] | None = None, ramp: bool = False,
        leak: tuple[float, float] | None = None, channel: int = 0,
        blocked: Sequence[PathArg] | None = None, conc: Numbers | None = None,
-       blocker_side: Literal["external", "internal"] = "external") -> IvCurve: ...
+       blocker_side: Literal["external", "internal"] = "external",
+       ljp_mV: float = 0.0) -> IvCurve: ...

@@ -4,6 +4,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -126,7 +127,7 @@ std::optional<rec::SweepRange> sweeps_argument(const pyb::handle value) {
 IvHandle iv(const pyb::object& path, const pyb::object& window, const pyb::object& baseline,
             const pyb::object& sweeps, const pyb::object& ramp, const pyb::object& leak,
             const pyb::object& channel, const pyb::object& blocked, const pyb::object& conc,
-            const pyb::object& blocker_side) {
+            const pyb::object& blocker_side, const pyb::object& ljp_mV) {
   IvHandle h;
   IvRequest& request = h.request;
   request.recording = path_argument(path, "path");
@@ -142,6 +143,10 @@ IvHandle iv(const pyb::object& path, const pyb::object& window, const pyb::objec
   request.options.sweeps = sweeps_argument(sweeps);
   if (const auto range = window_argument(leak, "leak")) {
     request.options.leak = rec::VoltageRange{range->start_ms, range->end_ms};
+  }
+  request.options.ljp_mV = number_argument(ljp_mV, "ljp_mV");
+  if (!(std::abs(request.options.ljp_mV) <= rec::kMaxJunctionPotential_mV)) {
+    throw Usage("ljp_mV takes the liquid-junction potential in mV, within +-100");
   }
   if (!blocked.is_none()) {
     if (is_path(blocked)) throw WrongType("blocked takes a list of paths");
@@ -189,7 +194,7 @@ void bind_iv(pyb::module_& m) {
       .def("report", [](const IvHandle& h) { return to_python(iv_json(h.request, *h.made)); });
   m.def("iv", &iv, pyb::arg("path"), pyb::arg("window"), pyb::arg("baseline"),
         pyb::arg("sweeps"), pyb::arg("ramp"), pyb::arg("leak"), pyb::arg("channel"),
-        pyb::arg("blocked"), pyb::arg("conc"), pyb::arg("blocker_side"));
+        pyb::arg("blocked"), pyb::arg("conc"), pyb::arg("blocker_side"), pyb::arg("ljp_mV"));
 }
 
 }  // namespace kv::py

@@ -1,5 +1,6 @@
 // `kestrevane-cli data FILE`: imports a measured curve, sorts, smooths or thins it in the order
 // the options are given, and writes it back in the format of its type.
+#include <cmath>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -8,6 +9,9 @@
 #include "cli/cli_session.h"
 #include "cli/json_output.h"
 #include "io/data_files.h"
+#include "io/number_text.h"
+#include "recording/iv_curve.h"
+#include "requests/iv_request.h"
 #include "processing/data_processing.h"
 #include "requests/output_rule.h"
 
@@ -51,9 +55,23 @@ std::function<int()> setup_data(CLI::App& sub) {
       ->type_name("N")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  auto ljp = std::make_shared<std::string>();
+  sub.add_option("--ljp", *ljp,
+                 "Take this liquid-junction potential off every voltage: V_membrane = V_command - "
+                 "LJP (for curves measured without it)")
+      ->type_name("MV");
   sub.add_option("-o,--output", *out, "Write the processed curve to this file");
   sub.add_flag("--json", *json, "Print a JSON report on standard output");
-  return [file, out, json, &sub]() {
+  return [file, out, json, ljp, &sub]() {
+    std::optional<double> ljp_mV;
+    if (!ljp->empty()) {
+      ljp_mV = numtext::read_number(*ljp);
+      if (!ljp_mV || std::abs(*ljp_mV) > rec::kMaxJunctionPotential_mV) {
+        print_error("--ljp takes the liquid-junction potential in mV, within +-100 (got \"" +
+                    *ljp + "\")");
+        return kExitUsage;
+      }
+    }
     // Writing the curve back over itself is processing in place, and is replaced atomically.
     if (*out) {
       if (const auto conflict =
@@ -75,6 +93,11 @@ std::function<int()> setup_data(CLI::App& sub) {
     if (outcome.is_truncated) {
       warnings.push_back(*file + " holds more points than the " + std::to_string(kMaxDataPoints) +
                          " that were read");
+    }
+    if (ljp_mV) {
+      for (int i = 0; i < state.num_data_points; ++i) {
+        state.data_voltage[static_cast<std::size_t>(i)] -= static_cast<float>(*ljp_mV);
+      }
     }
     // Values of repeated options, consumed in the order the options were given.
     std::map<std::string, std::size_t> used;
@@ -144,7 +167,8 @@ std::function<int()> setup_data(CLI::App& sub) {
     }
     for (const auto& warning : warnings) print_error("warning: " + warning);
     if (*out) {
-      const FileWriteOutcome written = write_measured_curve(state, **out);
+      const std::string note = ljp_mV ? ljp_header_note(*ljp_mV) : std::string();
+      const FileWriteOutcome written = write_measured_curve(state, **out, note);
       print_messages(written.messages, *json);
       if (!written.is_written) {
         print_error(written.error);
@@ -157,6 +181,7 @@ std::function<int()> setup_data(CLI::App& sub) {
       report["points"] = state.num_data_points;
       report["sd"] = state.RAWDATASD != 0;
       report["file"] = *file;
+      if (ljp_mV) report["ljp_mV"] = *ljp_mV;
       if (!warnings.empty()) report["warnings"] = warnings;
       print_json(report);
     }

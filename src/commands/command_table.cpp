@@ -14,7 +14,7 @@
 #include "commands/model_runs.h"
 #include "commands/model_temperatures.h"
 #include "commands/processing_commands.h"
-#include "commands/run_ghk.h"
+#include "commands/session_commands.h"
 #include "commands/show_views.h"
 #include "panels/bindings.h"
 #include "panels/fit_limits.h"
@@ -78,6 +78,8 @@ void order_inner(C& c) { order_barrier_positions(c.state, c.ui, BarrierPosition:
 // voltage fields only document themselves: copying the PNP panel over it would overwrite the
 // value just entered.
 void sync_pnp(C& c) { sync_pnp_list(c.state, c.ui); }
+// A list's concentration or ramp: one value shown on the barrier, PNP and additional PNP panels.
+void sync_list(C& c) { store_list_field(c.state, c.ui.panels, c.control); }
 void recompute_wall_charge(C& c) { recompute_charge(c.state, c.ui); }
 void redraw_ghk_gradients(C& c) { redraw_gradients(c.state, c.ui); }
 void fit_zdelta(C& c) { on_fit_z_delta(c.state, c.ui.panels); }
@@ -113,7 +115,7 @@ const CommandRow kCommandRows[] = {
     {Ctl::MainExportData,    [](C& c) { menu_export_ivcurve(c.state, c.ui); }},
     {Ctl::MainEraseData,     [](C& c) { on_erase_data(c.state, c.ui); }},
     {Ctl::MainSmoothData,    [](C& c) { on_smooth_data(c.state, c.ui); }},
-    {Ctl::MainParseData,     [](C& c) { on_parse_data(c.state, c.ui); }},
+    {Ctl::MainParseData,     [](C& c) { on_thin_data(c.state, c.ui); }},
     {Ctl::MainMorePnpParams, [](C& c) { on_more_pnp_params(c.state, c.ui); }},
 
     // Woodhull panel
@@ -143,10 +145,14 @@ const CommandRow kCommandRows[] = {
     {Ctl::BarDd2,            order_outer},
     {Ctl::BarDd3,            order_well},
     {Ctl::BarDd4,            order_inner},
+    {Ctl::BarIon1InternalConc, sync_list},
+    {Ctl::BarIon2InternalConc, sync_list},
+    {Ctl::BarIon1ExternalConc, sync_list},
+    {Ctl::BarIon2ExternalConc, sync_list},
     {Ctl::BarNumChannels,    [](C& c) { on_barrier_num_channels(c.state, c.ui); }},
-    {Ctl::BarInitialVoltage, sync_pnp},
-    {Ctl::BarFinalVoltage,   sync_pnp},
-    {Ctl::BarVoltageStep,    sync_pnp},
+    {Ctl::BarInitialVoltage, sync_list},
+    {Ctl::BarFinalVoltage,   sync_list},
+    {Ctl::BarVoltageStep,    sync_list},
 
     // GHK panel
     {Ctl::GhkInitialVoltage, sync_pnp},
@@ -160,15 +166,15 @@ const CommandRow kCommandRows[] = {
     {Ctl::GhkExternalConc3,  redraw_ghk_gradients},
 
     // PNP panel
-    {Ctl::PnpInitialVoltage, sync_pnp},
-    {Ctl::PnpFinalVoltage,   sync_pnp},
-    {Ctl::PnpVoltageStep,    sync_pnp},
+    {Ctl::PnpInitialVoltage, sync_list},
+    {Ctl::PnpFinalVoltage,   sync_list},
+    {Ctl::PnpVoltageStep,    sync_list},
     {Ctl::PnpRadius,         sync_pnp},
     {Ctl::PnpLength,         sync_pnp},
-    {Ctl::PnpCationInternalConc, sync_pnp},
-    {Ctl::PnpCationExternalConc, sync_pnp},
-    {Ctl::PnpAnionInternalConc,  sync_pnp},
-    {Ctl::PnpAnionExternalConc,  sync_pnp},
+    {Ctl::PnpCationInternalConc, sync_list},
+    {Ctl::PnpCationExternalConc, sync_list},
+    {Ctl::PnpAnionInternalConc,  sync_list},
+    {Ctl::PnpAnionExternalConc,  sync_list},
     {Ctl::PnpBaseline,       recompute_wall_charge},
     {Ctl::PnpStartX1,        recompute_wall_charge},
     {Ctl::PnpEndX1,          recompute_wall_charge},
@@ -181,8 +187,15 @@ const CommandRow kCommandRows[] = {
     {Ctl::PnpHeight3,        recompute_wall_charge},
 
     // Additional PNP parameters panel
+    {Ctl::ParamCationInternalConc, sync_list},
+    {Ctl::ParamAnionInternalConc,  sync_list},
+    {Ctl::ParamCationExternalConc, sync_list},
+    {Ctl::ParamAnionExternalConc,  sync_list},
+    {Ctl::ParamInitialVoltage,     sync_list},
+    {Ctl::ParamFinalVoltage,       sync_list},
+    {Ctl::ParamVoltageStep,        sync_list},
     {Ctl::ParamNumSmoothPts, [](C& c) { verify_smoothnum(c.state, c.ui); }},
-    {Ctl::ParamClose,        [](C& c) { update_param_array(c.state, c.ui.panels); c.ui.panels.hide_panel(PanelId::PnpParams); }},
+    {Ctl::ParamClose,        [](C& c) { store_panel_into_list(c.state, c.ui.panels); c.ui.panels.hide_panel(PanelId::PnpParams); }},
 
     // Fit-limits panel
     {Ctl::LimClose,          [](C& c) { fit_close(c.state, c.ui); refresh_model_fit_panel(c.state, c.ui); }},
@@ -201,6 +214,8 @@ const CommandRow kCommandRows[] = {
     {Ctl::FitSaveResults,    [](C& c) { save_fit_results(c.state, c.ui, FitPanel::Woodhull); }},
 
     // Barrier and PNP fit panel
+    {Ctl::ModelFitLists,     [](C& c) { choose_fit_lists(c.state, c.ui); }},
+    {Ctl::ModelFitBand,      [](C& c) { show_confidence_band(c.state, c.ui); }},
     {Ctl::ModelFitTable,     [](C& c) { read_model_fit_choices(c.state, c.ui); }},
     {Ctl::ModelFitStarts,    [](C& c) { read_model_fit_choices(c.state, c.ui); }},
     {Ctl::ModelFitRun,       [](C& c) { run_model_fit(c.state, c.ui); }},
@@ -222,6 +237,8 @@ const MenuRow kMenuRows[] = {
     {MenuItem::OpenParameters,  [](ModelState& s, Ui& ui) { menu_openparameters(s, ui); return M::Continue; }},
     {MenuItem::WriteParameters, [](ModelState& s, Ui& ui) { menu_writeparameters(s, ui); return M::Continue; }},
     {MenuItem::SaveParameters,  [](ModelState& s, Ui& ui) { menu_save_parameters(s, ui); return M::Continue; }},
+    {MenuItem::SaveSession,     [](ModelState& s, Ui& ui) { menu_save_session(s, ui); return M::Continue; }},
+    {MenuItem::OpenSession,     [](ModelState& s, Ui& ui) { menu_open_session(s, ui); return M::Continue; }},
     {MenuItem::ExportIvCurve,   [](ModelState& s, Ui& ui) { menu_export_ivcurve(s, ui); return M::Continue; }},
     {MenuItem::ImportIv,        [](ModelState& s, Ui& ui) { menu_import_iv(s, ui); return M::Continue; }},
     {MenuItem::ChargeSave,      [](ModelState& s, Ui& ui) { menu_charge_save(s, ui); return M::Continue; }},

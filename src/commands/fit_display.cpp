@@ -91,17 +91,20 @@ std::string statistics_text(const FitReport& report) {
   return text;
 }
 
-std::vector<ResidualPoint> residual_points(const FitReport& report) {
+std::vector<ResidualPoint> residual_points(const FitReport& report,
+                                           const std::vector<int>& lists) {
   std::vector<ResidualPoint> points;
   points.reserve(report.residuals.size());
   for (const FitResidual& r : report.residuals) {
-    points.push_back({r.curve, r.voltage_mV, r.measured_pA - r.model_pA});
+    const auto curve = static_cast<std::size_t>(r.curve);
+    const int color = curve < lists.size() ? lists[curve] - 1 : r.curve;
+    points.push_back({color, r.voltage_mV, r.measured_pA - r.model_pA});
   }
   return points;
 }
 
 void show_report_parts(Ui& ui, const FitReport* report, Ctl statistics, Ctl residuals,
-                       const std::string& first_line) {
+                       const std::string& first_line, const std::vector<int>& lists) {
   std::string text;
   if (report != nullptr) {
     text = first_line.empty() ? statistics_text(*report)
@@ -110,7 +113,7 @@ void show_report_parts(Ui& ui, const FitReport* report, Ctl statistics, Ctl resi
   ui.panels.set_text(statistics, text);
   if (Graph* graph = ui.panels.graph(residuals)) {
     const std::vector<ResidualPoint> points =
-        report ? residual_points(*report) : std::vector<ResidualPoint>{};
+        report ? residual_points(*report, lists) : std::vector<ResidualPoint>{};
     draw_residuals(*graph, points);
   }
 }

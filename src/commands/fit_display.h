@@ -35,12 +35,14 @@ TableContent model_fit_table(const ModelFitTableInput& input);
 // The statistics lines, one per line.
 std::string statistics_text(const FitReport& report);
 
-// The residuals of the report, measured - model, for the residual plot.
-std::vector<ResidualPoint> residual_points(const FitReport& report);
+// The residuals of the report, measured - model, for the residual plot; with the fitted
+// curves' lists given, each curve is coloured as its list.
+std::vector<ResidualPoint> residual_points(const FitReport& report,
+                                           const std::vector<int>& lists = {});
 
 // Shows the report's statistics (after `first_line` when it is not empty) and residuals in the
-// given controls; a null report empties them.
+// given controls, coloured by `lists` when given; a null report empties them.
 void show_report_parts(Ui& ui, const FitReport* report, Ctl statistics, Ctl residuals,
-                       const std::string& first_line = {});
+                       const std::string& first_line = {}, const std::vector<int>& lists = {});
 
 }  // namespace kv

@@ -371,14 +371,23 @@ constexpr HelpEntry kHelp[] = {
 
     // Barrier and PNP fit panel
     {Ctl::ModelFitPairing,
-     "The measured curve being fitted and the parameter list whose concentrations, valences\n"
-     "and channel count it was measured with: the list shown on the main panel."},
+     "The measured curves being fitted and the parameter lists whose concentrations,\n"
+     "valences and channel count they were measured with: each curve belongs to the list\n"
+     "that was shown when it was imported."},
+    {Ctl::ModelFitLists,
+     "Every list holding a measured curve. Tick the lists to fit together: one global fit\n"
+     "finds the values that describe all the ticked curves at once, each at its own list's\n"
+     "concentrations. Import a curve into a list by choosing the list on the main panel first."},
     {Ctl::ModelFitTable,
      "Tick a variable to fit it; an unticked variable is held at its value.\nLow and High are "
      "the limits of the fit-limits panel (Fit > Fit limits). After a fit: the fitted value,\n"
      "its standard error and 95 % interval; a marked row is undetermined by the data, ended\n"
      "on a limit, or has a standard error above half its value."},
     {Ctl::ModelFitStarts, kFitStarts},
+    {Ctl::ModelFitBand,
+     "Draws a light band around each fitted curve on the main graph: where the model curve\n"
+     "lies with 95 % confidence, from the standard errors and correlations of the fitted\n"
+     "variables. A wide band shows where the curves leave the model loose."},
     {Ctl::ModelFitOutcome,
      "How the fit ended: converged, stopped at the iteration cap or by the user, how many\n"
      "starts reached the best point, and which variables ended on a limit."},

@@ -40,6 +40,8 @@ struct KeptFits {
   FitModel model_fit_panel = FitModel::Barrier;  // the model the barrier and PNP panel serves
   bool is_model_fit_shown = false;               // the panel shows the kept fit of that model
   bool is_woodhull_fit_shown = false;
+  // Lists whose measured curve the user left out of the barrier and PNP fits (element k: list k).
+  std::array<bool, kNumParamLists + 1> is_list_left_out{};
   // The control of a fit running on the caller's thread, so that Stop reaches it.
   RunControl* running_fit = nullptr;
 

@@ -116,7 +116,7 @@ bool open_parameter_file(ModelState& state, Ui& ui, const std::string& path) {
 namespace {
 
 bool write_parameters_to(ModelState& state, Ui& ui, const std::string& path) {
-  update_param_array(state, ui.panels);
+  store_panel_into_list(state, ui.panels);
   const FileWriteOutcome written = save_param_file(state, path);
   show_messages(ui, written.messages);
   if (!written.is_written) {
@@ -157,8 +157,21 @@ void menu_import_iv(ModelState& state, Ui& ui) {
   const auto path =
       choose_file(state, ui, "*.iv", "*.iv;*.dat;*.prn;*.asc;*.txt",
                   "Import 2-4 column ASCII file with I-V or Flux-V Data (V,pA,1e6 ions/s)", false);
-  if (path) import_and_show_iv_curve(state, ui, *path);
+  if (path) {
+    import_into_shown_list(state, ui, *path);
+  } else {
+    bring_list_curve(state, state.current_parameter);
+  }
   if (state.RAWDATAIV) show_measured_curve(state, ui);
+}
+
+bool import_into_shown_list(ModelState& state, Ui& ui, const std::string& path) {
+  // The curve is the shown list's: measured at that list's concentrations.
+  bring_list_curve(state, state.current_parameter);
+  if (!import_and_show_iv_curve(state, ui, path).is_store_read) return false;
+  state.list(state.current_parameter).fit_iv_file = path;
+  ui.panels.set_text(Ctl::ParamFitIvFile, path);
+  return true;
 }
 
 void menu_charge_save(ModelState& state, Ui& ui) {
@@ -190,14 +203,25 @@ void menu_about(Ui& ui) {
 bool menu_quit(Ui& ui) { return ui.popups.confirm("", kQuitQuestion); }
 
 void on_refresh_data(ModelState& state, Ui& ui) {
-  if (state.RAWDATAIV) {
-    update_rawdata_graph(state, ui);
+  bring_list_curve(state, state.current_parameter);
+  if (!lists_with_curves(state).empty()) {
+    // The view is drawn again from the start, so that no curve is drawn twice.
+    if (state.main_view == MainView::Current && state.last_run.model == RunModel::Barrier &&
+        state.active_model == ModelKind::Barrier) {
+      show_barrier_currents(state, ui);
+    } else if (state.main_view == MainView::Current && state.last_run.model == RunModel::Pnp &&
+               state.active_model == ModelKind::Pnp) {
+      show_pnp_currents(state, ui);
+    } else {
+      show_measured_curve(state, ui);
+    }
   } else {
     ui.popups.message("!", " No Data Loaded");
   }
 }
 
 void on_erase_data(ModelState& state, Ui& ui) {
+  bring_list_curve(state, state.current_parameter);
   erase_measured_curve(state);
   ui.panels.set_text(Ctl::MainDataFileName, state.data_filename.view());
   // A redraw queued before the erase finds the store already empty.

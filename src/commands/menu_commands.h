@@ -37,6 +37,9 @@ bool menu_save_parameters(ModelState& state, Ui& ui);
 void menu_export_ivcurve(ModelState& state, Ui& ui);
 // Also the load-data button.
 void menu_import_iv(ModelState& state, Ui& ui);
+// Reads a measured curve into the shown list (its curve of the conditions of that list), which
+// records the file's name; false when the file gave no curve.
+bool import_into_shown_list(ModelState& state, Ui& ui, const std::string& path);
 void menu_charge_save(ModelState& state, Ui& ui);
 void menu_fitlimits(ModelState& state, Ui& ui);
 void menu_print(Ui& ui);

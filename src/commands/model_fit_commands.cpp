@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/confidence_band.h"
 #include "commands/field_callbacks.h"
 #include "commands/fit_display.h"
 #include "commands/fit_results_commands.h"
@@ -29,27 +30,55 @@ ModelKind model_kind(FitModel model) {
   return model == FitModel::Pnp ? ModelKind::Pnp : ModelKind::Barrier;
 }
 
-std::optional<MeasuredCurve> measured_curve(const ModelState& s) {
-  if (s.RAWDATAIV == 0 || s.num_data_points <= 0) return std::nullopt;
+std::optional<MeasuredCurve> measured_curve(const ModelState& s, int list) {
+  const MeasuredStore* store = list_curve(s, list);
+  if (store == nullptr) return std::nullopt;
   MeasuredCurve curve;
-  curve.name = std::filesystem::path(s.data_filename.str()).filename().string();
-  const auto n = static_cast<std::size_t>(std::min(s.num_data_points, kMaxDataPoints));
+  curve.name = std::filesystem::path(store->data_filename.str()).filename().string();
+  const auto n = static_cast<std::size_t>(std::min(store->num_data_points, kMaxDataPoints));
   for (std::size_t i = 0; i < n; ++i) {
-    curve.voltage_mV.push_back(s.data_voltage[i]);
-    curve.current_pA.push_back(s.data_current[i]);
-    if (s.RAWDATASD) curve.current_sd_pA.push_back(s.data_current_sd[i]);
+    curve.voltage_mV.push_back(store->data_voltage[i]);
+    curve.current_pA.push_back(store->data_current[i]);
+    if (store->RAWDATASD) curve.current_sd_pA.push_back(store->data_current_sd[i]);
   }
   return curve;
 }
 
+// Current curves only: a flux curve cannot be fitted.
+std::vector<int> lists_with_current_curves(const ModelState& s) {
+  std::vector<int> lists;
+  for (int k : lists_with_curves(s)) {
+    const MeasuredStore* store = list_curve(s, k);
+    if (store->RAWDATATYPE != RAW_FLX3 && store->RAWDATATYPE != RAW_FLX4) lists.push_back(k);
+  }
+  return lists;
+}
+
+// The pairs a fit from the panel takes: every list's measured current curve the user did not
+// leave out, each with the conditions of its own list.
+std::vector<FitPair> fit_pairs(const ModelState& s, Ui& ui) {
+  std::vector<FitPair> pairs;
+  const KeptFits& fits = kept_fits(ui);
+  for (int k : lists_with_current_curves(s)) {
+    if (fits.is_list_left_out[static_cast<std::size_t>(k)]) continue;
+    if (auto curve = measured_curve(s, k)) pairs.push_back({std::move(*curve), k});
+  }
+  return pairs;
+}
+
+std::string joined(const std::vector<std::string>& items) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? " and " : ", ";
+    text += items[i];
+  }
+  return text;
+}
+
 // The model's panel into the state: its variables and the concentrations of the list shown.
 void read_model_panel(ModelState& s, Panels& p, FitModel model) {
-  if (model == FitModel::Pnp) {
-    GetPNPValues(s, p, s.current_parameter);
-  } else {
-    GetBarrierValues(s, p);
-    GetCommonModelValues(s, p, s.current_parameter, ModelKind::Barrier);
-  }
+  if (model == FitModel::Barrier) GetBarrierValues(s, p);
+  store_model_panel_list(s, p, model_kind(model));
 }
 
 std::vector<std::array<double, 2>> limits_of(const ModelState& s, FitModel model) {
@@ -64,23 +93,34 @@ int& starts_of(ModelState& s, FitModel model) {
   return model == FitModel::Pnp ? s.pnp_fit_starts : s.barrier_fit_starts;
 }
 
-bool same_curve(const MeasuredCurve& a, const MeasuredCurve& b) {
-  return a.name == b.name && a.voltage_mV == b.voltage_mV && a.current_pA == b.current_pA;
+bool same_pairs(const std::vector<FitPair>& a, const std::vector<FitPair>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i].list != b[i].list || a[i].curve.name != b[i].curve.name ||
+        a[i].curve.voltage_mV != b[i].curve.voltage_mV ||
+        a[i].curve.current_pA != b[i].curve.current_pA) {
+      return false;
+    }
+  }
+  return true;
 }
 
-// The kept fit belongs to the state when it was made from the measured curve and list of now,
-// with the free flags and limits of now, and the model holds the values it started from or
-// those it ended with (copied into the model).
-bool belongs(const KeptModelFit& kept, const ModelState& s) {
-  const std::optional<MeasuredCurve> curve = measured_curve(s);
-  if (!curve || kept.pairs.size() != 1) return false;
-  const FitPair& pair = kept.pairs.front();
-  if (pair.list != s.current_parameter || !same_curve(pair.curve, *curve)) return false;
+// The kept fit belongs to the state when it was made from the measured curves and lists of
+// now, with the free flags and limits of now, and the model holds the values it started from
+// or those it ended with (copied into the model).
+bool belongs(const KeptModelFit& kept, const ModelState& s, Ui& ui) {
+  if (kept.pairs.empty() || !same_pairs(kept.pairs, fit_pairs(s, ui))) return false;
   if (kept.free != fit_free_flags(s, kept.model) || kept.limits != limits_of(s, kept.model)) {
     return false;
   }
-  const std::vector<double> values = fit_variable_values(s, kept.model, s.current_parameter);
+  const std::vector<double> values = fit_variable_values(s, kept.model, kept.pairs.front().list);
   return same_values(values, kept.start_values) || same_values(values, kept.run.values);
+}
+
+std::vector<int> paired_lists(const std::vector<FitPair>& pairs) {
+  std::vector<int> lists;
+  for (const FitPair& pair : pairs) lists.push_back(pair.list);
+  return lists;
 }
 
 std::vector<FittedCurve> fitted_curves(const KeptModelFit& kept) {
@@ -95,12 +135,34 @@ std::vector<FittedCurve> fitted_curves(const KeptModelFit& kept) {
   return curves;
 }
 
-std::string pairing_text(const ModelState& s, FitModel model) {
-  const std::optional<MeasuredCurve> curve = measured_curve(s);
+std::string pairing_text(const std::vector<FitPair>& pairs, FitModel model) {
   std::string text = std::string(fit_title(model)) + " of ";
-  text += curve ? "\u201c" + curve->name + "\u201d" : std::string("no measured curve");
-  text += " with the conditions of parameter list " + std::to_string(s.current_parameter);
-  return text;
+  if (pairs.empty()) return text + "no measured curve";
+  std::vector<std::string> names, lists;
+  for (const FitPair& pair : pairs) {
+    names.push_back("\u201c" + pair.curve.name + "\u201d");
+    lists.push_back(std::to_string(pair.list));
+  }
+  text += joined(names);
+  text += pairs.size() == 1 ? " with the conditions of parameter list "
+                            : " with the conditions of parameter lists ";
+  return text + joined(lists);
+}
+
+// The lists holding a measured current curve, each with a check box to include it in the fit.
+TableContent lists_table(const ModelState& s, Ui& ui) {
+  TableContent table;
+  table.headers = {"Fit", "List", "Measured curve", "Points"};
+  for (int k : lists_with_current_curves(s)) {
+    const MeasuredStore* store = list_curve(s, k);
+    TableRow row;
+    row.checked = !kept_fits(ui).is_list_left_out[static_cast<std::size_t>(k)];
+    row.cells = {"", "List " + std::to_string(k),
+                 std::filesystem::path(store->data_filename.str()).filename().string(),
+                 std::to_string(store->num_data_points)};
+    table.rows.push_back(std::move(row));
+  }
+  return table;
 }
 
 // Fills the panel for its model: the current values, free flags and limits, and the kept
@@ -109,16 +171,19 @@ void show_panel_content(ModelState& s, Ui& ui) {
   KeptFits& fits = kept_fits(ui);
   const FitModel model = fits.model_fit_panel;
   const std::optional<KeptModelFit>& kept = fits.of(model);
-  fits.is_model_fit_shown = kept && belongs(*kept, s);
+  fits.is_model_fit_shown = kept && belongs(*kept, s, ui);
   const FitReport* report = fits.is_model_fit_shown ? &kept->run.report : nullptr;
 
   Panels& p = ui.panels;
-  p.set_text(Ctl::ModelFitPairing, pairing_text(s, model));
+  const std::vector<FitPair> pairs = fit_pairs(s, ui);
+  p.set_text(Ctl::ModelFitPairing, pairing_text(pairs, model));
+  p.set_table(Ctl::ModelFitLists, lists_table(s, ui));
   p.set_int(Ctl::ModelFitStarts, starts_of(s, model));
   ModelFitTableInput table;
   table.model = model;
   table.free = fit_free_flags(s, model);
-  table.values = fit_variable_values(s, model, s.current_parameter);
+  table.values =
+      fit_variable_values(s, model, pairs.empty() ? s.current_parameter : pairs.front().list);
   table.limits = limits_of(s, model);
   table.report = report;
   p.set_table(Ctl::ModelFitTable, model_fit_table(table));
@@ -133,12 +198,33 @@ void show_panel_content(ModelState& s, Ui& ui) {
     outcome = "Not fitted yet.";
   }
   p.set_text(Ctl::ModelFitOutcome, outcome);
-  show_report_parts(ui, report, Ctl::ModelFitStatistics, Ctl::ModelFitResiduals);
+  show_report_parts(ui, report, Ctl::ModelFitStatistics, Ctl::ModelFitResiduals, {},
+                    report != nullptr ? paired_lists(kept->pairs) : std::vector<int>{});
   p.set_dimmed(Ctl::ModelFitCopy, report == nullptr || report->end == FitEnd::Failed);
-  offer_weight_choices(p, Ctl::ModelFitWeight, s.RAWDATASD != 0);
+  offer_weight_choices(p, Ctl::ModelFitWeight,
+                       !pairs.empty() && std::ranges::all_of(pairs, [](const FitPair& pair) {
+                         return !pair.curve.current_sd_pA.empty();
+                       }));
   const bool has_results = has_fit_results(ui, FitPanel::Model);
   p.set_dimmed(Ctl::ModelFitCopyResults, !has_results);
   p.set_dimmed(Ctl::ModelFitSaveResults, !has_results);
+}
+
+// The 95 % bands of the fitted curves, each in its list's colour; a console line when the fit
+// gives none.
+void draw_confidence_bands(const ModelState& s, Ui& ui, const KeptModelFit& kept) {
+  const auto bands = confidence_bands(s, kept.model, kept.pairs, kept.run.values, kept.run.report);
+  if (!bands) {
+    ui.console.print(
+        "No 95 % band: the fit gives no standard error for every free variable.\n");
+    return;
+  }
+  for (std::size_t i = 0; i < bands->size(); ++i) {
+    const ConfidenceBand& band = (*bands)[i];
+    ui.main_graph.plot_band(band.voltage_mV, band.low_pA, band.high_pA,
+                            list_color(kept.pairs[i].list),
+                            i == 0 ? "95 % confidence band" : "");
+  }
 }
 
 void draw_fit_on_main_graph(ModelState& s, Ui& ui, const KeptModelFit& kept) {
@@ -146,6 +232,9 @@ void draw_fit_on_main_graph(ModelState& s, Ui& ui, const KeptModelFit& kept) {
   set_main_view_texts(ui, kept.model == FitModel::Pnp ? kPnpFitTexts : kBarrierFitTexts);
   draw_fitted_curves(s, ui.main_graph, curves,
                      kept.model == FitModel::Pnp ? "PNP fit" : "Barrier fit");
+  if (ui.panels.get_int(Ctl::ModelFitBand) != 0 && kept.run.report.end != FitEnd::Failed) {
+    draw_confidence_bands(s, ui, kept);
+  }
   update_rawdata_graph(s, ui);
 }
 
@@ -153,7 +242,8 @@ void draw_fit_on_main_graph(ModelState& s, Ui& ui, const KeptModelFit& kept) {
 
 bool open_model_fit(ModelState& s, Ui& ui, FitModel model) {
   if (s.is_fit_running) return false;
-  if (!measured_curve(s)) {
+  bring_list_curve(s, s.current_parameter);
+  if (lists_with_current_curves(s).empty()) {
     ui.popups.message(kNoCurveTitle,
                       std::string("The ") + fit_title(model) +
                           " needs a measured current-voltage curve: load one with File > Import "
@@ -169,6 +259,20 @@ bool open_model_fit(ModelState& s, Ui& ui, FitModel model) {
   show_panel_content(s, ui);
   p.show_panel(PanelId::ModelFit);
   return true;
+}
+
+void read_included_lists(const ModelState& s, Ui& ui) {
+  const std::vector<bool> checks = ui.panels.get_checks(Ctl::ModelFitLists);
+  const std::vector<int> lists = lists_with_current_curves(s);
+  if (checks.size() != lists.size()) return;
+  for (std::size_t i = 0; i < lists.size(); ++i) {
+    kept_fits(ui).is_list_left_out[static_cast<std::size_t>(lists[i])] = !checks[i];
+  }
+}
+
+void choose_fit_lists(ModelState& s, Ui& ui) {
+  read_included_lists(s, ui);
+  refresh_model_fit_panel(s, ui);
 }
 
 void read_model_fit_choices(ModelState& s, Ui& ui) {
@@ -187,6 +291,7 @@ void read_model_fit_choices(ModelState& s, Ui& ui) {
     }
   }
   starts_of(s, model) = std::max(1, ui.panels.get_int(Ctl::ModelFitStarts));
+  read_included_lists(s, ui);
 }
 
 void refresh_model_fit_panel(ModelState& s, Ui& ui) {
@@ -198,13 +303,14 @@ void refresh_model_fit_panel(ModelState& s, Ui& ui) {
 std::optional<FitEnd> run_model_fit(ModelState& s, Ui& ui, std::uint32_t rng_seed) {
   if (s.is_fit_running || (ui.tasks != nullptr && ui.tasks->is_busy())) return std::nullopt;
   const FitModel model = kept_fits(ui).model_fit_panel;
-  const std::optional<MeasuredCurve> curve = measured_curve(s);
-  if (!curve) {
-    ui.popups.message(kNoCurveTitle, "The measured curve is gone: load one before fitting.");
-    return std::nullopt;
-  }
   read_model_fit_choices(s, ui);
   read_model_panel(s, ui.panels, model);
+  std::vector<FitPair> pairs = fit_pairs(s, ui);
+  if (pairs.empty()) {
+    ui.popups.message(kNoCurveTitle,
+                      "No measured curve is included: load one, or check a list to fit.");
+    return std::nullopt;
+  }
 
   ModelFitSettings settings;
   settings.free = fit_free_flags(s, model);
@@ -218,10 +324,10 @@ std::optional<FitEnd> run_model_fit(ModelState& s, Ui& ui, std::uint32_t rng_see
 
   auto kept = std::make_shared<KeptModelFit>();
   kept->model = model;
-  kept->start_values = fit_variable_values(s, model, s.current_parameter);
+  kept->start_values = fit_variable_values(s, model, pairs.front().list);
   kept->free = settings.free;
   kept->limits = limits_of(s, model);
-  kept->pairs = {FitPair{*curve, s.current_parameter}};
+  kept->pairs = std::move(pairs);
   // A curve that cannot carry the error model chosen is refused before the fit runs.
   if (const auto refusal = weights_of_curves(settings.weighting, kept->pairs).refusal) {
     ui.popups.message("! Error", "The fit was not run: " + *refusal + ".");
@@ -262,7 +368,7 @@ void copy_model_fit(ModelState& s, Ui& ui) {
     return;
   }
   const FitModel model = kept->model;
-  const int lists[] = {kept->pairs.front().list};
+  const std::vector<int> lists = paired_lists(kept->pairs);
   for (std::size_t i = 0; i < kept->run.values.size(); ++i) {
     set_fit_variable(s, model, static_cast<int>(i), kept->run.values[i], lists);
   }
@@ -277,6 +383,21 @@ void copy_model_fit(ModelState& s, Ui& ui) {
   show_panel_content(s, ui);
   if (const auto warning = copy_to_model_warning(kept->run.report))
     ui.popups.message("! Warning", *warning);
+}
+
+bool show_kept_fit(ModelState& s, Ui& ui) {
+  if (s.active_model != ModelKind::Barrier && s.active_model != ModelKind::Pnp) return false;
+  const FitModel model = s.active_model == ModelKind::Pnp ? FitModel::Pnp : FitModel::Barrier;
+  const std::optional<KeptModelFit>& kept = kept_fits(ui).of(model);
+  if (!kept || kept->run.report.end == FitEnd::Failed) return false;
+  draw_fit_on_main_graph(s, ui, *kept);
+  return true;
+}
+
+void show_confidence_band(ModelState& s, Ui& ui) {
+  KeptFits& fits = kept_fits(ui);
+  const std::optional<KeptModelFit>& kept = fits.of(fits.model_fit_panel);
+  if (fits.is_model_fit_shown && kept && !s.is_fit_running) draw_fit_on_main_graph(s, ui, *kept);
 }
 
 void close_model_fit(ModelState& /*s*/, Ui& ui) { ui.panels.hide_panel(PanelId::ModelFit); }

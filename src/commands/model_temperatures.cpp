@@ -22,11 +22,11 @@ std::string model_temperature_note(ModelKind model) {
     case ModelKind::Woodhull:
       return "Temperature: the main panel's, for the unblocked current and for the block.";
     case ModelKind::Barrier:
-      return "Temperature: the main panel's (the solver program run on its own files keeps " +
-             kelvin(kBarrierSolverTemperature_K) + ").";
+      return "Temperature: the main panel's. Change it there.";
     case ModelKind::Pnp:
-      return "Temperature: each list's own PNP setting (real 4, K; 0 gives " +
-             kelvin(kPnpDefaultTemperature_K) + "), not the main panel's.";
+      return "Temperature: each parameter list has its own; change it with the PNP params\u2026 "
+             "button (Temperature, K; 0 there means " +
+             kelvin(kPnpDefaultTemperature_K) + ").";
     default:
       return "Temperature: the main panel's.";
   }
@@ -41,9 +41,10 @@ void show_model_temperature(const ModelState& state, Panels& panels) {
   if (own) {
     const int list = state.current_parameter;
     panels.set_number(Ctl::MainTemperature, pnp_list_temperature_K(state.list(list)));
-    panels.set_text(Ctl::MainTemperatureNote, "PNP list " + std::to_string(list) +
-                                                  "'s own setting; the main temperature is " +
-                                                  kelvin(state.temperature) + ".");
+    panels.set_text(Ctl::MainTemperatureNote,
+                    "List " + std::to_string(list) +
+                        "'s own temperature: change it with PNP params\u2026. The other models "
+                        "use " + kelvin(state.temperature) + ".");
   } else {
     panels.set_number(Ctl::MainTemperature, state.temperature);
   }

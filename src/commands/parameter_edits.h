@@ -20,6 +20,7 @@ struct ParameterEdit {
   FieldValue before;  // what the field held before the edit
   ModelKind model = ModelKind::Ghk;  // the active model when the field was edited
   int list = 1;       // current_parameter when the field was edited
+  FieldValue after;   // what the edit left in the field (what Redo puts back)
 };
 
 // Writes a value into a field through the setter of its kind.

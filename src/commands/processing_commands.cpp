@@ -9,6 +9,7 @@
 namespace kv {
 
 void on_smooth_data(ModelState& state, Ui& ui) {
+  bring_list_curve(state, state.current_parameter);
   sort_measured_points(state);
   gaussian_smooth_data(state, state.numsmoothpts);
   show_measured_curve(state, ui);
@@ -30,7 +31,8 @@ int leading_integer(std::string_view text) {
   return static_cast<int>(sign * value);
 }
 
-void on_parse_data(ModelState& state, Ui& ui) {
+void on_thin_data(ModelState& state, Ui& ui) {
+  bring_list_curve(state, state.current_parameter);
   sort_measured_points(state);
   const auto answer =
       ui.popups.prompt("Parse Data Set", "Enter number of values to skip as an integer.", 20);

@@ -11,7 +11,7 @@ namespace kv {
 void on_smooth_data(ModelState& state, Ui& ui);
 
 // Sorts the measured points, asks for the thinning interval and keeps every n-th point.
-void on_parse_data(ModelState& state, Ui& ui);
+void on_thin_data(ModelState& state, Ui& ui);
 
 // Keeps the smoothing width odd: an even entry becomes the next odd number.
 void verify_smoothnum(ModelState& state, Ui& ui);

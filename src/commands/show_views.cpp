@@ -35,6 +35,21 @@ void show_reversal_fields(const ModelState& s, Panels& panels, int n) {
   }
 }
 
+// The reversal potential of the list shown, from the last run's curve of that list; the field
+// is blanked when that list has none (it did not run, or its current does not cross 0).
+void show_shown_list_reversal(const ModelState& s, Panels& panels) {
+  panels.set_visible(Ctl::MainVrevBlocked, false);
+  for (const ListRunCurves& list : s.last_run.lists) {
+    if (list.list != s.current_parameter) continue;
+    const auto n = static_cast<int>(std::min(list.voltage_mV.size(), list.current_pA.size()));
+    if (const auto vrev = zero_crossing(list.voltage_mV.data(), list.current_pA.data(), n)) {
+      panels.set_number(Ctl::MainVrev, *vrev);
+      return;
+    }
+  }
+  panels.set_text(Ctl::MainVrev, "");
+}
+
 // The conductance view has room for this many points.
 constexpr std::size_t kMaxConductancePoints = 50;
 
@@ -110,9 +125,10 @@ void show_barrier_currents(ModelState& s, Ui& ui) {
     s.barrier_num_iv_pts = store_current_results(
         s, result_points(list.voltage_mV, list.current_pA), s.barrier_num_channels, CURVE_CURRENT);
     draw_barrier_iv_list(s, ui.main_graph, list.list, several);
-    update_rawdata_graph(s, ui);
-    show_reversal_potentials(s, ui, s.barrier_num_iv_pts);
+    mark_reversal_potentials(s, ui.main_graph, s.barrier_num_iv_pts);
   }
+  update_rawdata_graph(s, ui);
+  show_shown_list_reversal(s, ui.panels);
 }
 
 void update_barrier_iv_graph(ModelState& s, Ui& ui) { show_barrier_currents(s, ui); }
@@ -144,14 +160,16 @@ void show_pnp_currents(ModelState& s, Ui& ui) {
   set_main_view_texts(ui, kPnpIvTexts);
   begin_main_view(s, ui.main_graph, MainView::Current);
   if (!has_pnp_results(s, ui, true)) return;
+  const bool several = s.last_run.lists.size() > 1;
   for (const ListRunCurves& list : s.last_run.lists) {
     // Single-channel current: the PNP pore is one channel.
     s.pnp_num_iv_pts = store_current_results(s, result_points(list.voltage_mV, list.current_pA),
                                              1.0, CURVE_CURRENT);
-    draw_pnp_iv_list(s, ui.main_graph, list.list);
-    update_rawdata_graph(s, ui);
-    show_reversal_potentials(s, ui, s.pnp_num_iv_pts);
+    draw_pnp_iv_list(s, ui.main_graph, list.list, several);
+    mark_reversal_potentials(s, ui.main_graph, s.pnp_num_iv_pts);
   }
+  update_rawdata_graph(s, ui);
+  show_shown_list_reversal(s, ui.panels);
 }
 
 void update_pnp_iv_graph(ModelState& s, Ui& ui) { show_pnp_currents(s, ui); }

@@ -2,7 +2,9 @@
 // about half a standard error while the refitted sum of squares stays below the threshold,
 // growing steps once it is above (so that a second region further out is still found), each
 // crossing of the threshold located by regula falsi on sqrt(SS - SS_min), which is close to
-// linear in the parameter near the optimum.
+// linear in the parameter near the optimum. A walk keeps one model for all its refits, so that a
+// model that carries its solutions from one evaluation to the next starts each refit from the
+// last one's, and each refit starts from the others' values extrapolated along the walk.
 #include "fit/profile_intervals.h"
 
 #include <algorithm>
@@ -22,15 +24,15 @@ constexpr int kCrossingRefinements = 6;
 constexpr int kMaxStepsOutside = 12;  // steps beyond the last crossing, looking for another region
 constexpr int kMaxSteps = 200;
 
-// The model with parameter j held at `value` and the others free.
+// The model (the walk's, not owned) with parameter j held at `value` and the others free.
 class HeldResiduals final : public ResidualFunction {
  public:
-  HeldResiduals(std::unique_ptr<ResidualFunction> inner, std::size_t j, double value)
-      : inner_(std::move(inner)), j_(j), value_(value) {}
+  HeldResiduals(ResidualFunction& inner, std::size_t j, double value)
+      : inner_(inner), j_(j), value_(value) {}
   bool residuals(const std::vector<double>& x, std::vector<double>& out) override {
     full_.resize(x.size() + 1);
     for (std::size_t k = 0, i = 0; k < full_.size(); ++k) full_[k] = k == j_ ? value_ : x[i++];
-    return inner_->residuals(full_, out);
+    return inner_.residuals(full_, out);
   }
   // The model's own derivatives, with the held parameter's column taken out.
   bool jacobian(const std::vector<double>& x, std::vector<double>& jacobian,
@@ -41,7 +43,7 @@ class HeldResiduals final : public ResidualFunction {
     for (std::size_t k = 0, i = 0; k < full_.size(); ++k) full_[k] = k == j_ ? value_ : x[i++];
     full_jacobian_.assign(rows * (p + 1), 0.0);
     full_filled_.assign(p + 1, false);
-    if (!inner_->jacobian(full_, full_jacobian_, full_filled_)) return false;
+    if (!inner_.jacobian(full_, full_jacobian_, full_filled_)) return false;
     for (std::size_t k = 0, i = 0; k < p + 1; ++k) {
       if (k == j_) continue;
       filled[i] = full_filled_[k];
@@ -54,7 +56,7 @@ class HeldResiduals final : public ResidualFunction {
   }
 
  private:
-  std::unique_ptr<ResidualFunction> inner_;
+  ResidualFunction& inner_;
   std::size_t j_;
   double value_;
   std::vector<double> full_;
@@ -89,6 +91,7 @@ class Walker {
       double origin_ss = request_.best_sum_of_squares;
       if (o > 0) {
         warm_ = best_others_;
+        path_.clear();
         const auto ss = refit(x0);
         if (stopped_) {
           complete = false;
@@ -135,6 +138,7 @@ class Walker {
                       ? std::clamp(0.5 * *se[j_], 1e-4 * range, range / 50.0)
                       : range / 50.0;
     warm_ = best_others_;
+    path_ = {{x0, best_others_}};
     double previous = x0;
     double previous_ss = x0_ss;
     bool inside = true;
@@ -223,10 +227,12 @@ class Walker {
       if (k < problem.difference_step.size())
         held.difference_step.push_back(problem.difference_step[k]);
     }
-    held.initial = warm_;
+    held.initial = predicted(value, held.lower, held.upper);
+    if (!model_) model_ = problem.make_residuals();
+    ResidualFunction& model = *model_;
     const std::size_t j = j_;
-    held.make_residuals = [&problem, j, value] {
-      return std::make_unique<HeldResiduals>(problem.make_residuals(), j, value);
+    held.make_residuals = [&model, j, value] {
+      return std::make_unique<HeldResiduals>(model, j, value);
     };
     LeastSquaresOptions options;
     options.starts = 1;
@@ -244,6 +250,8 @@ class Walker {
         (warm_.empty() && result.end == FitEnd::Failed))
       return std::nullopt;
     warm_ = result.best;
+    if (path_.size() == 2) path_.erase(path_.begin());
+    path_.push_back({value, warm_});
     // Lower by a share of the threshold's margin that the optimiser's tolerance cannot explain.
     const double best = request_.best_sum_of_squares;
     if (result.sum_of_squares < best - 0.01 * (threshold_ - best) &&
@@ -257,7 +265,34 @@ class Walker {
     return result.sum_of_squares;
   }
 
+  // The start of the refit at `value`: the other parameters on the line through the last two
+  // refitted points of the walk (the tangent of the profile's path), inside their limits; the
+  // last refit's values where there is no such line or it would reach more than two of its
+  // steps ahead.
+  std::vector<double> predicted(double value, const std::vector<double>& lower,
+                                const std::vector<double>& upper) const {
+    if (path_.size() < 2 || path_[0].others.size() != warm_.size() ||
+        path_[1].others != warm_)
+      return warm_;
+    const double span = path_[1].value - path_[0].value;
+    const double t = span != 0.0 ? (value - path_[1].value) / span : 0.0;
+    if (!(std::abs(t) <= 2.0)) return warm_;
+    std::vector<double> start = warm_;
+    for (std::size_t k = 0; k < start.size(); ++k) {
+      start[k] = std::clamp(warm_[k] + t * (warm_[k] - path_[0].others[k]), lower[k], upper[k]);
+    }
+    return start;
+  }
+
+  // A refitted point of the walk: the held value and the others' values.
+  struct PathPoint {
+    double value;
+    std::vector<double> others;
+  };
+
   const ProfileRequest& request_;
+  std::unique_ptr<ResidualFunction> model_;  // made at the first refit, kept for the walk
+  std::vector<PathPoint> path_;              // the last two refitted points, in order
   std::size_t j_;
   double threshold_;
   long long budget_;

@@ -12,6 +12,7 @@
 #include "graph/views.h"
 #include "models/reversal.h"
 #include "state/curve_rules.h"
+#include "state/list_curves.h"
 
 namespace kv {
 
@@ -54,6 +55,59 @@ constexpr MainViewTexts kMeasuredFluxTexts{ViewKind::Flux, "Measured Flux-Voltag
 constexpr MainViewTexts kMeasuredCurrentTexts{ViewKind::Current, "Measured Current-Voltage Curve",
                                               "Current (pA)", "Voltage (mV)"};
 
+std::string file_name_of(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// One measured curve. list 0: the only curve, drawn in black as "Measured"; otherwise named
+// and coloured by its list ("List 2: na_mvpa.iv").
+void draw_one_measured_curve(Graph& graph, const MeasuredStore& s, int list) {
+  const auto n = static_cast<std::size_t>(std::clamp(s.num_data_points, 0, kMaxDataPoints));
+  const std::vector<double> voltage = widened(s.data_voltage, n);  // mV
+  const std::string list_name =
+      list == 0 ? std::string()
+                : "List " + std::to_string(list) + ": " + file_name_of(s.data_filename.view());
+  const auto named = [&](std::string name) {
+    if (list == 0) return name;
+    return name == "Measured" ? list_name : list_name + name.substr(8);
+  };
+  const MarkerLook current_look =
+      list == 0 ? kMeasuredLook : MarkerLook{PlotStyle::OpenCircle, list_color(list)};
+  // Many points (a ramp) are drawn as small dots, so that they read as a trace.
+  const bool is_dense = s.num_data_points >= kFewMeasuredPoints;
+  const auto measured = [&](const DataArray& values, const DataArray* sd, const MarkerLook& look,
+                            std::string name) {
+    const std::vector<double> y = widened(values, n);
+    std::vector<double> y_sd;
+    if (sd != nullptr && s.RAWDATASD != 0) y_sd = widened(*sd, n);
+    plot_finite_series(graph, Series{named(std::move(name)), voltage, y, y_sd,
+                                     is_dense ? PlotStyle::Point : look.style, look.color});
+  };
+  switch (s.RAWDATATYPE) {
+    case RAW_WOOD:
+    case RAW_MULTWOOD:
+      measured(s.data_current, &s.data_current_sd, current_look, "Measured");
+      measured(s.data_blocked_current, &s.data_blocked_current_sd, kMeasuredBlockedLook,
+               "Measured, blocked");
+      break;
+    case RAW_MVPA:
+      measured(s.data_current, &s.data_current_sd, current_look, "Measured");
+      break;
+    case RAW_FLX3:
+    case RAW_FLX4:
+      measured(s.data_flux1, nullptr, {PlotStyle::OpenCircle, colors::red}, "Measured, ion 1");
+      measured(s.data_flux2, nullptr, {PlotStyle::OpenSquare, colors::blue}, "Measured, ion 2");
+      if (s.RAWDATATYPE == RAW_FLX4) {
+        measured(s.data_flux3, nullptr, {PlotStyle::OpenTriangle, colors::dark_green},
+                 "Measured, ion 3");
+      }
+      break;
+    default:
+      break;
+  }
+}
+
 }  // namespace
 
 void begin_main_view(ModelState& s, Graph& main_graph, MainView view) {
@@ -77,8 +131,11 @@ ViewOutcome draw_measured_curve_alone(ModelState& s, Graph& main_graph) {
 
 ViewOutcome draw_measured_curve(ModelState& s, Graph& graph) {
   ViewOutcome outcome;
-  if (s.RAWDATAIV == 0) return outcome;
-  if (is_incompatible_kind(s.RAWDATATYPE, s.DATATYPE)) {
+  const std::vector<int> lists = lists_with_curves(s);
+  if (lists.empty()) return outcome;
+  // The curve in the measured store leads (the shown list's); otherwise the first list's.
+  const MeasuredStore& lead = holds_curve(s) ? s : *list_curve(s, lists.front());
+  if (is_incompatible_kind(lead.RAWDATATYPE, s.DATATYPE)) {
     outcome.messages.popup(
         "! Graph Error", " Raw data type loaded for comparison doe not match simulated data type");
     return outcome;
@@ -86,44 +143,20 @@ ViewOutcome draw_measured_curve(ModelState& s, Graph& graph) {
   if (!takes_measured_curve(s.main_view)) {
     if (s.main_view != MainView::Empty) graph.delete_plots(true);
     const MainViewTexts& texts =
-        is_flux_kind(s.RAWDATATYPE) ? kMeasuredFluxTexts : kMeasuredCurrentTexts;
+        is_flux_kind(lead.RAWDATATYPE) ? kMeasuredFluxTexts : kMeasuredCurrentTexts;
     set_view_texts(graph, texts);
     outcome.labels = texts.kind;
     s.main_view = MainView::Measured;
   }
-  const auto n = static_cast<std::size_t>(std::clamp(s.num_data_points, 0, kMaxDataPoints));
-  const std::vector<double> voltage = widened(s.data_voltage, n);  // mV
-  // Many points (a ramp) are drawn as small dots, so that they read as a trace.
-  const bool is_dense = s.num_data_points >= kFewMeasuredPoints;
-  const auto measured = [&](const DataArray& values, const DataArray* sd, const MarkerLook& look,
-                            std::string name) {
-    const std::vector<double> y = widened(values, n);
-    std::vector<double> y_sd;
-    if (sd != nullptr && s.RAWDATASD != 0) y_sd = widened(*sd, n);
-    plot_finite_series(graph, Series{std::move(name), voltage, y, y_sd,
-                                     is_dense ? PlotStyle::Point : look.style, look.color});
-  };
-  switch (s.RAWDATATYPE) {
-    case RAW_WOOD:
-    case RAW_MULTWOOD:
-      measured(s.data_current, &s.data_current_sd, kMeasuredLook, "Measured");
-      measured(s.data_blocked_current, &s.data_blocked_current_sd, kMeasuredBlockedLook,
-               "Measured, blocked");
-      break;
-    case RAW_MVPA:
-      measured(s.data_current, &s.data_current_sd, kMeasuredLook, "Measured");
-      break;
-    case RAW_FLX3:
-    case RAW_FLX4:
-      measured(s.data_flux1, nullptr, {PlotStyle::OpenCircle, colors::red}, "Measured, ion 1");
-      measured(s.data_flux2, nullptr, {PlotStyle::OpenSquare, colors::blue}, "Measured, ion 2");
-      if (s.RAWDATATYPE == RAW_FLX4) {
-        measured(s.data_flux3, nullptr, {PlotStyle::OpenTriangle, colors::dark_green},
-                 "Measured, ion 3");
-      }
-      break;
-    default:
-      break;
+  // One curve of the shown list: "Measured", in black. Otherwise each curve is named and
+  // coloured by its list, and only current curves join the first.
+  if (lists.size() == 1 && holds_curve(s)) {
+    draw_one_measured_curve(graph, s, 0);
+    return outcome;
+  }
+  for (int k : lists) {
+    const MeasuredStore* curve = list_curve(s, k);
+    if (curve == &lead || !is_flux_kind(curve->RAWDATATYPE)) draw_one_measured_curve(graph, *curve, k);
   }
   return outcome;
 }

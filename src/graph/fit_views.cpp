@@ -35,7 +35,7 @@ void draw_fitted_curves(ModelState& s, Graph& graph, std::span<const FittedCurve
     std::string name(fit_name);
     if (curves.size() > 1) name += ", list " + std::to_string(c.list);
     plot_model_lines(graph, std::span(c.voltage_mV).first(n), std::span(c.current_pA).first(n), {},
-                     name, fitted_curve_color(static_cast<int>(i)));
+                     name, list_color(c.list));
   }
 }
 

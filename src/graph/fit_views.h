@@ -20,6 +20,8 @@ inline constexpr MainViewTexts kPnpFitTexts{ViewKind::Current, "PNP Fit of the M
 
 // Colour of fitted curve `index` (0-based), the same on the main graph and the residual plot.
 Rgb fitted_curve_color(int index);
+// Colour of parameter list k (1..9): its measured curve, model curve, fit and residuals.
+inline Rgb list_color(int k) { return fitted_curve_color(k - 1); }
 
 // A model curve at the measured voltages of one fitted curve.
 struct FittedCurve {
@@ -35,7 +37,7 @@ void draw_fitted_curves(ModelState& state, Graph& main_graph, std::span<const Fi
                         std::string_view fit_name = "Fit");
 
 struct ResidualPoint {
-  int curve = 0;  // 0-based index of the fitted curve
+  int curve = 0;  // 0-based colour index of the fitted curve (its list less one)
   double voltage_mV = 0.0;
   double residual_pA = 0.0;  // measured - model
 };

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "graph/view_helpers.h"
+#include "graph/fit_views.h"
 #include "graph/views.h"
 
 namespace kv {
@@ -53,8 +54,9 @@ void draw_barrier_flux(ModelState& s, Graph& graph) {
 }
 
 void draw_barrier_iv_list(const ModelState& s, Graph& graph, int k, bool is_one_of_several) {
-  plot_simulated_curve(graph, s.x, s.current, s.barrier_num_iv_pts, colors::black,
-                       sparse_markers(s, colors::black),
+  const Rgb color = is_one_of_several ? list_color(k) : colors::black;
+  plot_simulated_curve(graph, s.x, s.current, s.barrier_num_iv_pts, color,
+                       sparse_markers(s, color),
                        is_one_of_several ? "List " + std::to_string(k) : "Barrier model");
 }
 
@@ -67,9 +69,10 @@ void draw_barrier_flux_list(const ModelState& s, Graph& graph, int k, bool is_on
                        std::string(s.ion2_name.view()) + list);
 }
 
-void draw_pnp_iv_list(const ModelState& s, Graph& graph, int k) {
-  plot_simulated_curve(graph, s.x, s.current, s.pnp_num_iv_pts, colors::black,
-                       sparse_markers(s, colors::black), "List " + std::to_string(k));
+void draw_pnp_iv_list(const ModelState& s, Graph& graph, int k, bool is_one_of_several) {
+  const Rgb color = is_one_of_several ? list_color(k) : colors::black;
+  plot_simulated_curve(graph, s.x, s.current, s.pnp_num_iv_pts, color, sparse_markers(s, color),
+                       "List " + std::to_string(k));
 }
 
 void draw_pnp_flux_list(const ModelState& s, Graph& graph, int k) {

@@ -207,7 +207,18 @@ void draw_plot(std::ostream& out, const Mapping& m, const RecordedPlot& plot) {
   const std::string color = rgb(plot.color);
   out << "<g fill=\"" << color << "\" stroke=\"" << color << "\" stroke-width=\"1.2\">\n";
   const std::size_t n = std::min(plot.x.size(), plot.y.size());
-  if (plot.kind == RecordedPlot::Kind::Line) {
+  if (plot.kind == RecordedPlot::Kind::Band) {
+    // The upper edge forwards and the lower edge back, filled lightly.
+    std::string d;
+    const std::size_t bn = std::min(n, plot.y_high.size());
+    for (std::size_t i = 0; i < bn; ++i) {
+      d += (d.empty() ? "M" : "L") + number(m.px(plot.x[i])) + ',' + number(m.py(plot.y_high[i]));
+    }
+    for (std::size_t i = bn; i-- > 0;) {
+      d += 'L' + number(m.px(plot.x[i])) + ',' + number(m.py(plot.y[i]));
+    }
+    if (!d.empty()) out << "<path d=\"" << d << "Z\" fill-opacity=\"0.2\" stroke=\"none\"/>\n";
+  } else if (plot.kind == RecordedPlot::Kind::Line) {
     if (n == 2 && std::isfinite(plot.x[0]) && std::isfinite(plot.y[0]) &&
         std::isfinite(plot.x[1]) && std::isfinite(plot.y[1])) {
       out << "<line x1=\"" << number(m.px(plot.x[0])) << "\" y1=\"" << number(m.py(plot.y[0]))

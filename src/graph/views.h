@@ -71,14 +71,16 @@ void draw_woodhull_dg(ModelState& state, Graph& main_graph);
 void draw_woodhull_fit(ModelState& state, Graph& main_graph);
 void draw_barrier_iv(ModelState& state, Graph& main_graph);
 void draw_barrier_flux(ModelState& state, Graph& main_graph);
-// The stored barrier curve of list k, drawn over the lists before it; named by its list when
-// it is one of several.
+// The stored barrier curve of list k, drawn over the lists before it; named by its list and in
+// its list's colour when it is one of several.
 void draw_barrier_iv_list(const ModelState& state, Graph& main_graph, int k,
                           bool is_one_of_several);
 void draw_barrier_flux_list(const ModelState& state, Graph& main_graph, int k,
                             bool is_one_of_several);
-// The stored curve of PNP list k, drawn over the lists before it.
-void draw_pnp_iv_list(const ModelState& state, Graph& main_graph, int k);
+// The stored curve of PNP list k, drawn over the lists before it (in its list's colour when it
+// is one of several).
+void draw_pnp_iv_list(const ModelState& state, Graph& main_graph, int k,
+                      bool is_one_of_several = false);
 void draw_pnp_flux_list(const ModelState& state, Graph& main_graph, int k);
 void draw_previous_curve(const ModelState& state, Graph& main_graph);
 

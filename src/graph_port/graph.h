@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -50,6 +51,12 @@ struct Series {
   Rgb color;
 };
 
+// The x and y ranges a graph shows.
+struct ViewRange {
+  double x_low = 0.0, x_high = 0.0, y_low = 0.0, y_high = 0.0;
+  friend bool operator==(const ViewRange&, const ViewRange&) = default;
+};
+
 // One graph: the views decide what is drawn, the graph only draws it.
 class Graph {
  public:
@@ -66,6 +73,16 @@ class Graph {
   virtual void lock_axis(Axis axis) = 0;
   // Names the plot drawn last in the graph's legend; unnamed plots stay out of the legend.
   virtual void name_last_plot(std::string_view /*name*/) {}
+  // A light band between two curves over the same x (a confidence band), drawn under the
+  // other plots and named in the legend when `name` is not empty; a graph that draws no bands
+  // leaves it out.
+  virtual void plot_band(std::span<const double> /*x*/, std::span<const double> /*low*/,
+                         std::span<const double> /*high*/, Rgb /*color*/,
+                         std::string_view /*name*/) {}
+  // The axis ranges shown (after the user's zoom and pan), and a range to show; a graph
+  // without a view of its own has none.
+  virtual std::optional<ViewRange> view_range() const { return std::nullopt; }
+  virtual void set_view_range(const ViewRange& /*range*/) {}
   // A whole series; a graph that draws no error bars leaves them out.
   virtual void plot_series(const Series& series) {
     plot_xy(series.x, series.y, series.style, series.color);

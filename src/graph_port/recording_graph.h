@@ -12,12 +12,13 @@ namespace kv {
 
 // One thing a graph was asked to draw.
 struct RecordedPlot {
-  enum class Kind { Curve, Point, Line } kind = Kind::Curve;
-  std::vector<double> x, y;  // a point has one entry; a line two
+  enum class Kind { Curve, Point, Line, Band } kind = Kind::Curve;
+  std::vector<double> x, y;  // a point has one entry; a line two; a band: its lower edge
   PlotStyle style = PlotStyle::ThinLine;
   Rgb color;
   std::string name;          // its legend entry; empty: none
   std::vector<double> y_sd;  // error bars (+-1 SD) of a measured series; empty: none
+  std::vector<double> y_high;  // a band's upper edge
 };
 
 class RecordingGraph final : public Graph {
@@ -33,6 +34,15 @@ class RecordingGraph final : public Graph {
   void lock_axis(Axis axis) override { locked_.insert(axis); }
   void name_last_plot(std::string_view name) override;
   void plot_series(const Series& series) override;
+  void plot_band(std::span<const double> x, std::span<const double> low,
+                 std::span<const double> high, Rgb color, std::string_view name) override {
+    RecordedPlot band{RecordedPlot::Kind::Band, {x.begin(), x.end()}, {low.begin(), low.end()},
+                      PlotStyle::ThinLine, color, std::string(name), {},
+                      {high.begin(), high.end()}};
+    plots_.push_back(std::move(band));
+  }
+  std::optional<ViewRange> view_range() const override { return range_; }
+  void set_view_range(const ViewRange& range) override { range_ = range; }
 
   const std::string& title() const { return title_; }
   const std::string& x_name() const { return x_name_; }
@@ -47,6 +57,7 @@ class RecordingGraph final : public Graph {
   std::vector<RecordedPlot> plots_;
   int deletions_ = 0;
   std::set<Axis> locked_;
+  std::optional<ViewRange> range_;
 };
 
 }  // namespace kv

@@ -404,7 +404,8 @@ FileWriteOutcome export_iv_curve(const ModelState& s, const std::string& path, i
   return outcome;
 }
 
-FileWriteOutcome write_measured_curve(const ModelState& s, const std::string& path) {
+FileWriteOutcome write_measured_curve(const ModelState& s, const std::string& path,
+                                      std::string_view header_note) {
   FileWriteOutcome outcome;
   const int points = std::clamp(s.num_data_points, 0, kMaxDataPoints);
   const bool with_sd = s.RAWDATASD != 0 && sd_column_count(s.RAWDATATYPE) > 0;
@@ -435,6 +436,12 @@ FileWriteOutcome write_measured_curve(const ModelState& s, const std::string& pa
   }
 
   std::string text = header;
+  if (!header_note.empty()) {
+    text.pop_back();
+    text += " # ";
+    for (const char c : header_note) text += c == '\n' || c == '\r' ? ' ' : c;
+    text += '\n';
+  }
   for (std::size_t i = 0; i < static_cast<std::size_t>(points); ++i) {
     const auto value = [](float v) { return ", " + numtext::shortest(v); };
     text += numtext::shortest(volts_reading_back_as(s.data_voltage[i]));

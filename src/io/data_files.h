@@ -38,7 +38,10 @@ FileWriteOutcome export_iv_curve(const ModelState& state, const std::string& pat
 
 // Writes the measured curve in the format of its type (RAWDATATYPE), so that reading the file
 // back gives the same points.
+// A header note (how the curve was made, e.g. the junction potential taken off) follows the
+// header word after "#" on the first line, where readers pass over it.
 // Failures as for export_iv_curve.
-FileWriteOutcome write_measured_curve(const ModelState& state, const std::string& path);
+FileWriteOutcome write_measured_curve(const ModelState& state, const std::string& path,
+                                      std::string_view header_note = {});
 
 }  // namespace kv

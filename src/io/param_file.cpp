@@ -350,6 +350,8 @@ bool has_tag(textio::Cursor& c) {
 
 }  // namespace
 
+std::string parameter_file_text(const ModelState& state) { return param_file_text(state); }
+
 FileWriteOutcome save_param_file(const ModelState& state, const std::string& path) {
   FileWriteOutcome outcome;
   std::string reason;

@@ -11,6 +11,9 @@
 
 namespace kv {
 
+// The text of a parameter file of the model state, as save_param_file writes it.
+std::string parameter_file_text(const ModelState& state);
+
 // Writes the 286 lines of a parameter file from the model state (not from the panels). The old
 // file is replaced only by a complete new one. On failure the messages hold the console's
 // failure line and `error` names the file and the system's reason.

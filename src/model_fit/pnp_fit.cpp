@@ -23,22 +23,21 @@ bool is_position(int i) {
   return pnp_fit_variables()[static_cast<std::size_t>(i)].unit == "fraction";
 }
 
-// Residuals (model - measured) of one start, which keeps each curve's last solution as the warm
-// start of its next evaluation. Every evaluation keeps its derivatives (a few back
-// substitutions per voltage): the optimiser asks for them at the points it accepts, right after
-// their residuals.
+// Residuals (model - measured) of one start, which keeps each curve's last solutions as the warm
+// start of its next evaluation, and a solver per voltage whose factors give the derivatives at
+// the points the optimiser linearises at (right after their residuals), and only there.
 class PnpResiduals final : public ResidualFunction {
  public:
-  explicit PnpResiduals(const PnpFitModel& model) : model_(model) {}
+  explicit PnpResiduals(const PnpFitModel& model) : model_(model), evaluation_(model) {}
 
   bool residuals(const std::vector<double>& x, std::vector<double>& out) override {
-    derivatives_at_.clear();
+    evaluated_at_.clear();
     // Trial steps all lie near the point last linearised: each starts from its solutions rather
     // than from those of the previous trial.
     if (!base_.empty()) warm_ = base_;
-    const auto current = model_.currents(x, warm_, derivatives_);
+    const auto current = evaluation_.currents(x, warm_);
     if (!current) return false;
-    derivatives_at_ = x;
+    evaluated_at_ = x;
     const std::vector<double>& measured = model_.measured();
     out.resize(current->size());
     for (std::size_t i = 0; i < out.size(); ++i) out[i] = (*current)[i] - measured[i];
@@ -47,19 +46,21 @@ class PnpResiduals final : public ResidualFunction {
 
   bool jacobian(const std::vector<double>& x, std::vector<double>& jacobian,
                 std::vector<bool>& filled) override {
-    if (derivatives_at_.empty() || x != derivatives_at_) {
-      if (!model_.currents(x, warm_, derivatives_)) return false;
+    if (evaluated_at_.empty() || x != evaluated_at_) {
+      if (!evaluation_.currents(x, warm_)) return false;
+      evaluated_at_ = x;
     }
     base_ = warm_;
+    evaluation_.jacobian(jacobian);
     filled.assign(x.size(), true);
-    jacobian = derivatives_;
     return true;
   }
 
  private:
   const PnpFitModel& model_;
+  PnpEvaluation evaluation_;
   std::vector<PnpWarmStart> warm_, base_;
-  std::vector<double> derivatives_, derivatives_at_;
+  std::vector<double> evaluated_at_;
 };
 
 // What makes the curves unusable, in words; nothing when they can be fitted.

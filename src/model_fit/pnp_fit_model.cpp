@@ -85,14 +85,15 @@ std::optional<std::vector<double>> pnp_curve_current(const PnpCurveSetup& setup,
     }
     if (!state && k > 0) state = solver.solve_from(solved[k - 1], voltage_V);
     if (!state) state = solver.solve_cold(voltage_V);
-    if (!state || !pnp::is_finite(*state)) return std::nullopt;
+    if (!state) return std::nullopt;
     const double current = solver.converged_currents().current_pA;
     if (!std::isfinite(current)) return std::nullopt;
     current_pA[setup.order[k]] = current;
-    for (std::size_t j = 0; j < d_fixed_charge.size(); ++j) {
-      double d = solver.current_sensitivity(*state, d_fixed_charge[j]);
-      if (derivatives->radius && j + 1 == d_fixed_charge.size()) d += 2.0 * current / pore_radius_A;
-      derivatives->d_current_pA[j][setup.order[k]] = d;
+    if (!d_fixed_charge.empty()) {
+      std::vector<double> d(d_fixed_charge.size());
+      solver.current_sensitivities(*state, d_fixed_charge.data(), d.size(), d.data());
+      if (derivatives->radius) d.back() += 2.0 * current / pore_radius_A;
+      for (std::size_t j = 0; j < d.size(); ++j) derivatives->d_current_pA[j][setup.order[k]] = d[j];
     }
     solved[k] = std::move(*state);
   }
@@ -124,8 +125,10 @@ PnpFitModel::PnpFitModel(const ModelState& state, const std::vector<FitPair>& pa
       smoothing_(charge_smoothing(state)) {
   is_radius_free_ = std::find(free_indices_.begin(), free_indices_.end(), int{kPoreRadius}) !=
                     free_indices_.end();
+  const std::vector<double> positions = even_charge_positions(charge_points_);
   for (const FitPair& pair : pairs) {
     setups_.push_back(pnp_curve_setup(state, pair.list, pair.curve.voltage_mV));
+    grid_charges_.emplace_back(setups_.back().inputs, positions);
     list_radius_A_.push_back(state.list(pair.list).pore_radius);
     measured_.insert(measured_.end(), pair.curve.current_pA.begin(), pair.curve.current_pA.end());
   }
@@ -156,25 +159,31 @@ std::vector<double> PnpFitModel::values_at(const std::vector<double>& x) const {
   return values;
 }
 
-std::optional<std::vector<double>> PnpFitModel::currents(const std::vector<double>& x,
-                                                         std::vector<PnpWarmStart>& warm,
-                                                         std::vector<double>& jacobian) const {
+double PnpFitModel::radius_of(std::size_t c, const std::vector<double>& values) const {
+  // A fitted radius is one pore's, shared by every curve; a held one stays each list's own.
+  return is_radius_free_ ? values[kPoreRadius] : list_radius_A_[c];
+}
+
+std::vector<double> PnpFitModel::charges_at(const std::vector<double>& values) const {
+  const std::vector<ChargePoint> profile =
+      charge_profile_from_steps(steps_of(values), charge_points_, smoothing_);
+  std::vector<double> charges(profile.size());
+  for (std::size_t k = 0; k < profile.size(); ++k) charges[k] = profile[k].charge;
+  return charges;
+}
+
+std::vector<std::vector<double>> PnpFitModel::charges_per_unit(const std::vector<double>& x) const {
   const std::vector<double> values = values_at(x);
-  const StepDescription steps = steps_of(values);
-  const auto profile_at = [&](const std::vector<double>& v) {
-    return charge_profile_from_steps(steps_of(v), charge_points_, smoothing_);
-  };
-  const std::vector<ChargePoint> profile = profile_at(values);
-  // The wall charge per unit of a variable it is linear in, at fixed edges.
+  // Per unit of a variable the charges are linear in, at fixed edges.
   const auto per_unit = [&](int variable) {
-    StepDescription unit = steps;
-    unit.baseline = variable == kBaseline ? 1.0 : 0.0;
-    unit.height1 = variable == kHeight1 ? 1.0 : 0.0;
-    unit.height2 = variable == kHeight2 ? 1.0 : 0.0;
-    return charge_profile_from_steps(unit, charge_points_, smoothing_);
+    std::vector<double> unit = values;
+    unit[kBaseline] = variable == kBaseline ? 1.0 : 0.0;
+    unit[kHeight1] = variable == kHeight1 ? 1.0 : 0.0;
+    unit[kHeight2] = variable == kHeight2 ? 1.0 : 0.0;
+    return charges_at(unit);
   };
-  // The change of the wall charge per unit of edge j between its neighbours one grid spacing
-  // away, each through values_at so that the edges stay ordered as the model keeps them.
+  // The change of the charges per unit of edge j between its neighbours one grid spacing away,
+  // each through values_at so that the edges stay ordered as the model keeps them.
   const auto per_edge_unit = [&](std::size_t j) {
     const double h = charge_spacing();
     const double low = j < free_limits_.size() ? free_limits_[j][0] : x[j] - h;
@@ -182,46 +191,31 @@ std::optional<std::vector<double>> PnpFitModel::currents(const std::vector<doubl
     std::vector<double> probe = x;
     const bool has_plus = x[j] + h <= high, has_minus = x[j] - h >= low;
     probe[j] = has_plus ? x[j] + h : x[j];
-    const std::vector<ChargePoint> plus = profile_at(values_at(probe));
+    std::vector<double> change = charges_at(values_at(probe));
     probe[j] = has_minus ? x[j] - h : x[j];
-    const std::vector<ChargePoint> minus = profile_at(values_at(probe));
+    const std::vector<double> minus = charges_at(values_at(probe));
     const double width = (has_plus ? h : 0.0) + (has_minus ? h : 0.0);
-    std::vector<ChargePoint> change = plus;
     for (std::size_t k = 0; k < change.size(); ++k)
-      change[k].charge = width > 0.0 ? (plus[k].charge - minus[k].charge) / width : 0.0;
+      change[k] = width > 0.0 ? (change[k] - minus[k]) / width : 0.0;
     return change;
   };
-  PnpCurrentDerivatives request;
-  std::vector<std::size_t> columns;  // the free variable of each derivative row, radius last
-  std::optional<std::size_t> radius_column;
+  std::vector<std::vector<double>> units;
   for (std::size_t j = 0; j < free_indices_.size(); ++j) {
     const int variable = free_indices_[j];
-    if (variable == kPoreRadius) {
-      radius_column = j;
-      continue;
-    }
+    if (variable == kPoreRadius) continue;
     const bool is_edge = variable == kStartx1 || variable == kEndx1 || variable == kStartx2 ||
                          variable == kEndx2;
-    request.wall_charge_per_unit.push_back(is_edge ? per_edge_unit(j) : per_unit(variable));
-    columns.push_back(j);
+    units.push_back(is_edge ? per_edge_unit(j) : per_unit(variable));
   }
-  request.radius = radius_column.has_value();
-  if (radius_column) columns.push_back(*radius_column);
+  return units;
+}
 
-  warm.resize(setups_.size());
-  const std::size_t p = free_indices_.size();
-  jacobian.assign(measured_.size() * p, 0.0);
-  std::vector<double> all;
-  all.reserve(measured_.size());
-  for (std::size_t c = 0; c < setups_.size(); ++c) {
-    const double radius_A = is_radius_free_ ? values[kPoreRadius] : list_radius_A_[c];
-    auto current = pnp_curve_current(setups_[c], profile, radius_A, warm[c], &request);
-    if (!current) return std::nullopt;
-    for (std::size_t r = 0; r < columns.size(); ++r)
-      for (std::size_t i = 0; i < current->size(); ++i)
-        jacobian[(all.size() + i) * p + columns[r]] = request.d_current_pA[r][i];
-    all.insert(all.end(), current->begin(), current->end());
-  }
+std::optional<std::vector<double>> PnpFitModel::currents(const std::vector<double>& x,
+                                                         std::vector<PnpWarmStart>& warm,
+                                                         std::vector<double>& jacobian) const {
+  PnpEvaluation evaluation(*this);
+  auto all = evaluation.currents(x, warm);
+  if (all) evaluation.jacobian(jacobian);
   return all;
 }
 
@@ -233,13 +227,163 @@ std::optional<std::vector<double>> PnpFitModel::currents(const std::vector<doubl
   std::vector<double> all;
   all.reserve(measured_.size());
   for (std::size_t c = 0; c < setups_.size(); ++c) {
-    // A fitted radius is one pore's, shared by every curve; a held one stays each list's own.
-    const double radius_A = is_radius_free_ ? values[kPoreRadius] : list_radius_A_[c];
-    auto current = pnp_curve_current(setups_[c], profile, radius_A, warm[c]);
+    auto current = pnp_curve_current(setups_[c], profile, radius_of(c, values), warm[c]);
     if (!current) return std::nullopt;
     all.insert(all.end(), current->begin(), current->end());
   }
   return all;
+}
+
+GridCharge::GridCharge(const pnp::PnpInputs& inputs, const std::vector<double>& positions) {
+  pnp::PnpInputs unit_pore = inputs;
+  unit_pore.pore_radius_A = 1.0;
+  unit_pore.wall_charge = {{0.0, 0.0}, {1.0, 0.0}};
+  const pnp::PoreModel pore = pnp::make_pore_model(unit_pore);
+  const int n = pore.intervals;
+  per_charge_at_1A_ = n / (pnp::kAvogadro * pore.area_m2 * pore.length_m);
+  // Point j's share of the profile: its charge 1 and every other 0 (held beyond the ends).
+  const std::size_t count = positions.size();
+  std::vector<pnp::ChargeProfile> units;
+  for (std::size_t j = 0; j < count; ++j) {
+    std::vector<ChargePoint> unit(count);
+    for (std::size_t k = 0; k < count; ++k) unit[k] = {positions[k], k == j ? 1.0 : 0.0};
+    units.emplace_back(std::move(unit));
+  }
+  shares_.resize(static_cast<std::size_t>(n) + 1);
+  for (int i = 1; i < n; ++i) {
+    const double s0 = (i - 0.5) / n, s1 = (i + 0.5) / n;
+    for (std::size_t j = 0; j < count; ++j) {
+      const bool reaches_cell = (j == 0 || s1 > positions[j - 1]) &&
+                                (j + 1 == count || s0 < positions[j + 1]);
+      if (reaches_cell) shares_[static_cast<std::size_t>(i)].push_back({j, units[j].integral(s0, s1)});
+    }
+  }
+}
+
+void GridCharge::spread(const std::vector<double>& charges, double radius_A,
+                        std::vector<double>& out) const {
+  const double per_charge = per_charge_at_1A_ / (radius_A * radius_A);
+  out.assign(shares_.size(), 0.0);
+  for (std::size_t i = 0; i < shares_.size(); ++i) {
+    double sum = 0.0;
+    for (const Share& share : shares_[i]) sum += share.weight * charges[share.point];
+    out[i] = sum * per_charge;
+  }
+}
+
+// One curve's pore and a solver per voltage; the solvers refer to the pore, which stays in place
+// while its wall charge and radius change from one evaluation to the next.
+struct PnpEvaluation::Curve {
+  pnp::PoreModel pore;
+  std::vector<pnp::PnpSolver> solvers;
+  // The solutions and currents of the last evaluation, in ascending voltage.
+  PnpWarmStart states;
+  std::vector<double> current_pA;
+  explicit Curve(const PnpCurveSetup& setup) {
+    pnp::PnpInputs inputs = setup.inputs;
+    inputs.wall_charge = {{0.0, 0.0}, {1.0, 0.0}};
+    pore = pnp::make_pore_model(inputs);
+    solvers.reserve(setup.voltages_V.size());
+    for (std::size_t k = 0; k < setup.voltages_V.size(); ++k) solvers.emplace_back(pore);
+  }
+  Curve(const Curve&) = delete;
+  Curve& operator=(const Curve&) = delete;
+};
+
+PnpEvaluation::PnpEvaluation(const PnpFitModel& model) : model_(model) {
+  for (const PnpCurveSetup& setup : model.setups_) curves_.push_back(std::make_unique<Curve>(setup));
+}
+
+PnpEvaluation::~PnpEvaluation() = default;
+
+std::optional<std::vector<double>> PnpEvaluation::currents(const std::vector<double>& x,
+                                                           std::vector<PnpWarmStart>& warm) {
+  x_.clear();
+  const std::vector<double> values = model_.values_at(x);
+  const std::vector<double> charges = model_.charges_at(values);
+  warm.resize(curves_.size());
+  std::vector<double> all;
+  all.reserve(model_.measured_.size());
+  for (std::size_t c = 0; c < curves_.size(); ++c) {
+    Curve& curve = *curves_[c];
+    const PnpCurveSetup& setup = model_.setups_[c];
+    const double radius_A = model_.radius_of(c, values);
+    const double radius_m = radius_A * 1e-10;
+    curve.pore.area_m2 = pnp::kPi * radius_m * radius_m;
+    model_.grid_charges_[c].spread(charges, radius_A, curve.pore.fixed_charge);
+    const std::size_t count = setup.voltages_V.size();
+    const bool is_warm = warm[c].size() == count && count > 0 &&
+                         warm[c].front().potential.size() == curve.pore.fixed_charge.size();
+    PnpWarmStart& solved = curve.states;
+    solved.resize(count);
+    curve.current_pA.assign(count, 0.0);
+    for (std::size_t k = 0; k < count; ++k) {
+      pnp::PnpSolver& solver = curve.solvers[k];
+      const double voltage_V = setup.voltages_V[k];
+      std::optional<pnp::PoreState> state;
+      if (is_warm) {
+        pnp::PoreState trial = warm[c][k];
+        if (solver.newton_solve(trial, voltage_V) == pnp::SolveOutcome::Converged)
+          state = std::move(trial);
+      }
+      if (!state && k > 0) state = solver.solve_from(solved[k - 1], voltage_V);
+      if (!state) state = solver.solve_cold(voltage_V);
+      if (!state) return std::nullopt;
+      curve.current_pA[k] = solver.converged_currents().current_pA;
+      if (!std::isfinite(curve.current_pA[k])) return std::nullopt;
+      solved[k] = std::move(*state);
+    }
+    warm[c] = solved;
+    const std::size_t first = all.size();
+    all.resize(first + count);
+    for (std::size_t k = 0; k < count; ++k) all[first + setup.order[k]] = curve.current_pA[k];
+  }
+  x_ = x;
+  values_ = values;
+  return all;
+}
+
+void PnpEvaluation::jacobian(std::vector<double>& jacobian) {
+  const std::size_t p = model_.free_indices_.size();
+  jacobian.assign(model_.measured_.size() * p, 0.0);
+  if (x_.empty()) return;
+  // The columns in the order of the derivatives below: the variables the wall charge depends
+  // on, then the radius.
+  std::vector<std::size_t> columns;
+  std::optional<std::size_t> radius_column;
+  for (std::size_t j = 0; j < p; ++j) {
+    if (model_.free_indices_[j] == kPoreRadius)
+      radius_column = j;
+    else
+      columns.push_back(j);
+  }
+  if (radius_column) columns.push_back(*radius_column);
+  const std::vector<std::vector<double>> units = model_.charges_per_unit(x_);
+  std::vector<std::vector<double>> d_fixed_charge(columns.size());
+  std::vector<double> d(columns.size());
+  std::size_t row = 0;
+  for (std::size_t c = 0; c < curves_.size(); ++c) {
+    Curve& curve = *curves_[c];
+    const PnpCurveSetup& setup = model_.setups_[c];
+    const double radius_A = model_.radius_of(c, values_);
+    for (std::size_t r = 0; r < units.size(); ++r)
+      model_.grid_charges_[c].spread(units[r], radius_A, d_fixed_charge[r]);
+    // A larger radius spreads the same charge over a larger cross-section (the density falls as
+    // 1/R²) and carries the current through it (×R²).
+    if (radius_column) {
+      d_fixed_charge.back() = curve.pore.fixed_charge;
+      for (double& q : d_fixed_charge.back()) q *= -2.0 / radius_A;
+    }
+    const std::size_t count = setup.voltages_V.size();
+    for (std::size_t k = 0; k < count; ++k) {
+      curve.solvers[k].current_sensitivities(curve.states[k], d_fixed_charge.data(), d.size(),
+                                             d.data());
+      if (radius_column) d.back() += 2.0 * curve.current_pA[k] / radius_A;
+      const std::size_t point = row + setup.order[k];
+      for (std::size_t r = 0; r < columns.size(); ++r) jacobian[point * p + columns[r]] = d[r];
+    }
+    row += count;
+  }
 }
 
 }  // namespace kv

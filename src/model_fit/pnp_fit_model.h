@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -50,6 +51,26 @@ std::optional<std::vector<double>> pnp_curve_current(const PnpCurveSetup& setup,
                                                      double pore_radius_A, PnpWarmStart& warm,
                                                      PnpCurrentDerivatives* derivatives = nullptr);
 
+// The fixed charge on one curve's grid as a linear map of the charges at the charge profile's
+// points: each node's value is a weighted sum of the points' charges, the weights being the
+// integrals of each point's share of the interpolated profile over the node's cell. Built once
+// per fit, so that an evaluation and each of its derivatives spread a profile in one pass.
+class GridCharge {
+ public:
+  GridCharge(const pnp::PnpInputs& inputs, const std::vector<double>& positions);
+  // The fixed charge (mol/m³, as the pore model holds it) of every node for `charges` (e, one per
+  // position) in a pore of this radius.
+  void spread(const std::vector<double>& charges, double radius_A, std::vector<double>& out) const;
+
+ private:
+  struct Share {
+    std::size_t point;
+    double weight;
+  };
+  std::vector<std::vector<Share>> shares_;  // per node; empty at the ends
+  double per_charge_at_1A_ = 0.0;           // mol/m³ per e of cell mean at a radius of 1 Å
+};
+
 // What every evaluation of a PNP fit shares, read-only: the paired curves, the values of the
 // held variables and which variables are free.
 class PnpFitModel {
@@ -83,6 +104,15 @@ class PnpFitModel {
   double charge_spacing() const { return 1.0 / (charge_points_ - 1); }
 
  private:
+  friend class PnpEvaluation;
+  // The radius of curve c at every variable's `values`.
+  double radius_of(std::size_t c, const std::vector<double>& values) const;
+  // The charges at the profile's points at every variable's `values`.
+  std::vector<double> charges_at(const std::vector<double>& values) const;
+  // Per free variable other than the radius, in order: the change of the charges at the
+  // profile's points per unit of it at x (see currents() with a Jacobian).
+  std::vector<std::vector<double>> charges_per_unit(const std::vector<double>& x) const;
+
   std::vector<PnpCurveSetup> setups_;
   std::vector<double> list_radius_A_;  // each pair's own radius, used while the radius is held
   std::vector<double> start_values_;
@@ -91,7 +121,30 @@ class PnpFitModel {
   bool is_radius_free_ = false;
   int charge_points_ = 2;
   ChargeSmoothing smoothing_;
+  std::vector<GridCharge> grid_charges_;  // per curve
   std::vector<double> measured_;
+};
+
+// The evaluations of one start: a pore per curve and a solver per voltage, each keeping the
+// factors of its last solve, so that the derivatives at an evaluated point cost one sweep of
+// those factors per voltage and no further solve.
+class PnpEvaluation {
+ public:
+  explicit PnpEvaluation(const PnpFitModel& model);
+  ~PnpEvaluation();
+  // Model currents of all curves at the free variables x; each voltage starts from its solution
+  // in `warm` (one per curve) when there is one, and `warm` receives the new solutions.
+  std::optional<std::vector<double>> currents(const std::vector<double>& x,
+                                              std::vector<PnpWarmStart>& warm);
+  // The derivatives of the currents with respect to every free variable at the x of the last
+  // successful currents() call (row-major, all points x free variables).
+  void jacobian(std::vector<double>& jacobian);
+
+ private:
+  struct Curve;
+  const PnpFitModel& model_;
+  std::vector<std::unique_ptr<Curve>> curves_;
+  std::vector<double> x_, values_;  // of the last successful currents() call
 };
 
 }  // namespace kv

@@ -56,10 +56,14 @@ void compute_curve(ModelState& s) {
       (v_low > kStartThreshold_V || v_low < -kStartThreshold_V) ? v_low : kStartThreshold_V;
   int n = 0;
   // Each voltage from its index, v_start + n·step, so that rounding never accumulates along
-  // the ramp.
+  // the ramp. The zero guard moves the voltage off the pole and every later one by as much.
+  double shift_V = 0.0;
   double v = v_start;
   do {
-    if (v > -kZeroGuard_V && v < kZeroGuard_V) v = -kZeroGuard_V;
+    if (v > -kZeroGuard_V && v < kZeroGuard_V) {
+      shift_V += -kZeroGuard_V - v;
+      v = -kZeroGuard_V;
+    }
     s.x[n] = v;
     std::array<double, 3> current{};
     for (std::size_t k = 0; k < ions.size(); ++k) {
@@ -79,7 +83,7 @@ void compute_curve(ModelState& s) {
     s.flux2[n] = flux(current[1], ions[1].z);
     s.flux3[n] = flux(current[2], ions[2].z);
     ++n;
-    v = v_start + n * step;
+    v = v_start + n * step + shift_V;
   } while (!(v >= v_high || n >= kMaxSimulatedPoints));
 
   for (int i = 0; i < n; ++i) s.x[i] *= 1000.0;

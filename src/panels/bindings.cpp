@@ -26,6 +26,14 @@ void set_numbers(const ModelState& s, Panels& p, const NumberBinding (&bindings)
 struct SharedFieldControls {
   Ctl ion1_internal, ion2_internal, ion1_external, ion2_external;
   Ctl initial_voltage, final_voltage, voltage_step;
+
+  bool holds(Ctl c) const {
+    for (Ctl own : {ion1_internal, ion2_internal, ion1_external, ion2_external, initial_voltage,
+                    final_voltage, voltage_step}) {
+      if (own == c) return true;
+    }
+    return false;
+  }
 };
 constexpr SharedFieldControls kBarrierShared{Ctl::BarIon1InternalConc, Ctl::BarIon2InternalConc,
                                              Ctl::BarIon1ExternalConc, Ctl::BarIon2ExternalConc,
@@ -271,7 +279,26 @@ void SetPNPParamValues(const ModelState& s, Panels& p) {
   p.set_int(Ctl::ParamListNumber, s.current_parameter);
 }
 
-void update_param_array(ModelState& s, Panels& p) {
+void show_list_fields(const ModelState& s, Panels& p) {
+  const ParamList& l = s.list(s.current_parameter);
+  SetCommonModelValues(s, p, s.current_parameter);
+  set_shared(l, p, kParamShared);
+}
+
+void store_list_field(ModelState& s, Panels& p, Ctl edited) {
+  for (const SharedFieldControls* panel : {&kBarrierShared, &kPnpShared, &kParamShared}) {
+    if (panel->holds(edited)) get_shared(s.list(s.current_parameter), p, *panel);
+  }
+  show_list_fields(s, p);
+}
+
+void store_model_panel_list(ModelState& s, Panels& p, ModelKind model) {
+  if (model == ModelKind::Barrier) get_shared(s.list(s.current_parameter), p, kBarrierShared);
+  if (model == ModelKind::Pnp) GetPNPValues(s, p, s.current_parameter);
+  show_list_fields(s, p);
+}
+
+void store_panel_into_list(ModelState& s, Panels& p) {
   s.numiterations = p.get_int(Ctl::FitIterations);
   s.fractolerance = p.get_number(Ctl::FitTolerance);
   const int list = p.get_int(Ctl::ParamListNumber);
@@ -282,6 +309,7 @@ void update_param_array(ModelState& s, Panels& p) {
   GetBarrierValues(s, p);
   GetPNPValues(s, p, s.current_parameter);
   GetPNPParamValues(s, p);
+  show_list_fields(s, p);
 }
 
 void update_param_panel(ModelState& s, Panels& p) {
@@ -291,6 +319,7 @@ void update_param_panel(ModelState& s, Panels& p) {
   SetPNPValues(s, p, s.current_parameter);
   SetPNPParamValues(s, p);
   SetBarrierValues(s, p);
+  SetCommonModelValues(s, p, s.current_parameter);
   SetWoodhullValues(s, p);
   SetGHKValues(s, p);
   p.set_int(Ctl::MainList, s.current_parameter);
@@ -307,8 +336,10 @@ void switch_parameter_list(ModelState& s, Panels& p, Ctl selector) {
   int n = p.get_int(selector);
   if (n < 1 || n > kNumParamLists) n = s.current_parameter;
   p.set_int(selector, s.current_parameter);
-  update_param_array(s, p);
+  store_panel_into_list(s, p);
   s.current_parameter = n;
+  // The processing buttons act on the shown list's measured curve.
+  bring_list_curve(s, n);
   update_param_panel(s, p);
 }
 

@@ -31,8 +31,23 @@ void SetPNPValues(const ModelState& state, Panels& panels, int list);
 void GetPNPParamValues(ModelState& state, Panels& panels);
 void SetPNPParamValues(const ModelState& state, Panels& panels);
 
-void update_param_array(ModelState& state, Panels& panels);
+// Every panel into the state: the shared values, and the fields of the list shown (of the
+// concentrations and ramp, which three panels show, the additional PNP panel's copy); then
+// every copy shows the list's values again.
+void store_panel_into_list(ModelState& state, Panels& panels);
+// Every panel from the state, the list fields from the list shown.
 void update_param_panel(ModelState& state, Panels& panels);
+
+// The list fields of the panel of `model` (barrier or PNP), the one in front that a run or a fit
+// reads, into the list shown and onto the other panels: its values win over the other copies.
+void store_model_panel_list(ModelState& state, Panels& panels, ModelKind model);
+
+// The concentration and ramp fields of the list shown, on the barrier, PNP and additional PNP
+// panels alike.
+void show_list_fields(const ModelState& state, Panels& panels);
+// A committed concentration or ramp field of any of those panels into the list shown, and its
+// value onto the other panels.
+void store_list_field(ModelState& state, Panels& panels, Ctl edited);
 
 // Reads the PNP panel into the state, then recomputes and smooths the charges.
 void update_charge_array(ModelState& state, Panels& panels);

@@ -28,7 +28,7 @@ struct Sample {
 std::optional<Sample> sample_from(PnpSolver& solver, const PoreState& from, double voltage_V) {
   auto state = solver.solve_from(from, voltage_V);
   if (!state) return std::nullopt;
-  const double current = currents(solver.pore(), *state).current_pA;
+  const double current = solver.converged_currents().current_pA;
   return Sample{voltage_V, current, std::move(*state)};
 }
 
@@ -79,13 +79,13 @@ ReversalResult refine_reversal(PnpSolver& solver, Sample a, Sample b, const RunC
 
 // Samples the current every 25 mV from `start` towards `limit_V`, and refines the first sign
 // change inside the search range.
-ReversalResult scan_for_reversal(PnpSolver& solver, const PoreState& start, double limit_V,
-                                 bool& is_complete, const RunControl* control) {
+ReversalResult scan_for_reversal(PnpSolver& solver, const PoreState& start, double start_pA,
+                                 double limit_V, bool& is_complete, const RunControl* control) {
   const double direction = limit_V > start.voltage_V ? 1.0 : -1.0;
   // A start beyond the search range on the far side leaves nothing to search: the ramp has
   // covered the voltages between it and the range.
   if (!in_reversal_range(start.voltage_V) && direction * start.voltage_V < 0.0) return {};
-  Sample previous{start.voltage_V, currents(solver.pore(), start).current_pA, start};
+  Sample previous{start.voltage_V, start_pA, start};
   while (direction * (limit_V - previous.voltage_V) > 1e-12) {
     if (stop_requested(control)) {
       ReversalResult stopped;
@@ -183,18 +183,26 @@ RampResult solve_ramp(PnpSolver& solver, const std::vector<double>& voltages_V,
     const PoreCurrents flow = solver.converged_currents();
     const bool is_finite_result = std::isfinite(flow.current_pA) &&
                                   std::isfinite(flow.cation_flux) && std::isfinite(flow.anion_flux);
-    if (!is_finite_result || !is_finite(*state)) {
+    if (!is_finite_result) {
       ramp.failed_voltages_V.push_back(v);
       continue;
     }
     if (k == 0) ramp.initial_state = *state;
-    if (!ramp.lowest || v < ramp.lowest->voltage_V) ramp.lowest = *state;
-    if (!ramp.highest || v > ramp.highest->voltage_V) ramp.highest = *state;
+    if (!ramp.lowest || v < ramp.lowest->voltage_V) {
+      ramp.lowest = *state;
+      ramp.lowest_pA = flow.current_pA;
+    }
+    if (!ramp.highest || v > ramp.highest->voltage_V) {
+      ramp.highest = *state;
+      ramp.highest_pA = flow.current_pA;
+    }
     // The warm start is no point of this ramp: brackets join converged ramp voltages only.
     if (!ramp.points.empty() && !ramp.bracket_low && in_reversal_range(last->voltage_V) &&
         in_reversal_range(v) && changes_sign(last_current, flow.current_pA)) {
       ramp.bracket_low = *last;
       ramp.bracket_high = *state;
+      ramp.bracket_low_pA = last_current;
+      ramp.bracket_high_pA = flow.current_pA;
     }
     ramp.points.push_back({v, flow});
     // The last three converged voltages of this ramp predict the next one's start.
@@ -214,18 +222,20 @@ ReversalResult find_reversal(PnpSolver& solver, const RampResult& ramp, const Ru
   if (ramp.bracket_low) {
     const auto& a = *ramp.bracket_low;
     const auto& b = *ramp.bracket_high;
-    return refine_reversal(solver, {a.voltage_V, currents(solver.pore(), a).current_pA, a},
-                           {b.voltage_V, currents(solver.pore(), b).current_pA, b}, control);
+    return refine_reversal(solver, {a.voltage_V, ramp.bracket_low_pA, a},
+                           {b.voltage_V, ramp.bracket_high_pA, b}, control);
   }
   if (!ramp.lowest) return {};
   // The current usually rises with the voltage: below the ramp when it is positive throughout.
-  const bool search_below_first = currents(solver.pore(), *ramp.lowest).current_pA > 0.0;
+  const bool search_below_first = ramp.lowest_pA > 0.0;
   bool is_complete = true;
   for (int pass = 0; pass < 2; ++pass) {
     const bool below = (pass == 0) == search_below_first;
     ReversalResult found =
-        below ? scan_for_reversal(solver, *ramp.lowest, -kReversalRange_V, is_complete, control)
-              : scan_for_reversal(solver, *ramp.highest, kReversalRange_V, is_complete, control);
+        below ? scan_for_reversal(solver, *ramp.lowest, ramp.lowest_pA, -kReversalRange_V,
+                                  is_complete, control)
+              : scan_for_reversal(solver, *ramp.highest, ramp.highest_pA, kReversalRange_V,
+                                  is_complete, control);
     if (found.voltage_mV || !found.is_complete || found.is_stopped) return found;
   }
   ReversalResult none;
@@ -248,13 +258,13 @@ std::vector<double> chord_conductances(PnpSolver& solver, const RampResult& ramp
       } else {
         if (!slope_pS && reversal.state) {
           const double centre_V = *reversal.voltage_mV / 1000.0;
-          auto up = solver.solve_from(*reversal.state, centre_V + kSlopeHalfWidth_V);
-          auto down = solver.solve_from(*reversal.state, centre_V - kSlopeHalfWidth_V);
-          slope_pS = up && down ? 1000.0 *
-                                      (currents(solver.pore(), *up).current_pA -
-                                       currents(solver.pore(), *down).current_pA) /
-                                      (2000.0 * kSlopeHalfWidth_V)
-                                : 0.0;
+          const auto current_at = [&](double voltage_V) -> std::optional<double> {
+            if (!solver.solve_from(*reversal.state, voltage_V)) return std::nullopt;
+            return solver.converged_currents().current_pA;
+          };
+          const auto up = current_at(centre_V + kSlopeHalfWidth_V);
+          const auto down = current_at(centre_V - kSlopeHalfWidth_V);
+          slope_pS = up && down ? 1000.0 * (*up - *down) / (2000.0 * kSlopeHalfWidth_V) : 0.0;
         }
         g_pS = slope_pS.value_or(0.0);
       }

@@ -43,6 +43,10 @@ struct RampResult {
   std::optional<PoreState> lowest, highest;  // solutions at the lowest and highest converged V
   // The first pair of neighbouring converged voltages between which the current changes sign.
   std::optional<PoreState> bracket_low, bracket_high;
+  // The currents (pA) of the four states above as their solves gave them, which decided the
+  // bracket: a current recomputed from a state may differ in its last bits, and so in its sign
+  // where it is noise about 0.
+  double lowest_pA = 0.0, highest_pA = 0.0, bracket_low_pA = 0.0, bracket_high_pA = 0.0;
   bool is_stopped = false;
 };
 

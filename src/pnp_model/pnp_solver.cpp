@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pnp_model/exp_arrays.h"
+
 namespace kv::pnp {
 namespace {
 
@@ -54,6 +56,11 @@ inline void bernoulli(double x, double& b, double& db) {
 
 // e^d for |d| <= kTinyStep, to rounding.
 inline double exp_of_tiny(double d) { return 1.0 + d * (1.0 + d * (0.5 + d / 6.0)); }
+// e^d - 1 for |d| <= 2·kTinyStep (the change of a potential drop after a tiny step), to
+// rounding: the next term is below 1e-16 of the value.
+inline double expm1_of_tiny(double d) {
+  return d * (1.0 + d * (0.5 + d * (1.0 / 6.0 + d / 24.0)));
+}
 
 void set_boundaries(const PoreModel& pore, PoreState& s, double voltage_V) {
   const int n = pore.intervals;
@@ -70,6 +77,51 @@ void set_boundaries(const PoreModel& pore, PoreState& s, double voltage_V) {
 // (not finite when the block is singular).
 // The small helpers of the hot loop are inlined into each processor-specific copy of the solve.
 #define KV_HOT [[gnu::always_inline]] inline
+
+// B and B' on every face from the potential drops, with the exponentials taken for all faces in
+// one vector pass (`work` holds one value per face). The same formulas as bernoulli(), chosen
+// without branches so that the loop vectorises.
+KV_HOT void bernoulli_pass(const double* potential, int faces, double* b, double* db,
+                           double* work) {
+  for (int k = 0; k < faces; ++k) work[k] = std::abs(potential[k + 1] - potential[k]);
+  expm1_array(work, work, static_cast<std::size_t>(faces));
+  for (int k = 0; k < faces; ++k) {
+    const double x = potential[k + 1] - potential[k];
+    const double y = std::abs(x);
+    const double inverse_e = 1.0 / work[k];
+    const double b_positive = y * inverse_e;
+    const double db_positive = (1.0 - y) * inverse_e - b_positive * inverse_e;
+    const double x2 = x * x;
+    const double b_near = 1.0 - 0.5 * x + x2 / 12.0 - x2 * x2 / 720.0;
+    const double db_near = -0.5 + x / 6.0 - x2 * x / 180.0;
+    const double b_far = x > 0.0 ? b_positive : b_positive + y;
+    const double db_far = x > 0.0 ? db_positive : -db_positive - 1.0;
+    const bool is_near = y < 1e-3;
+    b[k] = is_near ? b_near : b_far;
+    db[k] = is_near ? db_near : db_far;
+  }
+}
+
+// B and B' after a step that moved each potential drop by at most 2·kTinyStep, from the old
+// drops and B, without exponentials: with e = e^x - 1 = x/B(x),
+//   e^(x+d) - 1 = e + (e + 1)·(e^d - 1),  B(x+d) = (x+d)/(e^(x+d) - 1),
+// and B'(x) = B·(1 - B)/x - B. Near x = 0 the Taylor series of B is used, as in bernoulli().
+KV_HOT void bernoulli_after_tiny_step(const double* potential, const double* old_drop, int faces,
+                                      double* b, double* db) {
+  for (int k = 0; k < faces; ++k) {
+    const double x = potential[k + 1] - potential[k];
+    const double e_old = old_drop[k] / b[k];
+    const double e = e_old + (e_old + 1.0) * expm1_of_tiny(x - old_drop[k]);
+    const double b_far = x / e;
+    const double db_far = b_far * (1.0 - b_far) / x - b_far;
+    const double x2 = x * x;
+    const double b_near = 1.0 - 0.5 * x + x2 / 12.0 - x2 * x2 / 720.0;
+    const double db_near = -0.5 + x / 6.0 - x2 * x / 180.0;
+    const bool is_near = std::abs(x) < 1e-3;
+    b[k] = is_near ? b_near : b_far;
+    db[k] = is_near ? db_near : db_far;
+  }
+}
 
 KV_HOT PnpSolver::Block inverted(const PnpSolver::Block& m) {
   const double c00 = m[4] * m[8] - m[5] * m[7];
@@ -201,6 +253,7 @@ PnpSolver::PnpSolver(const PoreModel& pore)
       anion_(pore.intervals + 1),
       bernoulli_(pore.intervals),
       bernoulli_slope_(pore.intervals),
+      face_work_(pore.intervals),
       inverse_(pore.intervals),
       lower_(pore.intervals),
       upper_(pore.intervals),
@@ -208,14 +261,13 @@ PnpSolver::PnpSolver(const PoreModel& pore)
       sensitivity_(pore.intervals) {}
 
 // Node concentrations and the Bernoulli terms of every face at the state's unknowns.
-void PnpSolver::update_terms(const PoreState& s) {
+KV_HOT void PnpSolver::update_terms(const PoreState& s) {
   const int n = pore_.intervals;
-  for (int i = 0; i <= n; ++i) {
-    cation_[i] = std::exp(s.log_cation[i]);
-    anion_[i] = std::exp(s.log_anion[i]);
-  }
-  for (int k = 0; k < n; ++k)
-    bernoulli(s.potential[k + 1] - s.potential[k], bernoulli_[k], bernoulli_slope_[k]);
+  const auto nodes = static_cast<std::size_t>(n) + 1;
+  exp_array(s.log_cation.data(), cation_.data(), nodes);
+  exp_array(s.log_anion.data(), anion_.data(), nodes);
+  bernoulli_pass(s.potential.data(), n, bernoulli_.data(), bernoulli_slope_.data(),
+                 face_work_.data());
 }
 
 #ifdef KV_PNP_TARGET_CLONES
@@ -309,9 +361,11 @@ PnpSolver::newton_solve(PoreState& s, double voltage_V, double charge_fraction, 
     }
 
     // Back substitution, in place in rhs.
-    // std::max passes over a NaN, so finiteness is followed on its own.
+    // std::max passes over a NaN, so finiteness is followed on its own: v·0 is 0 for a finite
+    // v and NaN otherwise. A finite step leaves the state finite, for any unknown that is not
+    // makes its node's residual, and so the step, not finite.
     double largest = 0.0;
-    bool is_finite_step = true;
+    double not_finite = 0.0;
     for (int i = n - 1; i >= 1; --i) {
       Vector& x = rhs[i];
       if (i < n - 1) {
@@ -323,11 +377,11 @@ PnpSolver::newton_solve(PoreState& s, double voltage_V, double charge_fraction, 
       }
       x = times(inverse[i], x);
       for (const double v : x) {
-        is_finite_step = is_finite_step && std::isfinite(v);
+        not_finite += v * 0.0;
         largest = std::max(largest, std::abs(v));
       }
     }
-    if (!is_finite_step || !std::isfinite(largest)) return SolveOutcome::Diverged;
+    if (not_finite != 0.0 || !std::isfinite(largest)) return SolveOutcome::Diverged;
     if (largest < smallest_step) {
       smallest_step = largest;
       smallest_step_iteration = iteration;
@@ -343,7 +397,11 @@ PnpSolver::newton_solve(PoreState& s, double voltage_V, double charge_fraction, 
     // After a step this small the concentrations follow from the old ones by the cubic of
     // e^d, exact to rounding (the next term is below 1e-17 of the value).
     const bool is_tiny = may_accept && largest <= kTinyStep;
+    double* old_drop = face_work_.data();
+    double old_left = s.potential[0];
     for (int i = 1; i < n; ++i) {
+      old_drop[i - 1] = s.potential[i] - old_left;
+      old_left = s.potential[i];
       s.potential[i] += damping * rhs[i][0];
       const double lc = std::clamp(s.log_cation[i] + damping * rhs[i][1], kLowestLog, kHighestLog);
       const double la = std::clamp(s.log_anion[i] + damping * rhs[i][2], kLowestLog, kHighestLog);
@@ -354,16 +412,17 @@ PnpSolver::newton_solve(PoreState& s, double voltage_V, double charge_fraction, 
       s.log_cation[i] = lc;
       s.log_anion[i] = la;
     }
+    old_drop[n - 1] = s.potential[n] - old_left;
     if (may_accept) {
       if (is_tiny) {
-        for (int k = 0; k < n; ++k) bernoulli(s.potential[k + 1] - s.potential[k], b[k], db[k]);
+        bernoulli_after_tiny_step(s.potential.data(), old_drop, n, b.data(), db.data());
       } else {
         update_terms(s);
       }
       has_terms = true;
       const PoreCurrents check =
           currents_from_terms(pore, s.potential, cp.data(), cm.data(), b.data());
-      if (!is_finite(s) || !std::isfinite(check.current_pA)) return SolveOutcome::Diverged;
+      if (!std::isfinite(check.current_pA)) return SolveOutcome::Diverged;
       if (check.face_spread <= std::max(1e-6, 100.0 * tolerance)) {
         converged_currents_ = check;
         return SolveOutcome::Converged;
@@ -373,54 +432,84 @@ PnpSolver::newton_solve(PoreState& s, double voltage_V, double charge_fraction, 
   return SolveOutcome::MaxIterations;
 }
 
-double PnpSolver::current_sensitivity(const PoreState& s,
+double PnpSolver::current_sensitivity(const PoreState& state,
                                       const std::vector<double>& d_fixed_charge) {
+  double d_current_pA = 0.0;
+  current_sensitivities(state, &d_fixed_charge, 1, &d_current_pA);
+  return d_current_pA;
+}
+
+void PnpSolver::current_sensitivities(const PoreState& s,
+                                      const std::vector<double>* d_fixed_charges,
+                                      std::size_t count, double* d_current_pA) {
   const PoreModel& pore = pore_;
   const int n = pore.intervals;
+  const std::size_t m = count;
+  if (m == 0) return;
   const double h = pore.spacing_m();
   const double lambda = kVacuumPermittivity * pore.relative_permittivity *
                         pore.thermal_voltage_V() / (kFaraday * h * h);  // mol/m³
-  // The fixed charge enters the Poisson rows only: J·du = -dF/dtheta.
-  std::vector<Vector>& x = sensitivity_;
+  // The fixed charge enters the Poisson rows only: J·du = -dF/dtheta, one right side per
+  // parameter, all carried through the same sweep of the factors (node i, parameter j at
+  // i·m + j).
+  sensitivity_.resize(static_cast<std::size_t>(n) * m);
+  Vector* x = sensitivity_.data();
   for (int i = 1; i < n; ++i) {
-    Vector y{-d_fixed_charge[i] / lambda, 0.0, 0.0};
-    if (i > 1) {
-      const Vector t = times(inverse_[i - 1], x[i - 1]);
-      const Coupling& l = lower_[i];
-      y[0] -= t[0];
-      y[1] -= l.a10 * t[0] + l.a11 * t[1];
-      y[2] -= l.a20 * t[0] + l.a22 * t[2];
+    const Coupling& l = lower_[i];
+    const Block& previous_inverse = inverse_[i - 1];
+    for (std::size_t j = 0; j < m; ++j) {
+      Vector y{-d_fixed_charges[j][i] / lambda, 0.0, 0.0};
+      if (i > 1) {
+        const Vector t = times(previous_inverse, x[(i - 1) * m + j]);
+        y[0] -= t[0];
+        y[1] -= l.a10 * t[0] + l.a11 * t[1];
+        y[2] -= l.a20 * t[0] + l.a22 * t[2];
+      }
+      x[i * m + j] = y;
     }
-    x[i] = y;
   }
   for (int i = n - 1; i >= 1; --i) {
-    Vector y = x[i];
-    if (i < n - 1) {
-      const Vector& next = x[i + 1];
-      const Coupling& u = upper_[i];
-      y[0] -= next[0];
-      y[1] -= u.a10 * next[0] + u.a11 * next[1];
-      y[2] -= u.a20 * next[0] + u.a22 * next[2];
+    const Coupling& u = upper_[i];
+    const Block& inverse = inverse_[i];
+    for (std::size_t j = 0; j < m; ++j) {
+      Vector y = x[i * m + j];
+      if (i < n - 1) {
+        const Vector& next = x[(i + 1) * m + j];
+        y[0] -= next[0];
+        y[1] -= u.a10 * next[0] + u.a11 * next[1];
+        y[2] -= u.a20 * next[0] + u.a22 * next[2];
+      }
+      x[i * m + j] = times(inverse, y);
     }
-    x[i] = times(inverse_[i], y);
   }
   // Change of the mean scaled face fluxes; the boundary nodes do not move.
-  const auto at = [&](int i, int k) { return i == 0 || i == n ? 0.0 : x[i][k]; };
+  const Vector still{0.0, 0.0, 0.0};
+  const auto at = [&](int i, std::size_t j) -> const Vector& {
+    return i == 0 || i == n ? still : x[static_cast<std::size_t>(i) * m + j];
+  };
   const std::vector<double>& cp = cation_;
   const std::vector<double>& cm = anion_;
-  double d_cation = 0.0, d_anion = 0.0;
+  sensitivity_sums_.assign(2 * m, 0.0);
+  double* d_cation = sensitivity_sums_.data();
+  double* d_anion = d_cation + m;
   for (int k = 0; k < n; ++k) {
     const double b = bernoulli_[k], db = bernoulli_slope_[k];
     const double bm = b + (s.potential[k + 1] - s.potential[k]);
-    const double d_drop = at(k + 1, 0) - at(k, 0);
-    d_cation += (db * cp[k] - (db + 1.0) * cp[k + 1]) * d_drop + b * cp[k] * at(k, 1) -
-                bm * cp[k + 1] * at(k + 1, 1);
-    d_anion += ((db + 1.0) * cm[k] - db * cm[k + 1]) * d_drop + bm * cm[k] * at(k, 2) -
-               b * cm[k + 1] * at(k + 1, 2);
+    const double cation_drop = db * cp[k] - (db + 1.0) * cp[k + 1];
+    const double anion_drop = (db + 1.0) * cm[k] - db * cm[k + 1];
+    for (std::size_t j = 0; j < m; ++j) {
+      const Vector& left = at(k, j);
+      const Vector& right = at(k + 1, j);
+      const double d_drop = right[0] - left[0];
+      d_cation[j] += cation_drop * d_drop + b * cp[k] * left[1] - bm * cp[k + 1] * right[1];
+      d_anion[j] += anion_drop * d_drop + bm * cm[k] * left[2] - b * cm[k + 1] * right[2];
+    }
   }
   const double to_ions = -pore.area_m2 * kAvogadro / h;
-  return kElementaryCharge * 1e12 * to_ions *
-         (pore.cation_D_m2_s * d_cation - pore.anion_D_m2_s * d_anion) / n;
+  for (std::size_t j = 0; j < m; ++j) {
+    d_current_pA[j] = kElementaryCharge * 1e12 * to_ions *
+                      (pore.cation_D_m2_s * d_cation[j] - pore.anion_D_m2_s * d_anion[j]) / n;
+  }
 }
 
 std::optional<PoreState> PnpSolver::solve_cold(double voltage_V) {
@@ -476,50 +565,46 @@ bool is_finite(const PoreState& s) {
 namespace {
 
 // The currents of a state from its node concentrations (mol/m³) and the Bernoulli terms of its
-// faces: scaled face fluxes g = j·h/D (mol/m³) of both ions, their means, and the spread of
-// the total current over the faces.
+// faces, in one pass over the faces: scaled face fluxes g = j·h/D (mol/m³) of both ions, their
+// means, and the spread of the total current over the faces (the largest distance of a face's
+// current from the mean is that of the highest or the lowest one).
 PoreCurrents currents_from_terms(const PoreModel& pore, const std::vector<double>& potential,
                                  const double* cation_conc, const double* anion_conc,
                                  const double* bernoulli_terms) {
   const std::size_t faces = potential.size() - 1;
-  const auto cation_g = [&](std::size_t k) {
-    const double b = bernoulli_terms[k];
-    return b * cation_conc[k] - (b + (potential[k + 1] - potential[k])) * cation_conc[k + 1];
-  };
-  const auto anion_g = [&](std::size_t k) {
-    const double b = bernoulli_terms[k];
-    return (b + (potential[k + 1] - potential[k])) * anion_conc[k] - b * anion_conc[k + 1];
-  };
-  const double face_count = static_cast<double>(faces);
-  double cation_mean = 0.0, anion_mean = 0.0;
+  const double cation_D = pore.cation_D_m2_s, anion_D = pore.anion_D_m2_s;
+  double cation_sum = 0.0, anion_sum = 0.0;
+  double cation_max = cation_conc[faces], anion_max = anion_conc[faces];
+  double lowest_face = HUGE_VAL, highest_face = -HUGE_VAL;
   for (std::size_t k = 0; k < faces; ++k) {
-    cation_mean += cation_g(k) / face_count;
-    anion_mean += anion_g(k) / face_count;
+    const double b = bernoulli_terms[k];
+    const double b_minus = b + (potential[k + 1] - potential[k]);
+    const double cation_g = b * cation_conc[k] - b_minus * cation_conc[k + 1];
+    const double anion_g = b_minus * anion_conc[k] - b * anion_conc[k + 1];
+    cation_sum += cation_g;
+    anion_sum += anion_g;
+    const double face = cation_D * cation_g - anion_D * anion_g;
+    lowest_face = std::min(lowest_face, face);
+    highest_face = std::max(highest_face, face);
+    cation_max = std::max(cation_max, cation_conc[k]);
+    anion_max = std::max(anion_max, anion_conc[k]);
   }
+  const double face_count = static_cast<double>(faces);
+  const double cation_mean = cation_sum / face_count, anion_mean = anion_sum / face_count;
   const double h = pore.spacing_m();
   // Outward flux n = -j·A·N_A with j = D·g/h along x (towards the inside).
   const double to_ions = -pore.area_m2 * kAvogadro / h;
   PoreCurrents result;
-  result.cation_flux = to_ions * pore.cation_D_m2_s * cation_mean;
-  result.anion_flux = to_ions * pore.anion_D_m2_s * anion_mean;
+  result.cation_flux = to_ions * cation_D * cation_mean;
+  result.anion_flux = to_ions * anion_D * anion_mean;
   result.current_pA = kElementaryCharge * (result.cation_flux - result.anion_flux) * 1e12;
 
   // Current per face in units of D·g; scale: |mean| plus the diffusive current c_max·D/n.
-  double cation_max = 0.0, anion_max = 0.0;
-  for (std::size_t i = 0; i <= faces; ++i) {
-    cation_max = std::max(cation_max, cation_conc[i]);
-    anion_max = std::max(anion_max, anion_conc[i]);
-  }
-  const double mean = pore.cation_D_m2_s * cation_mean - pore.anion_D_m2_s * anion_mean;
-  const double scale =
-      std::abs(mean) +
-      (pore.cation_D_m2_s * cation_max + pore.anion_D_m2_s * anion_max) / face_count;
-  for (std::size_t k = 0; k < faces; ++k) {
-    const double face = pore.cation_D_m2_s * cation_g(k) - pore.anion_D_m2_s * anion_g(k);
-    const double spread = std::abs(face - mean) / scale;
-    // A face without a finite current makes the spread infinite, never smaller.
-    result.face_spread = std::isnan(spread) ? HUGE_VAL : std::max(result.face_spread, spread);
-  }
+  const double mean = cation_D * cation_mean - anion_D * anion_mean;
+  const double scale = std::abs(mean) + (cation_D * cation_max + anion_D * anion_max) / face_count;
+  const double spread = std::max(highest_face - mean, mean - lowest_face) / scale;
+  // A face without a finite current makes the mean, and so the spread, not a number: infinite.
+  result.face_spread = std::isnan(spread) ? HUGE_VAL : spread;
   return result;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -74,6 +75,10 @@ class PnpSolver {
   // size intervals+1). One forward and back substitution with the factors of the last Newton
   // step, which solves the linearised equations for the change of the unknowns.
   double current_sensitivity(const PoreState& state, const std::vector<double>& d_fixed_charge);
+  // The same for `count` parameters at once (d_fixed_charges[j], d_current_pA[j] for parameter
+  // j), in one sweep over the factors.
+  void current_sensitivities(const PoreState& state, const std::vector<double>* d_fixed_charges,
+                             std::size_t count, double* d_current_pA);
 
  private:
   bool ramp_charge(PoreState& s, double from_fraction, double to_fraction, int depth);
@@ -82,13 +87,15 @@ class PnpSolver {
   void update_terms(const PoreState& s);
 
   const PoreModel& pore_;
-  // Per node: concentrations (mol/m³); per face: Bernoulli function and its derivative.
-  std::vector<double> cation_, anion_, bernoulli_, bernoulli_slope_;
+  // Per node: concentrations (mol/m³); per face: Bernoulli function and its derivative, and
+  // room for one more value (the exponentials of a pass, or the potential drops before a step).
+  std::vector<double> cation_, anion_, bernoulli_, bernoulli_slope_, face_work_;
   // Per interior node: inverse of the reduced diagonal block, upper block, reduced right side.
   PoreCurrents converged_currents_;
   std::vector<Block> inverse_;
   std::vector<Coupling> lower_, upper_;
   std::vector<Vector> rhs_, sensitivity_;
+  std::vector<double> sensitivity_sums_;
 };
 
 PoreCurrents currents(const PoreModel& pore, const PoreState& state);

@@ -103,6 +103,32 @@ void currents_from_terms(const SpeciesPoreModel& m, const std::vector<double>& p
   }
 }
 
+// The inverse of a node's reduced diagonal block. Up to 4x4 by Eigen's closed forms; larger by
+// Gauss-Jordan elimination without pivoting: every block is dominated by its diagonal (-2 in
+// the Poisson row, the sum of the outgoing Bernoulli weights in a balance), as the closed forms
+// of the two-ion solver also assume.
+template <int M>
+Eigen::Matrix<double, M, M> inverse_of(const Eigen::Matrix<double, M, M>& a) {
+  if constexpr (M <= 4) {
+    return a.inverse();
+  } else {
+    Eigen::Matrix<double, M, M> m = a;
+    Eigen::Matrix<double, M, M> inverse = Eigen::Matrix<double, M, M>::Identity();
+    for (int k = 0; k < M; ++k) {
+      const double pivot = 1.0 / m(k, k);
+      m.row(k) *= pivot;
+      inverse.row(k) *= pivot;
+      for (int r = 0; r < M; ++r) {
+        if (r == k) continue;
+        const double factor = m(r, k);
+        m.row(r) -= factor * m.row(k);
+        inverse.row(r) -= factor * inverse.row(k);
+      }
+    }
+    return inverse;
+  }
+}
+
 // Newton's method for S species; every array is sized once, so that the iterations allocate
 // nothing.
 template <int S>
@@ -232,7 +258,7 @@ double FixedNewton<S>::newton_step(const SpeciesState& st, double lambda,
       for (int s = 1; s <= S; ++s) diagonal.col(s) -= f.col(s) * previous_upper.diagonal(s - 1);
       right -= f * rhs_[i - 1];
     }
-    inverse_[i] = diagonal.inverse();
+    inverse_[i] = inverse_of<M>(diagonal);
     upper_[i] = upper;
     rhs_[i] = right;
   }

@@ -5,6 +5,7 @@
 #include "pnp_model/species_ramp.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <stdexcept>
 
@@ -147,12 +148,40 @@ SpeciesReversal find_species_reversal(SpeciesSolver& solver, const SpeciesRamp& 
   return none;
 }
 
+// The start at voltage_V on the cubic through four solutions at distinct voltages.
+SpeciesState cubic_extrapolated(const std::vector<SpeciesState>& at, double voltage_V) {
+  std::array<double, 4> weight;
+  for (std::size_t j = 0; j < 4; ++j) {  // Lagrange weights
+    weight[j] = 1.0;
+    for (std::size_t k = 0; k < 4; ++k) {
+      if (k == j) continue;
+      weight[j] *= (voltage_V - at[k].voltage_V) / (at[j].voltage_V - at[k].voltage_V);
+    }
+  }
+  SpeciesState s = at[3];
+  s.voltage_V = voltage_V;
+  const auto mix = [&](std::vector<double> SpeciesState::*values) {
+    std::vector<double>& out = s.*values;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      out[i] = weight[0] * (at[0].*values)[i] + weight[1] * (at[1].*values)[i] +
+               weight[2] * (at[2].*values)[i] + weight[3] * (at[3].*values)[i];
+    }
+  };
+  mix(&SpeciesState::potential);
+  mix(&SpeciesState::log_conc);
+  return s;
+}
+
 // One voltage of the ramp: from the parabola through the last three solutions, else from the
-// last solution, else from nothing.
+// last solution, else from nothing. With more than two species the concentrations of divalent
+// ions bend too much for the parabola to leave Newton a single step: the cubic through the last
+// four solutions starts those pores.
 std::optional<SpeciesState> solve_next(SpeciesSolver& solver, const std::vector<SpeciesState>& recent,
                                        const std::optional<SpeciesState>& last, double v) {
-  if (recent.size() == 3) {
-    SpeciesState predicted = extrapolated(recent[0], recent[1], recent[2], v);
+  const std::size_t points = solver.model().count() > 2 ? 4 : 3;
+  if (recent.size() == points) {
+    SpeciesState predicted = points == 4 ? cubic_extrapolated(recent, v)
+                                         : extrapolated(recent[0], recent[1], recent[2], v);
     if (solver.newton_solve(predicted, v) == SolveOutcome::Converged) return predicted;
   }
   std::optional<SpeciesState> state;
@@ -196,7 +225,7 @@ SpeciesRamp solve_species_ramp(SpeciesSolver& solver, const std::vector<double>&
       ramp.bracket_high = *state;
     }
     ramp.points.emplace_back(v, flow);
-    if (recent.size() == 3) recent.erase(recent.begin());
+    if (recent.size() == (solver.model().count() > 2 ? 4u : 3u)) recent.erase(recent.begin());
     recent.push_back(*state);
     last = std::move(state);
     last_current = flow.current_pA;

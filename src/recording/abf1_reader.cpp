@@ -128,14 +128,18 @@ Recording read_abf1(const ByteView& f, const ReadRequest& request) {
     w.unit = f.text(1346 + 8 * i, 8, "a command channel unit");
     w.holding_level = f.f32(1394 + 4 * i, "a holding level");
     if (extended && d < kWaveformDacs) {
-      w.is_epoch_driven = f.i16(2296 + 2 * i, "a waveform switch") != 0 &&
-                          f.i16(2300 + 2 * i, "a waveform source") == 1;
+      const bool enabled = f.i16(2296 + 2 * i, "a waveform switch") != 0;
+      const std::int16_t source = f.i16(2300 + 2 * i, "a waveform source");
+      w.is_epoch_driven = enabled && source == 1;
+      w.is_stimulus_file = enabled && source == 2;
       w.holds_last_level = f.i16(2304 + 2 * i, "an inter-sweep level") != 0;
       w.epochs = read_epoch_table(f, {2308, 2348, 2428, 2508, 2588, 2136, 2216, true, true},
                                   d * kEpochsPerDac);
     } else if (!extended && d == active_dac) {
       // Older headers describe one waveform, that of the active command channel.
-      w.is_epoch_driven = f.i16(1438, "the waveform source") == 1;
+      const std::int16_t source = f.i16(1438, "the waveform source");
+      w.is_epoch_driven = source == 1;
+      w.is_stimulus_file = source == 2;
       w.holds_last_level = f.i16(1442, "the inter-sweep level") != 0;
       w.epochs = read_epoch_table(f, {1444, 1464, 1504, 1544, 1564, 0, 0, false, false}, 0);
     } else {

@@ -7,6 +7,7 @@
 #include "formats/utf8_text.h"
 #include "recording/abf_readers.h"
 #include "recording/abf_samples.h"
+#include "recording/user_list.h"
 
 namespace kv::rec {
 namespace {
@@ -16,13 +17,16 @@ constexpr std::uint64_t kSectionMapOffset = 76;
 constexpr std::uint64_t kSectionEntryBytes = 16;
 constexpr std::int64_t kMaxEntries = 1024;  // far more than any section holds
 constexpr std::uint64_t kStringsHeaderBytes = 44;
+// Where an enabled command waveform comes from.
+constexpr std::int16_t kWaveformFromEpochs = 1;
+constexpr std::int16_t kWaveformFromFile = 2;
 
 enum Section : int {
   Protocol = 0,
   Adc = 1,
   Dac = 2,
   EpochPerDac = 5,
-  UserList = 6,
+  UserLists = 6,
   Strings = 9,
   Data = 10,
   SynchArray = 15,
@@ -163,7 +167,7 @@ Recording read_abf2(const ByteView& f, const ReadRequest& request) {
                    " command channels; a digitiser has at most 16");
   }
   const SectionEntry epochs = section(f, EpochPerDac, 30);
-  const SectionEntry user_lists = section(f, UserList, 12);
+  const SectionEntry user_lists = section(f, UserLists, 12);
   for (std::int64_t k = 0; k < dac.count; ++k) {
     const std::uint64_t d = dac.offset + static_cast<std::uint64_t>(k) * dac.entry_bytes;
     CommandWaveform w;
@@ -172,8 +176,9 @@ Recording read_abf2(const ByteView& f, const ReadRequest& request) {
     w.name = string_at(strings, f.i32(d + 24, "a command channel name"));
     w.unit = string_at(strings, f.i32(d + 28, "a command channel unit"));
     const bool enabled = f.i16(d + 40, "a waveform switch") != 0;
-    const bool from_epochs = f.i16(d + 42, "a waveform source") == 1;
-    w.is_epoch_driven = enabled && from_epochs;
+    const std::int16_t source = f.i16(d + 42, "a waveform source");
+    w.is_epoch_driven = enabled && source == kWaveformFromEpochs;
+    w.is_stimulus_file = enabled && source == kWaveformFromFile;
     w.holds_last_level = f.i16(d + 44, "an inter-sweep level") != 0;
     for (std::int64_t e = 0; e < epochs.count; ++e) {
       const std::uint64_t o = epochs.offset + static_cast<std::uint64_t>(e) * epochs.entry_bytes;
@@ -191,13 +196,17 @@ Recording read_abf2(const ByteView& f, const ReadRequest& request) {
       w.epochs.push_back(epoch);
     }
     // User list entries: command channel, switch, parameter code, repeat, value list string.
+    // An entry is kept whatever its switch says: lists in effect have been found with it off.
     for (std::int64_t u = 0; u < user_lists.count; ++u) {
       const std::uint64_t o =
           user_lists.offset + static_cast<std::uint64_t>(u) * user_lists.entry_bytes;
       if (f.i16(o, "a user list's command channel") != w.dac) continue;
-      if (f.i16(o + 2, "a user list switch") == 0) continue;
-      w.user_list_parameter = f.i16(o + 4, "a user list's parameter");
-      w.user_list_values = string_at(strings, f.i32(o + 8, "a user list's values"));
+      const bool is_on = f.i16(o + 2, "a user list switch") != 0;
+      std::string values = string_at(strings, f.i32(o + 8, "a user list's values"));
+      if (!is_on && values.empty()) continue;
+      if (w.user_list && !is_on) continue;  // one list a command; the switched-on one first
+      w.user_list = make_user_list(f.i16(o + 4, "a user list's parameter"), is_on,
+                                   f.i16(o + 6, "a user list's repeat") != 0, values);
     }
     check_epochs(path, w);
     if (w.dac == active_dac) rec.active_command = static_cast<int>(rec.commands.size());
@@ -228,6 +237,7 @@ Recording read_abf2(const ByteView& f, const ReadRequest& request) {
         read_event_lengths(f, synch.offset, static_cast<std::uint64_t>(synch.count));
   }
   read_abf_samples(f, layout, scaling, rec, request);
+  settle_user_lists(rec);
   check_command_levels(rec);
   return rec;
 }

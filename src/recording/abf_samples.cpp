@@ -7,6 +7,7 @@
 
 #include "recording/iv_curve.h"
 #include "recording/units.h"
+#include "recording/user_list.h"
 
 namespace kv::rec {
 namespace {
@@ -24,9 +25,6 @@ constexpr double kMinRange_V = 1e-3;
 constexpr double kMaxOffset = 1e6;       // instrument and signal offsets
 constexpr double kMaxInterval_us = 1e9;  // between two samples: a quarter of an hour
 constexpr double kMinInterval_us = 1e-3;
-constexpr double kMaxVoltage_mV = 1e4;  // command levels: 10 V, as the parameter file holds
-constexpr double kMaxCurrent_pA = 1e9;  // current-clamp command levels: 1 mA
-constexpr double kMaxOtherLevel = 1e9;  // a command in a unit that is neither
 
 std::string value_text(double v) {
   char buffer[32];
@@ -45,13 +43,6 @@ void require_magnitude(const std::string& path, const std::string& field, double
                  (low > 0.0 ? "its size must lie between " + value_text(low) + " and "
                             : "its size must not exceed ") +
                  value_text(high) + (unit.empty() ? "" : " " + unit) + "; the header is damaged");
-}
-
-// The largest level a command in this unit may take.
-double level_limit(const std::string& unit) {
-  if (const auto mV = to_millivolts(unit)) return kMaxVoltage_mV / *mV;
-  if (const auto pA = to_picoamperes(unit)) return kMaxCurrent_pA / *pA;
-  return kMaxOtherLevel;
 }
 
 }  // namespace
@@ -166,7 +157,9 @@ void read_abf_samples(const ByteView& file, const AbfDataLayout& layout,
     }
     stored_per_channel = rec.sweep_starts.back();
   }
-  const bool is_one = only_channel >= 0 && static_cast<std::uint64_t>(only_channel) < channels;
+  // A command a user list may have changed is told by its recorded trace, read with the rest.
+  const bool is_one = only_channel >= 0 && static_cast<std::uint64_t>(only_channel) < channels &&
+                      !needs_recorded_command(rec);
   rec.only_channel = is_one ? only_channel : -1;
   const std::uint64_t first = is_one ? static_cast<std::uint64_t>(only_channel) : 0;
   const std::uint64_t last = is_one ? first + 1 : channels;

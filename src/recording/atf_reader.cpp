@@ -3,6 +3,7 @@
 // "Trace #3 (pA)", then rows of numbers separated by tabs or commas.
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "formats/number_text.h"
 #include "formats/utf8_text.h"
 #include "recording/recording_file.h"
+#include "recording/units.h"
 
 namespace kv::rec {
 namespace {
@@ -168,6 +170,10 @@ Recording read_atf(std::string_view text, const std::string& path) {
 
   // Rows are read into columns, then laid out sweep by sweep.
   std::vector<std::vector<float>> columns(data_columns);
+  std::vector<double> limits(data_columns);
+  for (std::size_t c = 0; c < data_columns; ++c) {
+    limits[c] = level_limit(rec.channels[static_cast<std::size_t>(channel_of[c])].unit);
+  }
   std::vector<double> times;
   while (lines.next(line)) {
     if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
@@ -180,10 +186,22 @@ Recording read_atf(std::string_view text, const std::string& path) {
         fail(path, "line " + std::to_string(lines.number()) + ", column " + std::to_string(c + 1) +
                        ": not a number where one is expected");
       }
-      if (c == 0)
+      if (c == 0) {
         times.push_back(value);
-      else
+      } else {
+        // A sample beyond what any amplifier gives would become an infinity or swamp every
+        // mean it enters: the file is damaged, and the line is named.
+        const std::string& unit = rec.channels[static_cast<std::size_t>(channel_of[c - 1])].unit;
+        if (!(std::abs(value) <= limits[c - 1])) {
+          char text[32];
+          std::snprintf(text, sizeof text, "%g", value);
+          fail(path, "line " + std::to_string(lines.number()) + ", column " +
+                         std::to_string(c + 1) + ": the sample " + text + " " + unit +
+                         " is beyond what a recording holds (at most " +
+                         std::to_string(static_cast<long long>(limits[c - 1])) + " " + unit + ")");
+        }
         columns[c - 1].push_back(static_cast<float>(value));
+      }
       pos = end + 1;
     }
   }

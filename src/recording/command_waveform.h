@@ -26,14 +26,23 @@ struct SweepCommand {
   std::vector<EpochSpan> spans;
 };
 
+// The sweep as it was given: with the command's user list where it shaped the sweeps.
 SweepCommand sweep_command(const Recording& recording, const CommandWaveform& command, int sweep);
+
+// The sweep with the user list applied or not, whatever was decided about it: the two
+// candidates a recorded command trace is compared with.
+SweepCommand sweep_command_as(const Recording& recording, const CommandWaveform& command,
+                              int sweep, bool with_user_list);
 
 // The command level at one sample of the sweep. Pulse trains alternate between their level
 // and the level before them; triangle and cosine epochs are shown at their level.
 double command_at(const SweepCommand& sweep, std::size_t sample);
 
-// The command at every sample of the sweep, in the command's unit.
+// The command at every sample of the sweep, in the command's unit; fails for a command from a
+// stimulus file, which the recording does not hold.
 std::vector<float> command_trace(const Recording& recording, const CommandWaveform& command,
                                  int sweep);
+std::vector<float> command_trace(const Recording& recording, const SweepCommand& sweep,
+                                 int sweep_number);
 
 }  // namespace kv::rec

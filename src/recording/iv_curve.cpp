@@ -6,6 +6,7 @@
 
 #include "recording/command_waveform.h"
 #include "recording/units.h"
+#include "recording/user_list.h"
 #include "state/capacities.h"
 
 namespace kv::rec {
@@ -60,9 +61,16 @@ const float* samples_in(const Recording& rec, const HeldSamples& held, SampleRan
 
 double mean(const Recording& rec, const HeldSamples& held, SampleRange r) {
   const float* x = samples_in(rec, held, r);
-  double sum = 0.0;
-  for (std::size_t i = 0; i < r.end - r.begin; ++i) sum += x[i];
-  return sum / static_cast<double>(r.end - r.begin);
+  const std::size_t n = r.end - r.begin;
+  // Four running sums, so that the additions do not wait on one another and the compiler can
+  // keep them in one vector register.
+  double sums[4] = {0.0, 0.0, 0.0, 0.0};
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    for (std::size_t k = 0; k < 4; ++k) sums[k] += x[i + k];
+  }
+  for (; i < n; ++i) sums[0] += x[i];
+  return ((sums[0] + sums[1]) + (sums[2] + sums[3])) / static_cast<double>(n);
 }
 
 // The span holding sample i, or nothing before the first and after the last epoch.
@@ -77,6 +85,20 @@ struct Conversion {
   double to_pA = 1.0;
   double to_mV = 1.0;
 };
+
+// The command channel driven by a stimulus file that gives the sweeps of an input channel: the
+// one of its number, else the active one.
+const CommandWaveform* stimulus_file_command(const Recording& rec, int channel) {
+  const CommandWaveform* found = nullptr;
+  for (std::size_t k = 0; k < rec.commands.size(); ++k) {
+    const CommandWaveform& c = rec.commands[k];
+    if (!c.is_stimulus_file) continue;
+    if (c.dac == channel || static_cast<int>(k) == rec.active_command || found == nullptr) {
+      found = &c;
+    }
+  }
+  return found;
+}
 
 Conversion check_voltage_clamp(const Recording& rec, int channel, int command) {
   if (channel < 0 || static_cast<std::size_t>(channel) >= rec.channels.size()) {
@@ -95,7 +117,23 @@ Conversion check_voltage_clamp(const Recording& rec, int channel, int command) {
          "this is a gap-free recording: one continuous trace without sweeps, so it has no "
          "sweeps to measure a current-voltage curve in");
   }
+  // The command the amplifier followed, driven by an epoch table or not: its unit tells
+  // current clamp from voltage clamp before anything is said about its waveform.
+  const int followed = command >= 0 ? command : rec.active_command;
+  if (followed >= 0) {
+    const CommandWaveform& f = rec.commands[static_cast<std::size_t>(followed)];
+    if (to_picoamperes(f.unit)) {
+      fail(rec.path, "this is a current-clamp recording: its command (" + f.name +
+                         ") is a current in " + f.unit + ", so it gives no current-voltage curve");
+    }
+  }
   if (command < 0) {
+    const CommandWaveform* file_driven = stimulus_file_command(rec, channel);
+    if (file_driven != nullptr) {
+      fail(rec.path, "the command of the sweeps (" + file_driven->name +
+                         ") comes from a stimulus file, not stored in the recording, so the "
+                         "command voltage of its sweeps is unknown");
+    }
     fail(rec.path, rec.format.starts_with("ATF")
                        ? "an ATF file holds no command waveform, so the command voltage of its "
                          "sweeps is unknown; open the ABF file it was exported from"
@@ -103,10 +141,6 @@ Conversion check_voltage_clamp(const Recording& rec, int channel, int command) {
                          "voltage of the sweeps is unknown");
   }
   const CommandWaveform& cmd = rec.commands[static_cast<std::size_t>(command)];
-  if (to_picoamperes(cmd.unit)) {
-    fail(rec.path, "this is a current-clamp recording: its command (" + cmd.name +
-                       ") is a current in " + cmd.unit + ", so it gives no current-voltage curve");
-  }
   Conversion c;
   const std::optional<double> mV = to_millivolts(cmd.unit);
   if (!mV) {
@@ -138,19 +172,28 @@ void check_waveform_stored(const Recording& rec, int channel) {
   }
 }
 
-// A user list replaces an epoch table value (a level, a duration, a pulse) sweep by sweep with
-// the user's values, in a way the file does not describe epoch by epoch: the table is then not
-// what the amplifier gave, and no window can be trusted to lie where it seems.
-void check_no_user_list(const Recording& rec, const CommandWaveform& cmd) {
-  if (cmd.user_list_parameter < 0) return;
-  fail(rec.path,
-       "the protocol of command " + cmd.name +
-           " takes a value of each sweep from a user list (parameter " +
-           std::to_string(cmd.user_list_parameter) +
-           (cmd.user_list_values.empty() ? std::string() : ", values " + cmd.user_list_values) +
-           "), so its epoch table's levels and durations need not be what the "
-           "amplifier gave; this program does not apply user lists and measures no "
-           "window in such sweeps");
+// A user list that may have set the sweeps' epochs, where neither its switch nor a recorded
+// command tells whether it did: no window can be trusted to lie where it seems.
+void check_user_list(const Recording& rec, const CommandWaveform& cmd) {
+  if (!cmd.user_list || cmd.user_list->use != UserListUse::Unknown) return;
+  fail(rec.path, user_list_name(cmd) + " may have set the sweeps' epochs, but " +
+                     cmd.user_list->decision +
+                     "; the command the cell was given is unknown, so no curve is measured");
+}
+
+const char* epoch_kind(EpochType type) {
+  switch (type) {
+    case EpochType::Pulse:
+      return "a pulse train";
+    case EpochType::Triangle:
+      return "a triangle train";
+    case EpochType::Cosine:
+      return "a cosine train";
+    case EpochType::Biphasic:
+      return "a biphasic train";
+    default:
+      return "not a step";
+  }
 }
 
 // The epoch whose level steps from sweep to sweep, else the first step away from holding.
@@ -191,7 +234,8 @@ std::vector<IvPoint> step_points(const Recording& rec, const IvOptions& o, const
   std::optional<SampleRange> baseline;
   if (o.baseline) baseline = samples_of(rec, *o.baseline, "baseline window");
   std::vector<IvPoint> points;
-  for (int sweep = curve.sweeps.first - 1; sweep < curve.sweeps.last; ++sweep) {
+  for (const int number : curve.sweep_list.numbers) {
+    const int sweep = number - 1;
     const SweepCommand s = sweep_command(rec, cmd, sweep);
     const EpochSpan* first = span_at(s, window.begin);
     const EpochSpan* last = span_at(s, window.end - 1);
@@ -203,10 +247,15 @@ std::vector<IvPoint> step_points(const Recording& rec, const IvOptions& o, const
     double level =
         s.spans.empty() || window.begin < s.spans.front().start ? s.level_before : s.level_after;
     if (first != nullptr) {
-      if (first->type != EpochType::Step) {
+      if (first->type == EpochType::Ramp) {
         fail(rec.path, "the measurement window " + window_text(curve.window) + " lies in epoch " +
                            epoch_name(first->number) +
-                           ", which is not a step; a ramp is measured along the ramp");
+                           ", a ramp; a ramp is measured along the ramp (--ramp)");
+      }
+      if (first->type != EpochType::Step) {
+        fail(rec.path, "the measurement window " + window_text(curve.window) + " lies in epoch " +
+                           epoch_name(first->number) + ", " + epoch_kind(first->type) +
+                           " whose command changes within the epoch; measure in a step epoch");
       }
       level = first->level;
       epoch = first->number;
@@ -214,7 +263,7 @@ std::vector<IvPoint> step_points(const Recording& rec, const IvOptions& o, const
     const HeldSamples trace = rec.held(sweep, o.channel);
     double current = mean(rec, trace, window);
     if (baseline) current -= mean(rec, trace, *baseline);
-    points.push_back({level * c.to_mV, current * c.to_pA});
+    points.push_back({level * c.to_mV - o.ljp_mV, current * c.to_pA});
   }
   return points;
 }
@@ -242,7 +291,7 @@ std::vector<IvPoint> ramp_points(const Recording& rec, const IvOptions& o, IvCur
   if (o.baseline) baseline = samples_of(rec, *o.baseline, "baseline window");
 
   // The ramp measured: the one holding the window's start, else the first of the protocol.
-  const int first_sweep = curve.sweeps.first - 1;
+  const int first_sweep = curve.sweep_list.first() - 1;
   const SweepCommand s0 = sweep_command(rec, cmd, first_sweep);
   const EpochSpan* ramp = nullptr;
   for (const EpochSpan& span : s0.spans) {
@@ -273,7 +322,8 @@ std::vector<IvPoint> ramp_points(const Recording& rec, const IvOptions& o, IvCur
   };
   std::vector<RampSweep> ramps;
   bool is_repeated = true;
-  for (int sweep = first_sweep; sweep < curve.sweeps.last; ++sweep) {
+  for (const int number : curve.sweep_list.numbers) {
+    const int sweep = number - 1;
     SweepCommand s = sweep_command(rec, cmd, sweep);
     const auto it = std::find_if(s.spans.begin(), s.spans.end(),
                                  [&](const EpochSpan& e) { return e.number == curve.epoch; });
@@ -322,8 +372,8 @@ std::vector<IvPoint> ramp_points(const Recording& rec, const IvOptions& o, IvCur
       const double deviations =
           std::max(0.0, squares[i] - differences[i] * differences[i] / sweeps);
       const double sd_pA = sweeps > 1 ? std::sqrt(deviations / (sweeps - 1)) : 0.0;
-      averaged[i] = {command_at(first.command, first.begin + i) * c.to_mV, sum[i] / sweeps, sd_pA,
-                     sweeps};
+      averaged[i] = {command_at(first.command, first.begin + i) * c.to_mV - o.ljp_mV,
+                     sum[i] / sweeps, sd_pA, sweeps};
     }
     return averaged;
   }
@@ -336,7 +386,8 @@ std::vector<IvPoint> ramp_points(const Recording& rec, const IvOptions& o, IvCur
     const double offset = offset_of(trace);
     const float* x = samples_in(rec, trace, {r.begin, r.end});
     for (std::size_t i = r.begin; i < r.end; ++i) {
-      points.push_back({command_at(r.command, i) * c.to_mV, (x[i - r.begin] - offset) * c.to_pA});
+      points.push_back({command_at(r.command, i) * c.to_mV - o.ljp_mV,
+                        (x[i - r.begin] - offset) * c.to_pA});
     }
   }
   if (points.empty()) {
@@ -345,6 +396,39 @@ std::vector<IvPoint> ramp_points(const Recording& rec, const IvOptions& o, IvCur
   std::stable_sort(points.begin(), points.end(),
                    [](const IvPoint& a, const IvPoint& b) { return a.voltage_mV < b.voltage_mV; });
   return points;
+}
+
+// Every point of a step curve at one voltage: the epoch measured keeps its level from sweep to
+// sweep. Said, with the epoch whose level does change where there is one.
+void warn_of_one_voltage(const Recording& rec, IvCurve& curve, const std::vector<IvPoint>& points) {
+  if (points.size() < 2) return;
+  const double v = points.front().voltage_mV;
+  for (const IvPoint& p : points) {
+    if (std::abs(p.voltage_mV - v) > 1e-9 * (1.0 + std::abs(v))) return;
+  }
+  const CommandWaveform& cmd = rec.commands[static_cast<std::size_t>(curve.command)];
+  std::string warning = "all " + std::to_string(points.size()) + " points lie at " + ms_text(v) +
+                        " mV: " +
+                        (curve.epoch < 0 ? std::string("the window lies at the holding level")
+                                         : "epoch " + epoch_name(curve.epoch)) +
+                        " keeps its level in every sweep measured";
+  // The first epoch whose level differs between the sweeps measured.
+  const int first = curve.sweep_list.first() - 1, last = curve.sweep_list.last() - 1;
+  const SweepCommand a = sweep_command(rec, cmd, first), b = sweep_command(rec, cmd, last);
+  for (std::size_t k = 0; k < a.spans.size() && k < b.spans.size(); ++k) {
+    const EpochSpan& e = a.spans[k];
+    if (e.level == b.spans[k].level || e.number == curve.epoch || e.type != EpochType::Step ||
+        e.end <= e.start) {
+      continue;
+    }
+    const double dt = rec.sample_interval_ms;
+    const double start = static_cast<double>(e.start + (e.end - e.start) / 2) * dt;
+    warning += "; the level of epoch " + epoch_name(e.number) +
+               " changes from sweep to sweep: measure in it with --window " + ms_text(start) +
+               "," + ms_text(static_cast<double>(e.end) * dt);
+    break;
+  }
+  curve.warnings.push_back(warning);
 }
 
 }  // namespace
@@ -378,10 +462,10 @@ SampleSpan measured_samples(const Recording& rec, const IvOptions& o) {
   const int command = command_for_channel(rec, o.channel);
   if (command < 0) return whole;
   const CommandWaveform& cmd = rec.commands[static_cast<std::size_t>(command)];
-  const SweepRange sweeps = o.sweeps.value_or(SweepRange{1, rec.sweep_count});
-  if (sweeps.first < 1 || sweeps.last > rec.sweep_count || sweeps.first > sweeps.last) {
-    return whole;
-  }
+  // Epochs a user list may move are known once the samples are read.
+  if (cmd.user_list && cmd.user_list->target != UserListTarget::Other) return whole;
+  const SweepList sweeps = o.sweeps.value_or(SweepList(SweepRange{1, rec.sweep_count}));
+  if (sweeps.empty() || sweeps.first() < 1 || sweeps.last() > rec.sweep_count) return whole;
   SampleSpan part{rec.samples_per_sweep, 0};
   const auto add = [&](std::size_t begin, std::size_t end) {
     part.begin = std::min(part.begin, begin);
@@ -397,14 +481,14 @@ SampleSpan measured_samples(const Recording& rec, const IvOptions& o) {
       const SampleRange r = samples_of(rec, *o.window, "measurement window");
       add(r.begin, r.end);
     } else if (o.is_ramp) {
-      for (int sweep = sweeps.first - 1; sweep < sweeps.last; ++sweep) {
-        for (const EpochSpan& span : sweep_command(rec, cmd, sweep).spans) {
+      for (const int number : sweeps.numbers) {
+        for (const EpochSpan& span : sweep_command(rec, cmd, number - 1).spans) {
           if (span.type == EpochType::Ramp && span.end > span.start) add(span.start, span.end);
         }
       }
     } else {
       const SampleRange r =
-          samples_of(rec, default_step_window(rec, cmd, sweeps.first - 1), "measurement window");
+          samples_of(rec, default_step_window(rec, cmd, sweeps.first() - 1), "measurement window");
       add(r.begin, r.end);
     }
   } catch (const RecordingError&) {
@@ -418,16 +502,24 @@ IvCurve make_iv_curve(const Recording& rec, const IvOptions& o) {
   check_waveform_stored(rec, o.channel);
   curve.command = command_for_channel(rec, o.channel);
   const Conversion c = check_voltage_clamp(rec, o.channel, curve.command);
-  check_no_user_list(rec, rec.commands[static_cast<std::size_t>(curve.command)]);
+  check_user_list(rec, rec.commands[static_cast<std::size_t>(curve.command)]);
+  if (!std::isfinite(o.ljp_mV) || std::abs(o.ljp_mV) > kMaxJunctionPotential_mV) {
+    fail(rec.path, "a liquid-junction potential of " + ms_text(o.ljp_mV) +
+                       " mV is beyond the " + ms_text(kMaxJunctionPotential_mV) +
+                       " mV any pair of solutions gives");
+  }
+  curve.ljp_mV = o.ljp_mV;
   curve.current_unit = rec.channels[static_cast<std::size_t>(o.channel)].unit;
   curve.command_unit = rec.commands[static_cast<std::size_t>(curve.command)].unit;
-  curve.sweeps = o.sweeps.value_or(SweepRange{1, rec.sweep_count});
-  if (curve.sweeps.first < 1 || curve.sweeps.last > rec.sweep_count ||
-      curve.sweeps.first > curve.sweeps.last) {
-    fail(rec.path, "sweeps " + std::to_string(curve.sweeps.first) + "-" +
-                       std::to_string(curve.sweeps.last) + " do not lie within the " +
-                       std::to_string(rec.sweep_count) + " sweeps of the recording");
+  curve.sweep_list = o.sweeps.value_or(SweepList(SweepRange{1, rec.sweep_count}));
+  const SweepList& list = curve.sweep_list;
+  if (list.empty() || list.first() < 1 || list.last() > rec.sweep_count ||
+      !std::is_sorted(list.numbers.begin(), list.numbers.end())) {
+    fail(rec.path, "sweeps " + (list.empty() ? std::string("(none)") : list.text()) +
+                       " do not lie within the " + std::to_string(rec.sweep_count) +
+                       " sweeps of the recording");
   }
+  curve.sweeps = {list.first(), list.last()};
 
   std::vector<IvPoint> points;
   if (o.is_ramp) {
@@ -440,6 +532,7 @@ IvCurve make_iv_curve(const Recording& rec, const IvOptions& o) {
                  : default_step_window(rec, rec.commands[static_cast<std::size_t>(curve.command)],
                                        curve.sweeps.first - 1);
     points = step_points(rec, o, curve, c, curve.epoch);
+    warn_of_one_voltage(rec, curve, points);
   }
 
   if (o.leak) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "recording/recording.h"
+#include "recording/sweep_list.h"
 
 namespace kv::rec {
 
@@ -15,24 +16,26 @@ struct TimeWindow {
   double end_ms = 0.0;
 };
 
-struct SweepRange {
-  int first = 1;  // numbered from 1, as acquisition programs show them
-  int last = 1;
-};
-
 struct VoltageRange {
   double low_mV = 0.0;
   double high_mV = 0.0;
 };
+
+// Junction potentials between physiological solutions are a few mV, rarely beyond 30; a value
+// beyond this is a typing error.
+inline constexpr double kMaxJunctionPotential_mV = 100.0;
 
 struct IvOptions {
   int channel = 0;
   std::optional<TimeWindow> window;    // default: second half of the stepping epoch, or the ramp
                                        // without a settling margin at its ends
   std::optional<TimeWindow> baseline;  // its mean current is taken off each sweep
-  std::optional<SweepRange> sweeps;    // default: every sweep
+  std::optional<SweepList> sweeps;     // default: every sweep
   bool is_ramp = false;
   std::optional<VoltageRange> leak;  // fit a line to the current here and take it off
+  // The liquid-junction potential of the solutions: the membrane voltage is the command less
+  // it (V_membrane = V_command - LJP). The leak range is in membrane voltage.
+  double ljp_mV = 0.0;
 };
 
 struct IvPoint {
@@ -56,10 +59,14 @@ struct IvCurve {
   int command = -1;             // index into Recording::commands
   int epoch = -1;               // epoch number of the window or ramp; -1: the holding level
   TimeWindow window;            // as used, defaults filled in
-  SweepRange sweeps;
+  SweepRange sweeps;            // the first and last sweep measured
+  SweepList sweep_list;         // every sweep measured
+  double ljp_mV = 0.0;          // taken off every command voltage
   std::optional<LineFit> leak;  // the leak line taken off
   std::string current_unit;     // of the channel, before conversion to pA
   std::string command_unit;     // of the command, before conversion to mV
+  // What the user should know about a curve that was made (every point at one voltage, ...).
+  std::vector<std::string> warnings;
 };
 
 // The waveform channel that drives the sweeps of an input channel: with several epoch-driven

@@ -54,6 +54,26 @@ struct Epoch {
   std::int64_t pulse_width = 0;
 };
 
+// Where a user list's values go, decoded from its parameter code.
+enum class UserListTarget { EpochLevel, EpochDuration, PulsePeriod, PulseWidth, Other };
+
+// Whether a user list shaped the sweeps. Its switch in the header is not enough: files exist
+// whose list was in effect with the switch at 0, so where a command is recorded the recorded
+// trace decides.
+enum class UserListUse { Applied, NotApplied, Unknown };
+
+struct UserList {
+  int parameter = -1;  // the header's parameter code
+  UserListTarget target = UserListTarget::Other;
+  int epoch = -1;  // the epoch number the values go to (epoch targets)
+  bool is_switched_on = false;
+  bool repeats = false;                // past its end the list starts again; else keeps its last
+  std::string values_text;             // as the file writes them, e.g. "-145,-130,-115"
+  std::vector<double> values;          // as numbers, in the command's unit or samples
+  UserListUse use = UserListUse::Unknown;
+  std::string decision;                // how `use` was decided, for messages
+};
+
 // The output of one command channel (DAC) during the sweeps.
 struct CommandWaveform {
   int dac = 0;
@@ -66,10 +86,12 @@ struct CommandWaveform {
   // False where the file describes the channel but keeps no waveform for it (ABF 1 stores
   // epoch tables for two command channels only): what it gave the cell is unknown.
   bool is_waveform_stored = true;
-  // An enabled user list: a header field (by its parameter code) takes its value in each sweep
-  // from a list of the user's values instead of the epoch table; -1 when there is none.
-  int user_list_parameter = -1;
-  std::string user_list_values;  // as the file writes them, e.g. "-145,-130,-115"
+  // The waveform comes from a stimulus file the file does not hold: what the cell was given
+  // is unknown, and the epoch table beside it was not used.
+  bool is_stimulus_file = false;
+  // A user list: one epoch table value (a level, a duration, a train's period or width) taken
+  // in each sweep from the user's values instead of the table.
+  std::optional<UserList> user_list;
 };
 
 // Samples [begin, end) of a sweep, counted in samples of one channel from its start.

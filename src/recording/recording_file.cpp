@@ -55,8 +55,12 @@ Recording read_recording(const std::string& path, ReadRequest request) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd >= 0) {
     struct stat status {};
-    const bool is_regular =
-        ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
+    const bool is_known = ::fstat(fd, &status) == 0;
+    if (is_known && S_ISDIR(status.st_mode)) {
+      ::close(fd);
+      fail(path, "is a directory, not a recording");
+    }
+    const bool is_regular = is_known && S_ISREG(status.st_mode) && status.st_size > 0;
     if (is_regular) {
       check_size(path, static_cast<std::uint64_t>(status.st_size));
       const auto length = static_cast<std::size_t>(status.st_size);

@@ -36,4 +36,13 @@ std::optional<double> to_picoamperes(const std::string& unit) { return multiplie
 
 std::optional<double> to_millivolts(const std::string& unit) { return multiplier(unit, 'V', -3); }
 
+double level_limit(const std::string& unit) {
+  constexpr double kMaxVoltage_mV = 1e4;  // 10 V, as the parameter file holds
+  constexpr double kMaxCurrent_pA = 1e9;  // 1 mA
+  constexpr double kMaxOtherLevel = 1e9;
+  if (const auto mV = to_millivolts(unit)) return kMaxVoltage_mV / *mV;
+  if (const auto pA = to_picoamperes(unit)) return kMaxCurrent_pA / *pA;
+  return kMaxOtherLevel;
+}
+
 }  // namespace kv::rec

@@ -96,7 +96,7 @@ std::optional<std::string> apply_limits(ModelState& state, FitModel model,
     }
     // A fitted value must be one a run accepts and a parameter file can hold.
     if (auto refusal = limits_refusal(limit.name, limit.low, limit.high)) {
-      return words.limit + " " + *refusal;
+      return words.limit + " " + limit.as_given + ": " + *refusal;
     }
     LimitTable& table = model == FitModel::Pnp ? state.fitlimits_pnp : state.fitlimits_barrier;
     const int row = fit_variables(model)[static_cast<std::size_t>(*index)].limit_row;
@@ -204,7 +204,7 @@ std::optional<std::string> apply_woodhull_choices(ModelState& state,
     if (auto refusal = check_limits(where, limit.low, limit.high)) return refusal;
     if (!pair->second.field.empty()) {
       if (auto refusal = limits_refusal(pair->second.field, limit.low, limit.high)) {
-        return where + ": " + *refusal;
+        return choices.words.limit + " " + limit.as_given + ": " + *refusal;
       }
     }
     state.*(pair->second.low) = limit.low;

@@ -56,20 +56,26 @@ struct RunSteps {
   }
 };
 
-// A ramp longer than the simulated store holds is cut at its capacity; the run says where. The
-// console line names the list, the ramp and the last voltage computed.
-void note_cut_ramp(RunSteps& r, const ParamList& l, int k, std::size_t points, double last_mV) {
+// A ramp longer than the simulated store holds: the store keeps its first voltages, and the
+// run says so, naming the list, the ramp and the last voltage kept. `computed` voltages were
+// computed (the report's lists hold them all when `in_lists`), the first `stored` are kept.
+void note_cut_ramp(RunSteps& r, const ParamList& l, int k, std::size_t computed,
+                   std::size_t stored, double last_stored_mV, bool in_lists) {
   const double high_V = std::fmax(l.initial_voltage, l.final_voltage);
-  const double step_V = std::fabs(l.voltage_step);
-  if (points < static_cast<std::size_t>(kMaxSimulatedPoints)) return;
-  if (!(last_mV / 1000.0 + step_V <= high_V + 1e-9)) return;
   const double low_V = std::fmin(l.initial_voltage, l.final_voltage);
+  const double step_V = std::fabs(l.voltage_step);
+  const bool is_cut_in_store = stored < computed;
+  const bool is_cut_in_run = stored == static_cast<std::size_t>(kMaxSimulatedPoints) &&
+                             last_stored_mV / 1000.0 + step_V <= high_V + 1e-9;
+  if (!is_cut_in_store && !is_cut_in_run) return;
   const auto whole = static_cast<long long>(std::floor((high_V - low_V) / step_V + 1e-9)) + 1;
+  std::string text = fmt::format(
+      "list {}: the ramp from {:g} to {:g} mV by {:g} mV has {} voltages; the curve holds the "
+      "first {} (up to {:g} mV)",
+      k, low_V * 1000.0, high_V * 1000.0, step_V * 1000.0, whole, stored, last_stored_mV);
+  if (is_cut_in_store && in_lists) text += fmt::format(", the report's lists all {}", computed);
   Messages note;
-  note.console(fmt::format(
-      "list {}: the ramp from {:g} to {:g} mV by {:g} mV has {} voltages; only the first {} "
-      "(up to {:g} mV) are computed\n",
-      k, low_V * 1000.0, high_V * 1000.0, step_V * 1000.0, whole, points, last_mV));
+  note.console(text + "\n");
   r.warn(note);
 }
 
@@ -96,6 +102,7 @@ std::optional<std::string> prepare(RunSteps& r, ModelKind model, bool iv_mode) {
   }
   select_model(r, model, iv_mode);
   const std::vector<OutOfRange> problems = check_run_values(r.state, model, iv_mode);
+  r.outcome.is_out_of_range = !problems.empty();
   if (!problems.empty()) return describe_out_of_range(problems);
   return std::nullopt;
 }
@@ -111,8 +118,8 @@ ModelRunOutcome run_ghk_model(RunSteps& r, const RunChoices& c, const RunControl
   s.current_parameter = 1;
   ghk::store_curve(s, *run.curve);
   if (s.GHK_num_iv_pts > 0) {
-    note_cut_ramp(r, s.list(1), 1, static_cast<std::size_t>(s.GHK_num_iv_pts),
-                  s.x[static_cast<std::size_t>(s.GHK_num_iv_pts - 1)]);
+    const auto n = static_cast<std::size_t>(s.GHK_num_iv_pts);
+    note_cut_ramp(r, s.list(1), 1, n, n, s.x[n - 1], false);
   }
   r.display.curve_stored(s, RunView::GhkCurrent, nullptr, 1);
   r.outcome.report["vrev_mV"] =
@@ -139,8 +146,10 @@ ModelRunOutcome run_barrier_model(RunSteps& r, const RunChoices& c, const RunCon
   if (run.lists.empty()) return r.end(RunEnd::Failed);
   for (const ListRunCurves& list : run.lists) {
     if (list.voltage_mV.empty()) continue;
-    note_cut_ramp(r, s.list(list.list), list.list, list.voltage_mV.size(),
-                  list.voltage_mV.back());
+    const std::size_t stored =
+        std::min(list.voltage_mV.size(), static_cast<std::size_t>(kMaxSimulatedPoints));
+    note_cut_ramp(r, s.list(list.list), list.list, list.voltage_mV.size(), stored,
+                  list.voltage_mV[stored - 1], true);
   }
 
   s.last_run = {kv::RunModel::Barrier, true, std::move(run.lists)};
@@ -189,8 +198,8 @@ ModelRunOutcome run_woodhull_model(RunSteps& r, const RunChoices& c, const RunCo
   if (!take_woodhull_run(s, run, r.display)) return r.end(RunEnd::Failed);
   const int n = s.woodhull_num_iv_pts;
   if (n > 0) {
-    note_cut_ramp(r, s.list(1), 1, static_cast<std::size_t>(n),
-                  s.x[static_cast<std::size_t>(n - 1)]);
+    note_cut_ramp(r, s.list(1), 1, run.curves->voltage_mV.size(), static_cast<std::size_t>(n),
+                  s.x[static_cast<std::size_t>(n - 1)], false);
   }
   r.outcome.report["vrev_mV"] = optional_number(zero_crossing(s.x.data(), s.current.data(), n));
   r.outcome.report["vrev_blocked_mV"] =
@@ -220,9 +229,11 @@ ModelRunOutcome run_pnp_model(RunSteps& r, const RunChoices& c, const RunControl
     is_written = written.is_written;
   }
   r.warn(all);
-  if (!is_written || !run.is_complete) return r.end(RunEnd::Failed);
+  if (!is_written) return r.end(RunEnd::Failed);
 
+  // A run with voltages left out keeps the curves it has, but fails.
   s.last_run = {kv::RunModel::Pnp, iv_mode, pnp_run_curves(run)};
+  if (!run.is_complete) return r.end(RunEnd::Failed);
   s.current_parameter = first_used_fitlist(s);
   const std::vector<ListRunCurves>& lists = s.last_run.lists;
   const RunView view = iv_mode ? RunView::PnpCurrent : RunView::PnpProfile;
@@ -270,6 +281,7 @@ bool take_woodhull_run(ModelState& s, const WoodhullRunResult& run, RunDisplay& 
   display.messages(run.messages);
   if (!run.curves) return false;
   const WoodhullCurves& c = *run.curves;
+  s.last_woodhull = {c.voltage_mV, c.unblocked_pA};
   const int n = s.woodhull_num_iv_pts = store_current_results(
       s, result_points(c.voltage_mV, c.unblocked_pA), s.woodhull_num_channels, CURVE_WOODHULL);
   for (int i = 0; i < n; ++i) {

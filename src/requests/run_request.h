@@ -73,6 +73,7 @@ enum class RunEnd {
 struct ModelRunOutcome {
   RunEnd end = RunEnd::Done;
   std::string error;  // the refusal or failure in words; empty where the messages say why
+  bool is_out_of_range = false;  // failed because values lie outside their accepted ranges
   Messages messages;  // everything the run said, in order
   // The report of `run --json`: model, points, datatype, vrev_mV, curve and the model's own
   // fields (lists, vrev_blocked_mV, warnings).

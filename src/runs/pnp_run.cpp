@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "io/species_rules.h"
+#include "formats/number_text.h"
 #include "models/reversal.h"
 #include "runs/pnp_species_run.h"
 
@@ -17,11 +18,9 @@ constexpr double kIonsPerMillion = 1e6;
 
 std::string format_line(std::initializer_list<double> values) {
   std::string line;
-  char field[32];
   for (double v : values) {
-    std::snprintf(field, sizeof field, "%e", v);
     if (!line.empty()) line += ' ';
-    line += field;
+    line += numtext::le(v);
   }
   return line + '\n';
 }

@@ -14,8 +14,9 @@ constexpr double kExcludedBarrier_kT = 500.0;
 constexpr double kExcludedWell_kT = -0.01;
 constexpr double kExcludedConc_M = 0.0001;
 
-// A barrier ramp holds at most this many voltages.
-constexpr std::size_t kMaxBarrierVoltages = 500;
+// A barrier ramp holds at most this many voltages (1 µV steps over ±50 mV); the simulated
+// store keeps the first 500 of them, the run's lists all.
+constexpr std::size_t kMaxBarrierVoltages = 100000;
 // The final voltage counts as reached within this distance of the running sum.
 constexpr double kRampEndTolerance_V = 1e-9;
 

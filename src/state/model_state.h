@@ -7,6 +7,7 @@
 #include "state/codes.h"
 #include "state/curve_stores.h"
 #include "state/fit_state.h"
+#include "state/list_curves.h"
 #include "state/model_params.h"
 #include "state/run_results.h"
 #include "state/shell_state.h"
@@ -28,7 +29,8 @@ struct ModelState : SelectionState,
                     MinimiserState,
                     WoodhullFitArrays,
                     ShellState,
-                    RunResultsStore {};
+                    RunResultsStore,
+                    ListCurvesStore {};
 
 // The smallest list number in use, or 1 when no list is in use.
 int first_used_fitlist(const ModelState& state);

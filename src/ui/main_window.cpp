@@ -10,7 +10,9 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -26,7 +28,10 @@
 #include <tuple>
 
 #include "commands/dispatch.h"
+#include "commands/kept_fits.h"
 #include "commands/menu_commands.h"
+#include "commands/session_commands.h"
+#include "io/param_file.h"
 #include "commands/show_views.h"
 #include "panels/curve_table.h"
 #include "ui/fields.h"
@@ -68,6 +73,8 @@ bool changes_parameters(const QtPanels& panels, Ctl control) {
     case Ctl::FitScale:
     case Ctl::FitStarts:
     case Ctl::ModelFitTable:
+    case Ctl::ModelFitLists:
+    case Ctl::ModelFitBand:
     case Ctl::ModelFitStarts:
     case Ctl::FitWeight:
     case Ctl::ModelFitWeight:
@@ -91,6 +98,13 @@ bool changes_parameters(const QtPanels& panels, Ctl control) {
 }
 
 // The measured-curve commands whose step Edit > Undo takes back.
+// The value a field holds now, read as the same kind as `like`.
+FieldValue current_field_value(const QtPanels& panels, Ctl control, const FieldValue& like) {
+  if (std::holds_alternative<double>(like)) return panels.get_number(control);
+  if (std::holds_alternative<int>(like)) return panels.get_int(control);
+  return panels.get_text(control);
+}
+
 bool changes_measured_curve(Ctl control) {
   return control == Ctl::MainSmoothData || control == Ctl::MainParseData ||
          control == Ctl::MainEraseData;
@@ -122,6 +136,7 @@ MainWindow::MainWindow(ModelState& state, Popups* popups, bool echo_console)
   setCentralWidget(build_main_panel());
   build_menus();
   update_undo_action();
+  qApp->installEventFilter(this);
 
   // The other panels, made when first needed and shown and hidden from then on.
   const auto lazy = [this](PanelId id, Ctl first, Ctl last, auto build) {
@@ -246,6 +261,9 @@ void MainWindow::start_up() {
   kv::start_up(state_, *ui_);
   panels_->settle_new_fields();
   set_unsaved(false);
+  // The parameter file read at the start is one of the files worked on.
+  const QString started_with = QString::fromStdString(state_.paramfilename.str());
+  if (!started_with.isEmpty() && QFileInfo(started_with).isFile()) remember_recent(started_with);
   update_undo_action();
 }
 
@@ -262,15 +280,30 @@ void MainWindow::control_event(Ctl control, int event) {
   const bool is_commit = event == EVENT_COMMIT;
   const bool curve_step = is_commit && changes_measured_curve(control);
   if (curve_step) history_.remember_curve(state_);
+  // Copy to model changes many values at once: the whole state is the step.
+  const bool copies_fit = is_commit && (control == Ctl::FitCopy || control == Ctl::ModelFitCopy);
+  std::string parameters_before;
+  if (copies_fit) {
+    parameters_before = kv::parameter_file_text(state_);
+    history_.remember_whole(whole_state("Copy to model"));
+  }
   std::optional<FieldValue> before;
   if (is_commit) before = panels_->take_change(control);
   const ModelKind model = state_.active_model;
   const int list = state_.current_parameter;
   kv::control_event(state_, *ui_, control, event);
   if (curve_step) history_.drop_if_unchanged(state_);
+  if (copies_fit && kv::parameter_file_text(state_) == parameters_before) {
+    history_.take_next();  // refused: nothing to take back
+  } else if (copies_fit) {
+    set_unsaved(true);
+  }
   if (is_commit && changes_parameters(*panels_, control)) {
-    if (before)
-      history_.remember_edit({control, std::move(*before), model, list}, unsaved_parameters_);
+    if (before) {
+      FieldValue after = current_field_value(*panels_, control, *before);
+      history_.remember_edit({control, std::move(*before), model, list, std::move(after)},
+                             unsaved_parameters_);
+    }
     set_unsaved(true);
   }
   update_undo_action();
@@ -281,23 +314,53 @@ void MainWindow::update_curve_table() {
   if (curve_table_ && curve_table_->is_open()) curve_table_->update(kv::curve_table(state_));
 }
 
-void MainWindow::update_undo_action() {
-  const UndoHistory::Step* next = history_.next();
-  QString what;
-  if (next == nullptr || std::holds_alternative<MeasuredStore>(*next)) {
-    what = QStringLiteral("measured-curve change");
-  } else {
-    const QString caption = panels_->caption(std::get<UndoHistory::FieldEdit>(*next).edit.control);
-    what = caption.isEmpty() ? QStringLiteral("parameter edit") : caption + QStringLiteral(" edit");
+namespace {
+
+QString step_name(const UndoHistory::Step* step, const QtPanels& panels) {
+  if (step == nullptr || std::holds_alternative<MeasuredStore>(*step)) {
+    return QStringLiteral("measured-curve change");
   }
-  undo_->setText(QStringLiteral("&Undo %1").arg(what));
-  undo_->setEnabled(next != nullptr);
+  if (const auto* whole = std::get_if<UndoHistory::WholeState>(step)) {
+    return QString::fromStdString(whole->what);
+  }
+  const QString caption = panels.caption(std::get<UndoHistory::FieldEdit>(*step).edit.control);
+  return caption.isEmpty() ? QStringLiteral("parameter edit") : caption + QStringLiteral(" edit");
 }
 
-void MainWindow::undo_last_step() {
-  std::optional<UndoHistory::Step> step = history_.take_next();
-  if (!step) return;
-  if (auto* curve = std::get_if<MeasuredStore>(&*step)) {
+const char* model_words(ModelKind model) {
+  switch (model) {
+    case ModelKind::Woodhull:
+      return "the Woodhull model";
+    case ModelKind::Barrier:
+      return "the barrier model";
+    case ModelKind::Pnp:
+      return "the PNP model";
+    default:
+      return "the GHK model";
+  }
+}
+
+}  // namespace
+
+void MainWindow::update_undo_action() {
+  const UndoHistory::Step* next = history_.next();
+  undo_->setText(QStringLiteral("&Undo %1").arg(step_name(next, *panels_)));
+  undo_->setEnabled(next != nullptr);
+  const UndoHistory::Step* again = history_.next_redo();
+  redo_->setText(QStringLiteral("&Redo %1").arg(step_name(again, *panels_)));
+  redo_->setEnabled(again != nullptr);
+}
+
+UndoHistory::WholeState MainWindow::whole_state(std::string what) const {
+  return {std::make_shared<const ModelState>(state_),
+          std::make_shared<const KeptFits>(kv::kept_fits(*ui_)), unsaved_parameters_,
+          std::move(what)};
+}
+
+UndoHistory::Step MainWindow::apply_step(UndoHistory::Step step, bool is_undo) {
+  const QString verb = is_undo ? QStringLiteral("Undone") : QStringLiteral("Redone");
+  if (auto* curve = std::get_if<MeasuredStore>(&step)) {
+    UndoHistory::Step reverse = static_cast<const MeasuredStore&>(state_);
     static_cast<MeasuredStore&>(state_) = std::move(*curve);
     panels_->set_text(Ctl::MainDataFileName, state_.data_filename.view());
     if (state_.RAWDATAIV) {
@@ -306,19 +369,74 @@ void MainWindow::undo_last_step() {
       kv::clear_main_graph(state_, *ui_);
     }
     update_curve_table();
-  } else {
-    const auto& field = std::get<UndoHistory::FieldEdit>(*step);
-    kv::undo_parameter_edit(state_, *ui_, field.edit);
-    set_unsaved(field.was_unsaved);
-    const QString caption = panels_->caption(field.edit.control);
-    if (!caption.isEmpty()) {
-      statusBar()->showMessage(
-          QStringLiteral("Undone: %1 is %2 again")
-              .arg(caption, QString::fromStdString(panels_->get_text(field.edit.control))),
-          kConsoleLineMilliseconds);
+    return reverse;
+  }
+  if (auto* whole = std::get_if<UndoHistory::WholeState>(&step)) {
+    UndoHistory::Step reverse = whole_state(whole->what);
+    const ModelKind model_before = state_.active_model;
+    state_ = *whole->state;
+    kv::kept_fits(*ui_) = *whole->fits;
+    kv::show_session(state_, *ui_);
+    set_unsaved(whole->was_unsaved);
+    update_curve_table();
+    QString note = QStringLiteral("%1: %2").arg(verb, QString::fromStdString(whole->what));
+    if (state_.active_model != model_before) {
+      note += QStringLiteral(" (%1 is shown again)").arg(model_words(state_.active_model));
+    }
+    statusBar()->showMessage(note, kConsoleLineMilliseconds);
+    return reverse;
+  }
+  auto& field = std::get<UndoHistory::FieldEdit>(step);
+  const bool elsewhere =
+      field.edit.model != state_.active_model || field.edit.list != state_.current_parameter;
+  UndoHistory::FieldEdit reverse{field.edit, unsaved_parameters_};
+  std::swap(reverse.edit.before, reverse.edit.after);
+  kv::undo_parameter_edit(state_, *ui_, field.edit);
+  set_unsaved(field.was_unsaved);
+  const QString caption = panels_->caption(field.edit.control);
+  if (!caption.isEmpty()) {
+    QString note = QStringLiteral("%1: %2 is %3 again")
+                       .arg(verb, caption,
+                            QString::fromStdString(panels_->get_text(field.edit.control)));
+    // A value of another model, list or window: say where it changed.
+    if (elsewhere) {
+      note += QStringLiteral(" (in %1, parameter list %2)")
+                  .arg(QString::fromLatin1(model_words(field.edit.model)))
+                  .arg(field.edit.list);
+    }
+    statusBar()->showMessage(note, kConsoleLineMilliseconds);
+  }
+  return reverse;
+}
+
+void MainWindow::undo_last_step() {
+  std::optional<UndoHistory::Step> step = history_.take_next();
+  if (!step) return;
+  history_.remember_undone(apply_step(std::move(*step), true));
+  update_undo_action();
+}
+
+void MainWindow::redo_last_step() {
+  std::optional<UndoHistory::Step> step = history_.take_redo();
+  if (!step) return;
+  history_.remember_redone(apply_step(std::move(*step), false));
+  update_undo_action();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool is_history_key = key->matches(QKeySequence::Undo) ||
+                                key->matches(QKeySequence::Redo) ||
+                                key->keyCombination() == QKeyCombination(Qt::CTRL | Qt::Key_Y);
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    // A field's own undo holds while its edit is not committed; afterwards the program's.
+    if (is_history_key && edit != nullptr && !edit->isModified() && edit->window() == this) {
+      event->ignore();
+      return true;
     }
   }
-  update_undo_action();
+  return QMainWindow::eventFilter(watched, event);
 }
 
 // The fields now hold what a file gave: edits of what they held before cannot be taken back.
@@ -372,6 +490,18 @@ void MainWindow::run_menu_command(MenuItem item) {
     case MenuItem::WriteParameters:
       if (kv::menu_writeparameters(state_, *ui_)) parameters_saved();
       return;
+    case MenuItem::OpenSession: {
+      if (!offer_to_save("opening a session")) return;
+      // Opening a session is one step of the history: Undo brings back the analysis before it.
+      UndoHistory::WholeState before = whole_state("open session");
+      if (kv::menu_open_session(state_, *ui_)) {
+        parameters_read();
+        history_.remember_whole(std::move(before));
+        update_undo_action();
+        update_curve_table();
+      }
+      return;
+    }
     case MenuItem::SaveParameters:
       if (kv::menu_save_parameters(state_, *ui_)) parameters_saved();
       return;
@@ -630,18 +760,31 @@ void MainWindow::build_menus() {
   add(file, MenuItem::SaveParameters, QStringLiteral("&Save parameters"), QKeySequence::Save);
   add(file, MenuItem::WriteParameters, QStringLiteral("Save parameters &as\u2026"),
       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+  // A whole analysis: the parameters with every list's measured curve, the fits and the view.
+  file->addSeparator();
+  add(file, MenuItem::OpenSession, QStringLiteral("Open sessio&n\u2026"));
+  add(file, MenuItem::SaveSession, QStringLiteral("Save sessio&n as\u2026"));
   // Measured curves come in here: the I-V file import, and readers of recordings beside it.
   file->addSeparator();
   add(file, MenuItem::ImportIv, QStringLiteral("&Import I-V curve\u2026"),
       QKeySequence(Qt::CTRL | Qt::Key_I));
   import_recording_ = file->addAction(QStringLiteral("Import &recording\u2026"));
+  import_recording_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
   connect(import_recording_, &QAction::triggered, this, [this] {
     // A recording's curve replaces the measured curve: Undo brings the old one back.
-    history_.remember_curve(state_);
-    open_recording_import(state_, *ui_, this);
-    history_.drop_if_unchanged(state_);
-    update_undo_action();
-    update_curve_table();
+    // The recording's curve is the shown list's, drawn alone under the measured curve's title.
+    open_recording_import(
+        state_, *ui_, this,
+        [this] {
+          bring_list_curve(state_, state_.current_parameter);
+          history_.remember_curve(state_);
+        },
+        [this] {
+          kv::show_measured_curve(state_, *ui_);
+          history_.drop_if_unchanged(state_);
+          update_undo_action();
+          update_curve_table();
+        });
   });
   file->addSeparator();
   add(file, MenuItem::ExportIvCurve, QStringLiteral("&Export I-V curve\u2026"),
@@ -671,6 +814,10 @@ void MainWindow::build_menus() {
       "Takes back the last parameter edit, or the last import, smoothing, thinning or erasure "
       "of the measured curve."));
   connect(undo_, &QAction::triggered, this, [this] { undo_last_step(); });
+  redo_ = edit->addAction(QStringLiteral("&Redo"));
+  redo_->setShortcuts({QKeySequence::Redo, QKeySequence(Qt::CTRL | Qt::Key_Y)});
+  redo_->setStatusTip(QStringLiteral("Brings back the step Undo took back last."));
+  connect(redo_, &QAction::triggered, this, [this] { redo_last_step(); });
   edit->addSeparator();
   curve_table_action_ = edit->addAction(QStringLiteral("Data &table\u2026"));
   curve_table_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));

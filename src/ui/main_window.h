@@ -66,6 +66,7 @@ class MainWindow final : public QMainWindow {
   // Edit > Undo: takes back the last parameter edit or measured-curve step (smoothing,
   // thinning, erasure, import), newest first.
   QAction* undo_action() const { return undo_; }
+  QAction* redo_action() const { return redo_; }
   // Edit > Data table: the curves held as columns of numbers, to read and copy.
   QAction* curve_table_action() const { return curve_table_action_; }
   CurveTableWindow* curve_table() const { return curve_table_.get(); }
@@ -98,7 +99,14 @@ class MainWindow final : public QMainWindow {
   void control_event(Ctl control, int event);
   void run_active_model();
   void undo_last_step();
+  void redo_last_step();
+  // Puts a step of the history back into effect and returns its reverse.
+  UndoHistory::Step apply_step(UndoHistory::Step step, bool is_undo);
+  UndoHistory::WholeState whole_state(std::string what) const;
   void update_undo_action();
+  // Ctrl+Z and Ctrl+Shift+Z reach the history while a field has the focus but no edit of its
+  // own under way.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   // Shows the curves held now in the data table, when it is open.
   void update_curve_table();
   // After parameters were read from or written to a file.
@@ -131,6 +139,7 @@ class MainWindow final : public QMainWindow {
   QAction* save_main_graph_ = nullptr;
   QAction* save_profile_graph_ = nullptr;
   QAction* undo_ = nullptr;
+  QAction* redo_ = nullptr;
   QAction* curve_table_action_ = nullptr;
   std::unique_ptr<CurveTableWindow> curve_table_;
   QAction* run_ = nullptr;

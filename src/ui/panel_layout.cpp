@@ -702,6 +702,10 @@ PanelWindow* build_model_fit_window(QtPanels& panels, QWidget* main_window, QtGr
   bold.setBold(true);
   pairing->setFont(bold);
   layout->addWidget(pairing);
+  // The lists whose measured curves the fit takes together: one row per list with a curve.
+  QWidget* lists = make_control(panels, Ctl::ModelFitLists, ControlKind::Table, window);
+  lists->setMaximumHeight(lists->fontMetrics().height() * 7);
+  layout->addWidget(lists);
   layout->addWidget(make_control(panels, Ctl::ModelFitTable, ControlKind::Table, window));
 
   auto* settings = new QHBoxLayout;
@@ -717,6 +721,11 @@ PanelWindow* build_model_fit_window(QtPanels& panels, QWidget* main_window, QtGr
   settings->addWidget(
       make_control(panels, Ctl::ModelFitWeight, ControlKind::Choice, window, weight_label));
   set_weight_choices(panels, Ctl::ModelFitWeight);
+  settings->addSpacing(12);
+  auto* band = static_cast<QCheckBox*>(
+      make_control(panels, Ctl::ModelFitBand, ControlKind::Switch, window));
+  band->setText(QStringLiteral("95 % band"));
+  settings->addWidget(band);
   settings->addSpacing(12);
   auto* outcome =
       static_cast<QLabel*>(make_control(panels, Ctl::ModelFitOutcome, ControlKind::Label, window));

@@ -331,6 +331,45 @@ void QtGraph::add_curve(std::vector<double> x, std::vector<double> y, PlotStyle 
   schedule_redraw();
 }
 
+void QtGraph::plot_band(std::span<const double> x, std::span<const double> low,
+                        std::span<const double> high, Rgb color, std::string_view name) {
+  // The closed outline: the upper edge forwards, the lower edge back.
+  std::vector<double> bx, by;
+  const std::size_t n = std::min({x.size(), low.size(), high.size()});
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!std::isfinite(x[i]) || !std::isfinite(high[i])) continue;
+    bx.push_back(x[i]);
+    by.push_back(high[i]);
+  }
+  for (std::size_t i = n; i-- > 0;) {
+    if (!std::isfinite(x[i]) || !std::isfinite(low[i])) continue;
+    bx.push_back(x[i]);
+    by.push_back(low[i]);
+  }
+  if (bx.size() < 3) return;
+  add_curve(std::move(bx), std::move(by), PlotStyle::ThinLine, color);
+  auto* band = qobject_cast<QCPCurve*>(plot_->plottable(plot_->plottableCount() - 1));
+  if (band == nullptr) return;
+  QColor fill = to_qcolor(color);
+  fill.setAlpha(45);
+  band->setPen(Qt::NoPen);
+  band->setBrush(fill);
+  if (!name.empty()) name_last_plot(name);
+}
+
+std::optional<ViewRange> QtGraph::view_range() const {
+  const QCPRange x = plot_->xAxis->range();
+  const QCPRange y = plot_->yAxis->range();
+  return ViewRange{x.lower, x.upper, y.lower, y.upper};
+}
+
+void QtGraph::set_view_range(const ViewRange& range) {
+  if (needs_fit_) fit_axes();
+  set_axis_range(Axis::X, range.x_low, range.x_high);
+  set_axis_range(Axis::Y, range.y_low, range.y_high);
+  x_locked_ = y_locked_ = true;
+}
+
 void QtGraph::lock_axis(Axis axis) {
   if (needs_fit_) fit_axes();
   (axis == Axis::X ? x_locked_ : y_locked_) = true;

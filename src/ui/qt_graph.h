@@ -57,6 +57,10 @@ class QtGraph final : public Graph {
   void lock_axis(Axis axis) override;
   void name_last_plot(std::string_view name) override;
   void plot_series(const Series& series) override;
+  void plot_band(std::span<const double> x, std::span<const double> low,
+                 std::span<const double> high, Rgb color, std::string_view name) override;
+  std::optional<ViewRange> view_range() const override;
+  void set_view_range(const ViewRange& range) override;
 
   // Receives the graph coordinates under the mouse pointer while it moves over the plot area,
   // with the axis names; nothing (empty names) when it leaves.

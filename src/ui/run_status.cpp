@@ -9,6 +9,7 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include "ui/panel_layout.h"
 #include "ui/qt_background_tasks.h"
 #include "ui/qt_panels.h"
 
@@ -24,7 +25,8 @@ constexpr Ctl kConflictingControls[] = {
     Ctl::MainPnpCond,     Ctl::MainPnpPx,       Ctl::MainPnpCx,      Ctl::MainLastCurve,
     Ctl::MainRefreshData, Ctl::MainLoadData,    Ctl::MainExportData, Ctl::MainEraseData,
     Ctl::MainSmoothData,  Ctl::MainParseData,   Ctl::ParamIvMode,    Ctl::FitRun,
-    Ctl::FitCopy,         Ctl::ModelFitRun,     Ctl::ModelFitCopy,   Ctl::ModelFitTable};
+    Ctl::FitCopy,         Ctl::ModelFitRun,     Ctl::ModelFitCopy,   Ctl::ModelFitTable,
+    Ctl::ModelFitLists};
 
 constexpr MenuItem kConflictingMenuItems[] = {
     MenuItem::OpenParameters, MenuItem::WriteParameters, MenuItem::SaveParameters,
@@ -57,8 +59,13 @@ RunStatus::RunStatus(QWidget* window, QStatusBar* status_bar, QtPanels& panels,
   connect(stop_, &QPushButton::clicked, this, [this] { tasks_.stop(); });
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
   escape->setContext(Qt::ApplicationShortcut);
+  // Esc stops a run; with none going it closes the secondary window in front.
   connect(escape, &QShortcut::activated, this, [this] {
-    if (tasks_.is_busy()) tasks_.stop();
+    if (tasks_.is_busy()) {
+      tasks_.stop();
+    } else if (auto* window = dynamic_cast<PanelWindow*>(QApplication::activeWindow())) {
+      window->close();
+    }
   });
   clock_->setInterval(kClockMilliseconds);
   connect(clock_, &QTimer::timeout, this, [this] { refresh(); });

@@ -2,13 +2,18 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QPixmap>
+#include <QScreen>
 #include <algorithm>
+#include <fstream>
 
 #include "commands/dispatch.h"
 #include "commands/menu_commands.h"
 #include "commands/show_views.h"
+#include "commands/session_commands.h"
 #include "io/data_files.h"
+#include "model_fit/barrier_fit.h"
 #include "ui/main_window.h"
 #include "ui/qt_background_tasks.h"
 
@@ -49,6 +54,25 @@ class Tour {
         .save(dir_.filePath(QStringLiteral("guide/") + QString::fromLatin1(name)));
   }
 
+  // The whole screen as the user sees it, window manager and all.
+  void save_screen(const char* name) {
+    settle();
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+      if (screen->grabWindow(0).save(dir_.filePath(QString::fromLatin1(name)))) ++saved_;
+    }
+  }
+
+  void choose_list(int list) {
+    window_.panels().set_int(Ctl::MainList, list);
+    commit(Ctl::MainList);
+  }
+
+  // Enters a field's value as the user would: the value, then its commit.
+  void enter(Ctl control, double value) {
+    window_.panels().set_number(control, value);
+    commit(control);
+  }
+
   int saved() const { return saved_; }
 
  private:
@@ -56,6 +80,54 @@ class Tour {
   QDir dir_;
   int saved_ = 0;
 };
+
+// A sodium curve at other concentrations, as the barrier model of `state` gives it for `list`,
+// with a small alternating scatter so that the fit has residuals to show, written as MVPA.
+void write_sodium_curve(const ModelState& state, int list, const std::string& path) {
+  std::vector<double> voltage_mV;
+  for (int i = 0; i <= 20; ++i) voltage_mV.push_back(-100.0 + 10.0 * i);
+  const auto current = barrier_model_current(state, list, voltage_mV);
+  if (!current) return;
+  std::ofstream out(path);
+  out << "MVPA\n";
+  for (std::size_t i = 0; i < voltage_mV.size(); ++i) {
+    const double scatter = 1.0 + 0.03 * ((i * 7) % 5 - 2.0) / 2.0;
+    out << voltage_mV[i] / 1000.0 << ", " << (*current)[i] * scatter << "\n";
+  }
+}
+
+// Curves at three sodium concentrations in lists 1 to 3, fitted together with the 95 % band;
+// the analysis saved as a session and opened again.
+void global_fit_tour(MainWindow& window, Tour& tour) {
+  QtPanels& panels = window.panels();
+  tour.choose_model(ModelKind::Barrier);
+  const double outside_M[] = {0.14, 0.05, 0.3};
+  for (int list = 1; list <= 3; ++list) {
+    tour.choose_list(list);
+    tour.enter(Ctl::BarIon1InternalConc, 0.01);
+    tour.enter(Ctl::BarIon1ExternalConc, outside_M[list - 1]);
+    tour.enter(Ctl::BarIon2InternalConc, 0.0);
+    tour.enter(Ctl::BarIon2ExternalConc, 0.0);
+    std::string file = "na_mvpa.iv";
+    if (list > 1) {
+      file = "na_" + std::to_string(static_cast<int>(outside_M[list - 1] * 1000)) + "mM.iv";
+      write_sodium_curve(window.state(), list, file);
+    }
+    import_into_shown_list(window.state(), window.ui(), file);
+  }
+  window.run_menu_command(MenuItem::BarrierFit);
+  panels.set_int(Ctl::ModelFitBand, 1);
+  tour.commit(Ctl::ModelFitRun);
+  tour.save_screen("10-global-fit-screen.png");
+  tour.save(&window, "10-global-fit.png");
+  tour.save(panels.panel(PanelId::ModelFit), "10-global-fit-panel.png");
+  save_session(window.state(), window.ui(), "tour.kvsession");
+  panels.hide_panel(PanelId::ModelFit);
+  tour.choose_model(ModelKind::Ghk);
+  tour.commit(Ctl::MainRunGhk);
+  open_session(window.state(), window.ui(), "tour.kvsession");
+  tour.save_screen("11-session-reopened-screen.png");
+}
 
 }  // namespace
 
@@ -114,6 +186,9 @@ int run_tour(MainWindow& window, const QString& dir) {
   tour.commit(Ctl::ModelFitRun);
   tour.save(&window, "09-barrier-fit.png");
   tour.save(window.panels().panel(PanelId::ModelFit), "09-barrier-fit-panel.png");
+  window.panels().on_event(Ctl::ModelFitCopy, EVENT_COMMIT);
+
+  global_fit_tour(window, tour);
   return tour.saved();
 }
 

@@ -198,6 +198,43 @@ void TracePlot::show_all() {
   y_min_ = data_y_min_;
   y_max_ = data_y_max_;
   update();
+  x_range_changed();
+}
+
+void TracePlot::set_x_range(double low, double high) {
+  if (!(high > low)) return;
+  x_min_ = low;
+  x_max_ = high;
+  update();
+}
+
+double TracePlot::to_pixel_y(double y) const {
+  const QRectF a = plot_area();
+  return a.bottom() - (y - y_min_) / (y_max_ - y_min_) * a.height();
+}
+
+double TracePlot::from_pixel_y(double pixel) const {
+  const QRectF a = plot_area();
+  return y_min_ + (a.bottom() - pixel) / a.height() * (y_max_ - y_min_);
+}
+
+int TracePlot::trace_near(double x, double y, double max_pixels) const {
+  int best = -1;
+  double best_distance = max_pixels;
+  int index = -1;
+  for (const Series& s : series_) {
+    if (s.samples.empty()) continue;
+    ++index;
+    const double at = std::round((x - s.x0) / s.dx);
+    if (at < 0.0 || at >= static_cast<double>(s.samples.size())) continue;
+    const double distance =
+        std::abs(to_pixel_y(s.samples[static_cast<std::size_t>(at)]) - to_pixel_y(y));
+    if (distance <= best_distance) {
+      best_distance = distance;
+      best = index;
+    }
+  }
+  return best;
 }
 
 std::vector<double> TracePlot::x_ticks() const {
@@ -318,6 +355,7 @@ void TracePlot::mousePressEvent(QMouseEvent* event) {
     }
   }
   panning_ = dragging_ < 0 && event->button() == Qt::LeftButton;
+  pan_moved_ = false;
   if (panning_) {
     pan_from_ = event->position();
     pan_view_[0] = x_min_;
@@ -332,6 +370,9 @@ void TracePlot::mouseMoveEvent(QMouseEvent* event) {
   if (panning_) {
     const QRectF a = plot_area();
     const QPointF moved = event->position() - pan_from_;
+    // A few pixels of a trembling hand are a click, not a pan.
+    if (!pan_moved_ && moved.manhattanLength() < kGrabPixels) return;
+    pan_moved_ = true;
     const double dx = moved.x() / a.width() * (pan_view_[1] - pan_view_[0]);
     const double dy = moved.y() / a.height() * (pan_view_[3] - pan_view_[2]);
     x_min_ = pan_view_[0] - dx;
@@ -339,9 +380,12 @@ void TracePlot::mouseMoveEvent(QMouseEvent* event) {
     y_min_ = pan_view_[2] + dy;
     y_max_ = pan_view_[3] + dy;
     update();
+    x_range_changed();
     return;
   }
   if (dragging_ < 0) {
+    const QPointF at = event->position();
+    if (hover_ && plot_area().contains(at)) hover_(from_pixel_x(at.x()), from_pixel_y(at.y()));
     bool near = false;
     for (const Marker& m : markers_) {
       near =
@@ -356,10 +400,15 @@ void TracePlot::mouseMoveEvent(QMouseEvent* event) {
   if (moved_) moved_(dragging_, x);
 }
 
-void TracePlot::mouseReleaseEvent(QMouseEvent*) {
+void TracePlot::mouseReleaseEvent(QMouseEvent* event) {
   dragging_ = -1;
   if (panning_) setCursor(Qt::ArrowCursor);
+  const bool is_click = panning_ && !pan_moved_;
   panning_ = false;
+  const QPointF at = event->position();
+  if (is_click && click_ && plot_area().contains(at)) {
+    click_(from_pixel_x(at.x()), from_pixel_y(at.y()));
+  }
 }
 
 void TracePlot::mouseDoubleClickEvent(QMouseEvent*) { show_all(); }
@@ -378,6 +427,7 @@ void TracePlot::wheelEvent(QWheelEvent* event) {
     const double x = from_pixel_x(at.x());
     x_min_ = x - (x - x_min_) * factor;
     x_max_ = x + (x_max_ - x) * factor;
+    x_range_changed();
   }
   update();
   event->accept();

@@ -38,6 +38,22 @@ class TracePlot final : public QWidget {
   // Where data x lies on screen and back, in widget pixels; for the window tests.
   double to_pixel_x(double x) const;
   double from_pixel_x(double pixel) const;
+  double to_pixel_y(double y) const;
+  double from_pixel_y(double pixel) const;
+
+  // Sets the x range in view (another plot's, to keep time axes together); no callback.
+  void set_x_range(double low, double high);
+  // Follows every change of the x range the user makes (wheel, pan, double click).
+  void on_x_range_changed(std::function<void(double, double)> callback) {
+    x_changed_ = std::move(callback);
+  }
+  // The data point under the pointer as it moves inside the plot area.
+  void on_hover(std::function<void(double, double)> callback) { hover_ = std::move(callback); }
+  // A click (press and release without a drag) at a data point inside the plot area.
+  void on_click(std::function<void(double, double)> callback) { click_ = std::move(callback); }
+  // The evenly sampled trace whose sample at x lies nearest to y on screen, within
+  // max_pixels; -1 when none does. Traces count in the order they were added.
+  int trace_near(double x, double y, double max_pixels) const;
 
   // The ranges in view and the tick values drawn on each axis.
   std::pair<double, double> x_range() const { return {x_min_, x_max_}; }
@@ -84,6 +100,11 @@ class TracePlot final : public QWidget {
   QPointF pan_from_;
   double pan_view_[4] = {0.0, 1.0, 0.0, 1.0};
   std::function<void(int, double)> moved_;
+  std::function<void(double, double)> x_changed_, hover_, click_;
+  bool pan_moved_ = false;
+  void x_range_changed() {
+    if (x_changed_) x_changed_(x_min_, x_max_);
+  }
 };
 
 }  // namespace kv::qt

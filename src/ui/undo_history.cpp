@@ -16,8 +16,22 @@ bool same_measured_curve(const MeasuredStore& a, const MeasuredStore& b) {
 }
 
 void UndoHistory::push(Step step) {
+  redo_.clear();
+  remember_redone(std::move(step));
+}
+
+void UndoHistory::remember_redone(Step step) {
   steps_.push_back(std::move(step));
   while (steps_.size() > kDepth) steps_.pop_front();
+}
+
+void UndoHistory::remember_whole(WholeState before) { push(std::move(before)); }
+
+std::optional<UndoHistory::Step> UndoHistory::take_redo() {
+  if (redo_.empty()) return std::nullopt;
+  std::optional<Step> step = std::move(redo_.back());
+  redo_.pop_back();
+  return step;
 }
 
 void UndoHistory::remember_curve(const MeasuredStore& before) { push(before); }
@@ -33,13 +47,22 @@ void UndoHistory::remember_edit(ParameterEdit edit, bool was_unsaved) {
 }
 
 void UndoHistory::parameters_saved() {
-  for (Step& step : steps_) {
+  for (auto* steps : {&steps_}) {
+    for (Step& step : *steps) {
+      if (auto* field = std::get_if<FieldEdit>(&step)) field->was_unsaved = true;
+      if (auto* whole = std::get_if<WholeState>(&step)) whole->was_unsaved = true;
+    }
+  }
+  for (Step& step : redo_) {
     if (auto* field = std::get_if<FieldEdit>(&step)) field->was_unsaved = true;
+    if (auto* whole = std::get_if<WholeState>(&step)) whole->was_unsaved = true;
   }
 }
 
 void UndoHistory::forget_edits() {
-  std::erase_if(steps_, [](const Step& step) { return std::holds_alternative<FieldEdit>(step); });
+  const auto is_edit = [](const Step& step) { return !std::holds_alternative<MeasuredStore>(step); };
+  std::erase_if(steps_, is_edit);
+  std::erase_if(redo_, is_edit);
 }
 
 std::optional<UndoHistory::Step> UndoHistory::take_next() {

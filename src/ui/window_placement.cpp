@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStatusBar>
 #include <QWidget>
 #include <algorithm>
 
@@ -42,7 +43,7 @@ QSize size_within(const QSize& wanted, const QRect& screen) {
 QPoint position_for(const PlacementContext& context, const QSize& size, int slot) {
   const QRect& screen = context.screen;
   const QRect& main = context.main_frame;
-  const int lowest = std::max(screen.top(), screen.bottom() + 1 - size.height());
+  int lowest = std::max(screen.top(), screen.bottom() + 1 - size.height());
   const int beside_y =
       std::min(std::max(main.top(), screen.top()) + (slot % kSlotCount) * kSlotOffset, lowest);
   if (main.right() + kGap + size.width() <= screen.right()) {
@@ -52,7 +53,11 @@ QPoint position_for(const PlacementContext& context, const QSize& size, int slot
     return {main.left() - kGap - size.width(), beside_y};
   }
   // Over the main window: the corner below its menu bar that covers the least of the graph;
-  // on a tie the upper left, where the fields are.
+  // on a tie the upper left, where the fields are. It ends above the status bar, whose messages
+  // stay in sight, as far as the window's height allows.
+  if (context.status_top > 0) {
+    lowest = std::max(screen.top(), std::min(lowest, context.status_top - size.height()));
+  }
   const int top = std::min(std::max(screen.top(), context.menu_bottom + kGap), lowest);
   const int left = screen.left();
   const int right = std::max(screen.left(), screen.right() + 1 - size.width());
@@ -80,6 +85,12 @@ bool placement_context(const QWidget* window, PlacementContext& context) {
   if (const auto* main = qobject_cast<const QMainWindow*>(owner); main && main->menuBar()) {
     const QWidget* bar = main->menuBar();
     context.menu_bottom = bar->mapToGlobal(QPoint(0, bar->height())).y();
+  }
+  context.status_top = 0;
+  if (const auto* main = qobject_cast<const QMainWindow*>(owner)) {
+    if (const QStatusBar* status = main->findChild<const QStatusBar*>(); status && status->isVisible()) {
+      context.status_top = status->mapToGlobal(QPoint(0, 0)).y() - kGap;
+    }
   }
   context.graph = QRect();
   if (const auto* graph = owner->findChild<const QWidget*>(QStringLiteral("main_graph"))) {

@@ -18,6 +18,9 @@ struct PlacementContext {
   int menu_bottom = 0;
   QRect graph;
   QRect screen;
+  // The top of the main window's status bar, where run messages show: a window placed over
+  // the main window ends above it. 0: no status bar.
+  int status_top = 0;
 };
 
 // The largest frame size a window may take: its wanted size bounded by the available area.

@@ -163,22 +163,33 @@ TEST_F(CliNothingLost, ARampLongerThanARunHoldsIsReported) {
     ASSERT_TRUE(report.contains("warnings")) << model;
     EXPECT_NE(report["warnings"].dump().find("601 voltages"), std::string::npos) << model;
     EXPECT_NE(result.err.find("601 voltages"), std::string::npos) << model;
+    // The barrier run's lists, given as values, hold the whole ramp up to its end.
+    if (std::string(model) == "barrier") {
+      const auto& voltages = report["lists"][0]["x_mV"];
+      ASSERT_EQ(voltages.size(), 601u);
+      EXPECT_NEAR(voltages.back().get<double>(), 300.0, 1e-9);
+    }
   }
 }
 
 TEST_F(CliNothingLost, GhkRampVoltagesComeFromTheirIndexNotARunningSum) {
-  const auto result = run_cli("run ghk --json -p " + (checks_dir() / "barrier_ramp_601.def").string());
+  // List 1's ramp (line 102 of the file) from -0.3 V by 0.1 mV: its first 500 voltages.
+  std::string text = read_file("param.def");
+  const std::string ramp = "-1.000000e-01 1.000000e-01 1.000000e-02";
+  ASSERT_NE(text.find(ramp), std::string::npos);
+  text.replace(text.find(ramp), ramp.size(), "-3.000000e-01 3.000000e-01 1.000000e-04");
+  write_file("fine_ramp.def", text);
+  const auto result = run_cli("run ghk --json -p fine_ramp.def");
   ASSERT_EQ(result.status, 0) << result.err;
   const auto report = nlohmann::json::parse(result.out);
   const auto& voltages = report["curve"]["x_mV"];
   ASSERT_EQ(voltages.size(), 500u);
-  // A running sum of 0.001 drifts by about 1e-13 V over 500 steps (1e-10 mV); the index form
-  // stays within a few ulp of v0 + k·dv.
-  constexpr double kTolerance_mV = 1e-11;
+  // A running sum of 0.1 mV steps drifts by 5.5e-12 mV over these 500 voltages; v0 + k·dv
+  // stays within 6e-14 mV of -300 + 0.1·k.
+  constexpr double kTolerance_mV = 1e-12;
   for (std::size_t k = 0; k < voltages.size(); ++k) {
-    const double expected_mV = (-0.3 + static_cast<double>(k) * 0.001) * 1000.0;
-    if (std::abs(expected_mV) < 1e-3) continue;  // 0 V itself is moved off the pole
-    EXPECT_NEAR(voltages[k].get<double>(), expected_mV, kTolerance_mV) << k;
+    EXPECT_NEAR(voltages[k].get<double>(), -300.0 + 0.1 * static_cast<double>(k), kTolerance_mV)
+        << k;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commands/show_views.h"
+#include "graph/fit_views.h"
 #include "recorded_shapes.h"
 #include "test_support.h"
 #include "ui_port/memory_ui.h"
@@ -154,6 +155,7 @@ TEST_F(SolverViews, BarrierFluxesAreIonCurrentsOverChargeOfOneChannel) {
 
 TEST_F(SolverViews, PnpCurrentDrawsEveryUsedListAndKeepsThePreviousListAsPreviousCurve) {
   s->last_run = {RunModel::Pnp, true, {pnp_list(1, 5), pnp_list(3, -5)}};
+  s->current_parameter = 3;
 
   update_pnp_iv_graph(*s, ui);
 
@@ -161,14 +163,14 @@ TEST_F(SolverViews, PnpCurrentDrawsEveryUsedListAndKeepsThePreviousListAsPreviou
   EXPECT_EQ(mui.main_graph.x_name(), "Voltage (mV)");
   EXPECT_EQ(mui.main_graph.y_name(), "Single Channel Current (pA)");
   EXPECT_EQ(shapes(mui.main_graph),
-            (std::vector<Shape>{line(colors::black), kVrevMark, line(colors::black), kVrevMark}));
+            (std::vector<Shape>{line(list_color(1)), kVrevMark, line(list_color(3)), kVrevMark}));
   EXPECT_EQ(mui.main_graph.plots()[0].name, "List 1");
   EXPECT_EQ(mui.main_graph.plots()[2].name, "List 3");
   EXPECT_EQ(s->num_simulated_pts, 5);
   EXPECT_EQ(s->pnp_num_iv_pts, 5);
   EXPECT_NEAR(s->current[0], -2.5, 1e-12);                       // list 3: (-20 - 5) / 10
   EXPECT_NEAR(s->last_current[0], -1.5, 1e-12);                  // list 1: (-20 + 5) / 10
-  EXPECT_NEAR(mui.panels.get_number(Ctl::MainVrev), 5.0, 1e-9);  // list 3 crosses at +5 mV
+  EXPECT_NEAR(mui.panels.get_number(Ctl::MainVrev), 5.0, 1e-9);  // list 3, shown, at +5 mV
 }
 
 TEST_F(SolverViews, WithoutAPnpRunTheCurrentViewsSaySoAndThePoreViewsStayEmpty) {

@@ -20,7 +20,7 @@ TEST_F(BindingsTest, SaveStoresTheAdditionalPanelValueNotTheBarrierEdit) {
   update_param_panel(*s, p);
   SetCommonModelValues(*s, p, 1);
   p.set_number(Ctl::BarIon1InternalConc, 0.5);
-  update_param_array(*s, p);
+  store_panel_into_list(*s, p);
   EXPECT_DOUBLE_EQ(s->list(1).ion1_internal_conc, 0.1);
 }
 
@@ -45,7 +45,7 @@ TEST_F(BindingsTest, StoringThePanelsKeepsTheValueOfThePanelCopiedLast) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.list);
     p.set_int(Ctl::ParamListNumber, c.list);
-    update_param_array(*s, p);
+    store_panel_into_list(*s, p);
     EXPECT_EQ(s->current_parameter, c.list);
     EXPECT_EQ(s->numiterations, 250);
     EXPECT_DOUBLE_EQ(s->list(1).initial_voltage, c.list1_initial_V);

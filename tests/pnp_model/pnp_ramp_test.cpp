@@ -86,5 +86,30 @@ TEST(SolvePnp, AWarmStartMovesNoNumber) {
   }
 }
 
+// A uniformly charged pore between equal baths is symmetric: I(-V) = -I(V), the reversal
+// voltage is 0 and the chord conductance is even in V. The ramp's current at 0 mV is rounding
+// noise of either sign, which must not mislead the reversal search (the conductances would then
+// be taken about a wrong reversal voltage).
+TEST(SolvePnp, ASymmetricPoreReversesAtZeroWithEvenConductances) {
+  for (const long intervals : {100L, 200L, 400L}) {
+    for (const double charge : {-1.0, -4.0}) {
+      PnpInputs inputs = charged_pore();
+      inputs.grid_intervals = intervals;
+      inputs.wall_charge = {{0.0, charge}, {1.0, charge}};
+      const PnpResult result = solve_pnp(inputs);
+      SCOPED_TRACE(::testing::Message() << intervals << " intervals, " << charge << " e");
+      ASSERT_EQ(result.iv.size(), 21u);
+      ASSERT_TRUE(result.reversal_mV);
+      EXPECT_LT(std::abs(*result.reversal_mV), 1e-6);
+      for (std::size_t k = 0; k < 10; ++k) {
+        const PnpIvPoint& low = result.iv[k];
+        const PnpIvPoint& high = result.iv[20 - k];
+        EXPECT_TRUE(near_rel(-low.current_pA, high.current_pA, 1e-8)) << low.voltage_mV;
+        EXPECT_TRUE(near_rel(low.conductance_pS, high.conductance_pS, 1e-8)) << low.voltage_mV;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kv::pnp

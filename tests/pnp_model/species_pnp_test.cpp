@@ -90,28 +90,33 @@ TEST(SpeciesPnp, TheFileIonsComputeWhatTheTwoIonSolverComputes) {
   EXPECT_LE(worst, 1e-12);
 }
 
-TEST(SpeciesPnp, UnchargedPoreInSymmetricNaClAndCaCl2IsOhmic) {
-  PnpInputs in = pore(0.0, -0.1, 0.1, 0.05);
-  const std::vector<PoreSpecies> species = {ion("Na+", 1, 1.334e-5, 0.1, 0.1),
-                                            ion("Cl-", -1, 2.032e-5, 0.12, 0.12),
-                                            ion("Ca2+", 2, 0.792e-5, 0.01, 0.01)};
-  const SpeciesPnpResult r = solve_species_pnp(in, species);
-  // G = F²·A/(R·T·L) · Σ z²·D·c
-  const double area_m2 = kPi * 5e-10 * 5e-10;
-  double sum = 0.0;
-  for (const PoreSpecies& s : species)
-    sum += s.valence * s.valence * s.diffusion_cm2_s * 1e-4 * s.internal_M * 1000.0;
-  const double g_S = kFaraday * area_m2 / (kRT_over_F_per_K * 296.15 * 25e-10) * sum;
-  ASSERT_EQ(r.iv.size(), 5u);
-  for (const SpeciesIvPoint& p : r.iv) {
-    // Constant concentrations and a linear potential solve the discrete equations exactly.
-    EXPECT_TRUE(near_rel(p.current_pA, g_S * p.voltage_mV * 1e9, 1e-9, 1e-12)) << p.voltage_mV;
-    if (p.voltage_mV != 0.0) {
-      EXPECT_TRUE(near_rel(p.conductance_pS, g_S * 1e12, 1e-9));
+TEST(SpeciesPnp, UnchargedPoreInSymmetricSaltsIsOhmic) {
+  // NaCl + CaCl2, and six species: NaCl, CaCl2, MgSO4 and LaCl3 (every block size up to 7).
+  const std::vector<std::vector<PoreSpecies>> baths = {
+      {ion("Na+", 1, 1.334e-5, 0.1, 0.1), ion("Cl-", -1, 2.032e-5, 0.12, 0.12),
+       ion("Ca2+", 2, 0.792e-5, 0.01, 0.01)},
+      {ion("Na+", 1, 1.334e-5, 0.1, 0.1), ion("Cl-", -1, 2.032e-5, 0.126, 0.126),
+       ion("Ca2+", 2, 0.792e-5, 0.01, 0.01), ion("Mg2+", 2, 0.706e-5, 0.005, 0.005),
+       ion("SO4--", -2, 1.065e-5, 0.005, 0.005), ion("La3+", 3, 0.619e-5, 0.002, 0.002)}};
+  for (const auto& species : baths) {
+    const SpeciesPnpResult r = solve_species_pnp(pore(0.0, -0.1, 0.1, 0.05), species);
+    // G = F²·A/(R·T·L) · Σ z²·D·c
+    const double area_m2 = kPi * 5e-10 * 5e-10;
+    double sum = 0.0;
+    for (const PoreSpecies& s : species)
+      sum += s.valence * s.valence * s.diffusion_cm2_s * 1e-4 * s.internal_M * 1000.0;
+    const double g_S = kFaraday * area_m2 / (kRT_over_F_per_K * 296.15 * 25e-10) * sum;
+    ASSERT_EQ(r.iv.size(), 5u) << species.size();
+    for (const SpeciesIvPoint& p : r.iv) {
+      // Constant concentrations and a linear potential solve the discrete equations exactly.
+      EXPECT_TRUE(near_rel(p.current_pA, g_S * p.voltage_mV * 1e9, 1e-9, 1e-12)) << p.voltage_mV;
+      if (p.voltage_mV != 0.0) {
+        EXPECT_TRUE(near_rel(p.conductance_pS, g_S * 1e12, 1e-9));
+      }
     }
+    ASSERT_TRUE(r.reversal_mV);
+    EXPECT_NEAR(*r.reversal_mV, 0.0, 1e-6);
   }
-  ASSERT_TRUE(r.reversal_mV);
-  EXPECT_NEAR(*r.reversal_mV, 0.0, 1e-6);
 }
 
 TEST(SpeciesPnp, OnePermeantIonReversesAtItsNernstPotential) {

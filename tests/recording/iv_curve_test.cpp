@@ -265,7 +265,7 @@ TEST(RefusedCurves, SayWhatIsWrong) {
       {"window after the sweep", &cell, window_late, "outside the sweep, which lasts 128 ms"},
       {"window before the sweep", &cell, window_negative, "outside the sweep"},
       {"window across two epochs", &cell, window_across, "crosses an epoch boundary"},
-      {"window in a ramp", &cell, window_in_ramp, "not a step"},
+      {"window in a ramp", &cell, window_in_ramp, "a ramp; a ramp is measured along"},
       {"ramp asked where there is a step", &cell, ramp_window_in_step, "does not start in a ramp"},
       {"sweeps beyond the recording", &cell, sweeps_beyond, "do not lie within the 4 sweeps"},
   };

@@ -449,7 +449,9 @@ TEST(AbfUserLists, AListOnTheMeasuredCommandIsNamedAndRefused) {
     FAIL() << "a curve was measured in sweeps whose values come from a user list";
   } catch (const rec::RecordingError& e) {
     const std::string message = e.what();
-    EXPECT_NE(message.find("from a user list (parameter 35)"), std::string::npos) << message;
+    EXPECT_NE(message.find("the user list of command Cmd 0 (epoch E's duration) may have set"),
+              std::string::npos)
+        << message;
   }
   EXPECT_EQ(rec::make_iv_curve(with_list(1), {}).points.size(), 20u);
 }
@@ -486,6 +488,37 @@ TEST(DamagedFiles, AMissingFileIsNamed) {
   } catch (const rec::RecordingError& e) {
     EXPECT_STREQ(e.what(), "/nonexistent/cell.abf: cannot open the file for reading");
   }
+}
+
+}  // namespace
+}  // namespace kv::testing
+
+namespace kv::testing {
+namespace {
+
+// A sample beyond what an amplifier gives (1 mA in a pA column) is a damaged line, named, not
+// an infinity or a current that swamps every mean.
+TEST(AtfSamples, BeyondWhatARecordingHoldsAreRefusedWithTheLine) {
+  const std::string text = file_bytes(recording_path("model_vc_step.atf"));
+  // The first data row is line 12: the time, then the first trace's sample.
+  std::size_t row = 0;
+  for (int line = 1; line < 12; ++line) row = text.find('\n', row) + 1;
+  const std::size_t cell = text.find('\t', row) + 1;
+  const std::size_t cell_end = text.find_first_of("\t\r\n", cell);
+  for (const char* value : {"-1e300", "1e30", "2e9"}) {
+    std::string damaged = text;
+    damaged.replace(cell, cell_end - cell, value);
+    try {
+      rec::read_recording_bytes(damaged, "damaged.atf");
+      ADD_FAILURE() << value << " was read";
+    } catch (const rec::RecordingError& e) {
+      EXPECT_NE(std::string(e.what()).find("line 12, column 2: the sample"), std::string::npos)
+          << e.what();
+    }
+  }
+  std::string large = text;
+  large.replace(cell, cell_end - cell, "-9.9e8");  // within 1 mA: a reading, however odd
+  EXPECT_NO_THROW(rec::read_recording_bytes(large, "large.atf"));
 }
 
 }  // namespace

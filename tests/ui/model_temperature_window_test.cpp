@@ -33,10 +33,12 @@ TEST_F(ModelTemperature, PnpShowsEachListsOwnTemperatureAndTheOtherModelsTheMain
   EXPECT_DOUBLE_EQ(shown(), 310.0);
   EXPECT_FALSE(is_editable());
   EXPECT_FALSE(note()->isHidden());
-  EXPECT_EQ(note()->text(), "PNP list 1's own setting; the main temperature is 300.00 K.");
+  EXPECT_EQ(note()->text(),
+            "List 1's own temperature: change it with PNP params\u2026. The other models use "
+            "300.00 K.");
   choose_list(2);
   EXPECT_DOUBLE_EQ(shown(), 296.15);
-  EXPECT_TRUE(note()->text().startsWith("PNP list 2's own setting"));
+  EXPECT_TRUE(note()->text().startsWith("List 2's own temperature"));
 
   // A new setting in the PNP parameters window shows at once.
   enter(Ctl::ParamPnpReal4, "305");

@@ -5,13 +5,17 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QWheelEvent>
 #include <cmath>
 
+#include "recording/recording_file.h"
 #include "state/codes.h"
 #include "ui/trace_plot.h"
 #include "window_fixture.h"
@@ -97,7 +101,9 @@ TEST_F(ImportWindow, DraggingTheWindowLineChangesTheCurve) {
 
   import.window_start()->setValue(start_ms);
   ASSERT_TRUE(import.preview());
-  import.first_sweep()->setValue(4);
+  import.sweeps_field()->setText(QStringLiteral("4-13"));
+  emit import.sweeps_field()->editingFinished();
+  ASSERT_TRUE(import.preview()) << import.status_text().toStdString();
   EXPECT_EQ(import.preview()->points.size(), 10u);
   EXPECT_DOUBLE_EQ(import.preview()->points.front().voltage_mV, -95.0);
 }
@@ -111,11 +117,13 @@ TEST_F(ImportWindow, AveragedRampIsPreviewedWithErrorBars) {
   ASSERT_TRUE(import.preview());
   EXPECT_FALSE(import.curve_plot()->has_error_bars());
 
-  ASSERT_TRUE(import.open_recording(recording("model_vc_ramp.abf")));
-  import.ramp_switch()->setChecked(true);
-  ASSERT_TRUE(import.preview()) << import.status_text().toStdString();
-  EXPECT_EQ(import.preview()->points.front().sweeps_averaged, 50);
-  EXPECT_TRUE(import.curve_plot()->has_error_bars());
+  // A recording added to the window keeps its windows; the ramp is opened in a window of its own.
+  RecordingImportWindow ramp(*state, window->ui(), window.get());
+  ASSERT_TRUE(ramp.open_recording(recording("model_vc_ramp.abf")));
+  ramp.ramp_switch()->setChecked(true);
+  ASSERT_TRUE(ramp.preview()) << ramp.status_text().toStdString();
+  EXPECT_EQ(ramp.preview()->points.front().sweeps_averaged, 50);
+  EXPECT_TRUE(ramp.curve_plot()->has_error_bars());
 }
 
 TEST_F(ImportWindow, CurrentClampAndUnreadableFilesAreRefusedInTheWindow) {
@@ -130,31 +138,91 @@ TEST_F(ImportWindow, CurrentClampAndUnreadableFilesAreRefusedInTheWindow) {
   EXPECT_TRUE(import.status_text().contains("not an ABF or ATF recording"));
 }
 
-TEST_F(ImportWindow, OkFromTheFileMenuPutsTheCurveIntoTheMeasuredStore) {
-  start();
-  QAction* action = nullptr;
-  for (QAction* menu : window->menuBar()->actions()) {
+QAction* import_action(MainWindow& window) {
+  for (QAction* menu : window.menuBar()->actions()) {
     for (QAction* item : menu->menu() ? menu->menu()->actions() : QList<QAction*>{}) {
-      if (item->text() == QStringLiteral("Import &recording\u2026")) action = item;
+      if (item->text() == QStringLiteral("Import &recording\u2026")) return item;
     }
   }
+  return nullptr;
+}
+
+// The window opens from File > Import recording (Ctrl+Shift+I, apart from the I-V file
+// import's Ctrl+I) and is not modal: the main window's shortcuts stay in reach, and a second
+// recording joins the window already open. OK fills the measured store, and Undo can take
+// the curve back.
+TEST_F(ImportWindow, OpensWithoutBlockingAndOkPutsTheCurveIntoTheMeasuredStore) {
+  start();
+  QAction* action = import_action(*window);
   ASSERT_NE(action, nullptr);
-  bool was_shown = false;
-  QTimer::singleShot(0, [&] {
-    auto* import = dynamic_cast<RecordingImportWindow*>(QApplication::activeModalWidget());
-    if (import == nullptr) return;
-    was_shown = true;
-    import->ramp_switch()->setChecked(true);
-    import->accept();
-  });
+  EXPECT_EQ(action->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
   menu_with_file(action, recording("model_vc_ramp.abf"));
-  ASSERT_TRUE(was_shown);
+  auto* import = window->findChild<RecordingImportWindow*>();
+  ASSERT_NE(import, nullptr);
+  EXPECT_TRUE(import->isVisible());
+  EXPECT_FALSE(import->isModal());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_TRUE(import->actions().contains(window->panels().menu_item(MenuItem::SaveParameters)));
+  menu_with_file(action, recording("model_vc_step.abf"));
+  EXPECT_EQ(window->findChildren<RecordingImportWindow*>().size(), 1);
+  EXPECT_EQ(import->recording_count(), 2);
+
+  import->show_recording_number(0);
+  import->ramp_switch()->setChecked(true);
+  import->accept();
   EXPECT_EQ(state->RAWDATAIV, 1);
   EXPECT_EQ(state->RAWDATATYPE, RAW_MVPA);
   // Epoch A, a 1000-sample ramp averaged over sweeps, without 50 settling samples at each end.
   EXPECT_EQ(state->num_data_points, 900);
   EXPECT_EQ(state->data_filename.str(), recording("model_vc_ramp.abf"));
   EXPECT_EQ(window->panels().get_text(Ctl::MainDataFileName), recording("model_vc_ramp.abf"));
+}
+
+// The sweep and command plots share their time axis, the readout follows the pointer, a click
+// on a sweep leaves it out (and the list shows it), and the junction potential moves the curve.
+TEST_F(ImportWindow, LinkedAxesReadoutClickToLeaveOutAndJunctionPotential) {
+  start();
+  RecordingImportWindow import(*state, window->ui(), window.get());
+  import.resize(1100, 760);
+  import.show();
+  ASSERT_TRUE(import.open_recording(recording("14o16001_vc_pair_step.abf")));
+  ASSERT_TRUE(import.preview());
+  TracePlot* sweeps = import.current_plot();
+  const QPointF at(sweeps->to_pixel_x(300.0), sweeps->height() / 2.0);
+  QWheelEvent notch(at, sweeps->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(sweeps, &notch);
+  EXPECT_EQ(import.command_plot()->x_range(), sweeps->x_range());
+
+  // Pointing at sweep 1 in the middle of its measurement window: the time, that sweep's
+  // current and its command.
+  const rec::Recording r = rec::read_recording(recording("14o16001_vc_pair_step.abf"));
+  const int channel = import.channel_choice()->currentIndex();
+  const double t = 0.5 * (import.window_start()->value() + import.window_end()->value());
+  const double y = r.trace(0, channel)[static_cast<std::size_t>(std::lround(t / r.sample_interval_ms))];
+  const QPoint on_sweep_1(static_cast<int>(std::lround(sweeps->to_pixel_x(t))),
+                          static_cast<int>(std::lround(sweeps->to_pixel_y(y))));
+  QMouseEvent hover(QEvent::MouseMove, QPointF(on_sweep_1), sweeps->mapToGlobal(QPointF(on_sweep_1)),
+                    Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(sweeps, &hover);
+  EXPECT_TRUE(import.readout_text().contains("sweep 1:")) << import.readout_text().toStdString();
+  EXPECT_TRUE(import.readout_text().contains("command -110 mV"))
+      << import.readout_text().toStdString();
+
+  // A click there leaves sweep 1 out; the list and the sweeps field say so.
+  const rec::IvCurve before = *import.preview();
+  QTest::mouseClick(sweeps, Qt::LeftButton, {}, on_sweep_1);
+  ASSERT_TRUE(import.preview()) << import.status_text().toStdString();
+  EXPECT_EQ(import.preview()->points.size(), before.points.size() - 1);
+  EXPECT_EQ(import.sweeps_field()->text(), QStringLiteral("2-13"));
+  EXPECT_EQ(import.sweep_list()->item(0)->checkState(), Qt::Unchecked);
+  import.sweep_list()->item(0)->setCheckState(Qt::Checked);
+  EXPECT_EQ(import.preview()->points.size(), before.points.size());
+
+  import.ljp_field()->setValue(12.0);
+  ASSERT_TRUE(import.preview());
+  EXPECT_DOUBLE_EQ(import.preview()->points.front().voltage_mV,
+                   before.points.front().voltage_mV - 12.0);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 
-#include "commands/run_checks.h"
+#include "runs/run_rules.h"
 #include "window_fixture.h"
 
 namespace kv::qt {

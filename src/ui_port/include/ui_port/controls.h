@@ -236,7 +236,8 @@ enum class Ctl : std::uint16_t {
   ProgressStopAtConvergence,
 
   // Barrier and PNP fit panel
-  ModelFitPairing,  // the measured curve and the list it is paired with (display)
+  ModelFitPairing,  // the measured curves and the lists they are paired with (display)
+  ModelFitLists,    // one row per list holding a measured curve: include check box, curve
   ModelFitTable,    // one row per variable: free check box, value, limits, results
   ModelFitStarts,
   ModelFitOutcome,
@@ -246,6 +247,7 @@ enum class Ctl : std::uint16_t {
   ModelFitStop,
   ModelFitCopy,
   ModelFitWeight,       // the error model, as FitWeight
+  ModelFitBand,         // check box: the fitted curves' 95 % confidence band on the main graph
   ModelFitCopyResults,  // as FitCopyResults
   ModelFitSaveResults,  // as FitSaveResults
   ModelFitClose,
@@ -277,6 +279,8 @@ enum class MenuItem : std::uint8_t {
   BarrierFit,
   WoodhullFit,
   SaveParameters,  // writes the parameter file they came from or went to, without asking
+  SaveSession,     // the whole analysis: parameters, measured curves, fits, view
+  OpenSession,
 };
 
 // Control callback events: a commit (value entered, button pressed) and a right click.
