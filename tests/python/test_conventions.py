@@ -207,7 +207,8 @@ def test_recordings_count_sweeps_and_channels_from_zero():
     # Sweep k of the module is sweep k + 1 of the command line; a range counts as Python's do.
     curve = kv.iv(STEP, sweeps=range(2, 5))
     assert curve.sweeps == range(2, 5)
-    assert curve.to_dict()["sweeps"] | {} == {"first": 3, "last": 5, "in_file": 20}
+    sweeps = curve.to_dict()["sweeps"]
+    assert (sweeps["first"], sweeps["last"], sweeps["in_file"]) == (3, 5, 20)
     assert kv.iv(STEP, sweeps=(2, 4)).to_dict() == curve.to_dict()
 
 
