@@ -19,18 +19,22 @@ class BuildWithCMake(build_py):
     def run(self):
         super().run()
         version = f"{sys.version_info.major}.{sys.version_info.minor}"
-        build = ROOT / "build" / f"pip-python{version}"
         environment = dict(os.environ)
         environment.setdefault("CCACHE_DIR", str(pathlib.Path.home() / ".cache/kestrevane-ccache"))
-        generator = ["-G", "Ninja"] if shutil.which("ninja") else []
-        subprocess.run(["cmake", "-S", str(ROOT), "-B", str(build), *generator,
-                        # The flags of scripts/build.sh, so that the shared compiler cache serves.
-                        "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
-                        "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG",
-                        "-DKESTREVANE_BUILD_UI=OFF",
-                        "-DKESTREVANE_BUILD_TESTS=OFF", "-DKESTREVANE_BUILD_BENCH=OFF",
-                        f"-DPython_EXECUTABLE={sys.executable}"],
-                       check=True, env=environment)
+        # KESTREVANE_CMAKE_BUILD names a configured build of the project for this interpreter
+        # (the tests use the one they run in); otherwise a build of its own is configured.
+        given = os.environ.get("KESTREVANE_CMAKE_BUILD")
+        build = pathlib.Path(given) if given else ROOT / "build" / f"pip-python{version}"
+        if not given:
+            generator = ["-G", "Ninja"] if shutil.which("ninja") else []
+            subprocess.run(["cmake", "-S", str(ROOT), "-B", str(build), *generator,
+                            # The flags of scripts/build.sh, so that the shared compiler cache serves.
+                            "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
+                            "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG",
+                            "-DKESTREVANE_BUILD_UI=OFF",
+                            "-DKESTREVANE_BUILD_TESTS=OFF", "-DKESTREVANE_BUILD_BENCH=OFF",
+                            f"-DPython_EXECUTABLE={sys.executable}"],
+                           check=True, env=environment)
         subprocess.run(["cmake", "--build", str(build), "--target", "kestrevane_core",
                         "-j", str(os.cpu_count() or 1)], check=True, env=environment)
         built = sorted((build / "python" / "kestrevane").glob("_core*.so"))

@@ -233,8 +233,22 @@ pyb::object get_value(const Owner& owner, const Field<Owner>& field) {
       field.member);
 }
 
+// A value set from Python meets the rule a run applies to its field (the one sentence every
+// front end gives); values restored from a pickle need only be what a parameter file holds, as
+// a file read may hold values no run takes (an unused list's zeros).
 template <class Owner>
-void set_value(Owner& owner, const Field<Owner>& field, const pyb::handle value) {
+std::optional<std::string> run_rule_refusal(const Field<Owner>& field, double value, bool strict) {
+  if (!strict) return std::nullopt;
+  const std::string key = field.file_key != nullptr ? field.file_key : field.name;
+  auto refusal = value_refusal(key, value);
+  // The sentence names the field as Python does.
+  if (refusal && refusal->rfind(key, 0) == 0) refusal->replace(0, key.size(), field.name);
+  return refusal;
+}
+
+template <class Owner>
+void set_value(Owner& owner, const Field<Owner>& field, const pyb::handle value,
+               bool strict = true) {
   std::visit(
       [&](auto member) {
         auto& target = owner.*member;
@@ -248,6 +262,7 @@ void set_value(Owner& owner, const Field<Owner>& field, const pyb::handle value)
         } else if constexpr (std::is_same_v<T, double>) {
           const double number = number_argument(value, field.name);
           if (auto refusal = file_refusal(field, number)) throw Usage(*refusal);
+          if (auto refusal = run_rule_refusal(field, number, strict)) throw Usage(*refusal);
           target = number;
         } else if (std::string_view(field.name) == kBlockSide) {
           target = block_code(value);
@@ -256,7 +271,9 @@ void set_value(Owner& owner, const Field<Owner>& field, const pyb::handle value)
           if (whole < INT32_MIN || whole > INT32_MAX) {
             throw Usage(std::string(field.name) + " takes a whole number of 32 bits");
           }
-          if (auto refusal = file_refusal(field, static_cast<double>(whole))) throw Usage(*refusal);
+          const auto number = static_cast<double>(whole);
+          if (auto refusal = file_refusal(field, number)) throw Usage(*refusal);
+          if (auto refusal = run_rule_refusal(field, number, strict)) throw Usage(*refusal);
           target = static_cast<std::int32_t>(whole);
         }
       },
@@ -353,11 +370,11 @@ pyb::dict state_values(const ModelState& s) {
 }
 
 void restore_values(ModelState& s, const pyb::dict& values) {
-  for (const auto& f : state_fields()) set_value(s, f, values[f.name]);
+  for (const auto& f : state_fields()) set_value(s, f, values[f.name], false);
   const auto lists = values["lists"].cast<pyb::list>();
   for (int k = 1; k <= kNumParamLists; ++k) {
     const auto list = lists[static_cast<std::size_t>(k - 1)].cast<pyb::dict>();
-    for (const auto& f : list_fields()) set_value(s.list(k), f, list[f.name]);
+    for (const auto& f : list_fields()) set_value(s.list(k), f, list[f.name], false);
     s.use_paramlist[static_cast<std::size_t>(k)] = list[kUseName].cast<std::int32_t>();
     if (list.contains("species")) set_species(s.list(k), list["species"].cast<pyb::list>());
   }

@@ -71,6 +71,10 @@ def test_a_wrong_type_raises_type_error_naming_the_argument(truth, call, named):
         (lambda p: p.__setitem__("barrier_ga1", np.nan), "barrier_ga1 takes a finite number"),
         (lambda p: p.__setitem__("barrier_ga1", -np.inf), "barrier_ga1 takes a finite number"),
         (lambda p: p.list(1).__setitem__("pore_radius", 2e4), "pore_radius takes 0 to 10000"),
+        (lambda p: p.list(1).__setitem__("grid_intervals", -5), "grid_intervals is -5; it must be"),
+        (lambda p: p.list(1).__setitem__("pnp_int1", 2**31 - 1), "grid_intervals is 2.14748e"),
+        (lambda p: p.list(1).__setitem__("cation_diffusion_cm2_s", 1e9),
+         r"cation_diffusion_cm2_s is 1e\+09"),
         (lambda p: p.__setitem__("block_side", 7), "block_side is 'internal', 'external'"),
         (lambda p: p.__setitem__("woodhull_internal_external", "inside"), "block_side is"),
         (lambda p: p.__setitem__("ion1_name", "Na+\nK+"), "ion1_name takes one line"),
@@ -102,7 +106,7 @@ def test_a_saved_parameter_file_is_read_back(tmp_path, truth):
     # Values at the edges of what a file holds, and a coded choice in words.
     p.list(2)["pore_radius"] = 1e4
     p["block_side"] = "permeant"
-    p["barrier_ga1"] = -1e3
+    p["barrier_ga1"] = -1000.0
     p.save(tmp_path / "edge.def")
     back = kv.load_params(tmp_path / "edge.def")
     assert dict(back.items()) == pytest.approx(dict(p.items()), rel=1e-6)

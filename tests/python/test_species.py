@@ -60,9 +60,9 @@ def test_run_gives_every_species_flux_as_the_command_line_does(cli_json, tmp_pat
     (tmp_path / "cli").mkdir()
     expected = cli_json("run", "pnp", "-p", MIXTURE, cwd=tmp_path / "cli")
     monkeypatch.chdir(tmp_path)
-    report = kv.run("pnp", MIXTURE, lists=[1])
-    assert report.to_dict()["lists"] == expected["lists"]
-    curve = report.lists[0]
+    result = kv.run("pnp", MIXTURE, lists=[1])
+    assert result.to_dict()["lists"] == expected["lists"]
+    curve = result.lists[0]
     assert [s["name"] for s in curve["species"]] == ["Na+", "Cl-", "Ca2+"]
     assert set(curve["fluxes"]) == {"Na+", "Cl-", "Ca2+"}
     # The current is the charge the species carry: I = e·Σ z·n.
