@@ -5,6 +5,8 @@
 #include <functional>
 #include <iostream>
 #include <new>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "io/param_file.h"
@@ -104,9 +106,16 @@ int run_command_line(int argc, char** argv) {
   CLI::App app{"Kestrevane: ion channel permeation models without a window"};
   app.require_subcommand(1);
   std::vector<std::pair<CLI::App*, std::function<int()>>> actions;
+  // Only the subcommand the command line names gets its options (the first argument that is not
+  // an option; the program itself takes none but --help); the others are listed by name and
+  // description for the help and the errors. Building every subcommand's options was a third
+  // of a short command's work.
+  std::string_view named;
+  for (int i = 1; i < argc && named.empty(); ++i)
+    if (argv[i][0] != '-') named = argv[i];
   for (auto& r : registry()) {
     CLI::App* sub = app.add_subcommand(r.name, r.description);
-    actions.emplace_back(sub, r.setup(*sub));
+    if (r.name == named) actions.emplace_back(sub, r.setup(*sub));
   }
   try {
     app.parse(argc, argv);
