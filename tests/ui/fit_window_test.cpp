@@ -52,7 +52,7 @@ TEST_F(LongFit, KeepsTheWindowAliveAndStopEndsItAtOnceShowingTheBestPointSoFar) 
   EXPECT_GE(ticks, 10);
   EXPECT_TRUE(status.progress_text().startsWith(QStringLiteral("Woodhull fit, ")))
       << status.progress_text().toStdString();
-  EXPECT_TRUE(status.progress_text().contains(QStringLiteral(" of 1000000000 evaluations")))
+  EXPECT_TRUE(status.progress_text().contains(QStringLiteral(" evaluations")))
       << status.progress_text().toStdString();
   const int evaluations_shown = window->panels().get_int(Ctl::FitEvaluations);
   EXPECT_GT(evaluations_shown, 1) << "the evaluations field follows the fit";
@@ -71,8 +71,9 @@ TEST_F(LongFit, KeepsTheWindowAliveAndStopEndsItAtOnceShowingTheBestPointSoFar) 
   EXPECT_TRUE(run->isEnabled());
   EXPECT_FALSE(state->is_fit_running);
   const std::string outcome = window->panels().get_text(Ctl::FitResultBox);
-  EXPECT_EQ(outcome.substr(outcome.find_last_not_of('\n') - 8, 9), "Interrupt") << outcome;
-  EXPECT_EQ(window->panels().get_int(Ctl::FitEvaluations), state->numeval);
+  // Stopped in the first of the default starts; the evaluations field counts every start's.
+  EXPECT_NE(outcome.find("Stopped after 0 of 8 starts"), std::string::npos) << outcome;
+  EXPECT_GE(window->panels().get_int(Ctl::FitEvaluations), state->numeval);
   EXPECT_GE(state->numeval, evaluations_shown);
   double best_sum = state->vertex[0][0];
   for (int k = 1; k < state->ndim; ++k) {

@@ -46,7 +46,7 @@ TEST_F(LongRun, KeepsTheWindowAliveAndStopsAtOnceKeepingTheEarlierCurve) {
   ASSERT_FALSE(earlier_file.empty());
 
   window->panels().set_int(Ctl::ParamPnpInt1, 100000);
-  window->panels().set_number(Ctl::ParamVoltageStep, 0.002);  // 101 voltages: seconds of work
+  window->panels().set_number(Ctl::PnpVoltageStep, 0.001);  // 201 voltages: seconds of work
   auto* run = qobject_cast<QPushButton*>(widget(Ctl::MainRunPnp));
   QTest::mouseClick(run, Qt::LeftButton);
 
@@ -70,7 +70,7 @@ TEST_F(LongRun, KeepsTheWindowAliveAndStopsAtOnceKeepingTheEarlierCurve) {
   timer.start(20);
   QTest::qWait(700);
   timer.stop();
-  ASSERT_TRUE(is_busy()) << "the long run ended before it could be stopped";
+  ASSERT_TRUE(is_busy()) << "the long run ended before it could be stopped\n" << console_text();
   EXPECT_GE(ticks, 10);
   EXPECT_GE(painted.paints, 1);
   EXPECT_TRUE(status.progress_text().startsWith(QStringLiteral("PNP run: list 1 of 1")))

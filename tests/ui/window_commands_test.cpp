@@ -161,7 +161,7 @@ TEST_F(WindowFit, StopPressedDuringALongFitInterruptsIt) {
   });
   press(Ctl::FitRun);
   EXPECT_TRUE(was_running);
-  EXPECT_NE(result_box().find("Interrupt"), std::string::npos) << result_box();
+  EXPECT_NE(result_box().find("Stopped after"), std::string::npos) << result_box();
   EXPECT_LT(state->numeval, 100000000);
 }
 
