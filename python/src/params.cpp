@@ -15,7 +15,7 @@
 
 #include "arguments.h"
 #include "errors.h"
-#include "species_binding.h"
+#include "mixture_binding.h"
 #include "io/param_file.h"
 #include "io/text_file.h"
 #include "io/value_rules.h"

@@ -9,7 +9,7 @@
 
 #include "io/number_text.h"
 #include "io/param_fields.h"
-#include "io/species_block.h"
+#include "io/mixture_block.h"
 #include "io/text_file.h"
 #include "io/value_rules.h"
 

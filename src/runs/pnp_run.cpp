@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <initializer_list>
 
-#include "io/species_rules.h"
+#include "io/mixture_rules.h"
 #include "formats/number_text.h"
 #include "models/reversal.h"
-#include "runs/pnp_species_run.h"
+#include "runs/pnp_mixture_run.h"
 
 namespace kv {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "pnp_model/pnp_ramp.h"
-#include "pnp_model/species_ramp.h"
+#include "pnp_model/mixture_ramp.h"
 #include "pnp_model/pore_model.h"
 #include "state/messages.h"
 #include "state/model_state.h"

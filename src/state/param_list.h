@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "state/fixed_text.h"
-#include "state/pore_species.h"
+#include "state/pore_mixture.h"
 
 namespace kv {
 

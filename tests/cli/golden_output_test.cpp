@@ -44,7 +44,7 @@ const GoldenCase kCases[] = {
     {"run_pnp_profile_json", "run pnp -l 1 --profile --json"},
     {"run_pnp_profile_plot", "run pnp -l 2 --profile --plot fig.svg"},
     // A pore of Na+, Cl- and Ca2+: every species' flux and concentration by name.
-    {"run_pnp_species_json", "run pnp -p ca_na_mixture.def --json"},
+    {"run_pnp_mixture_json", "run pnp -p ca_na_mixture.def --json"},
     {"run_woodhull_plot", "run woodhull --temperature 310 --plot fig.svg"},
     {"fit", "fit -d spermine_block.iv --rng-seed 1"},
     {"fit_json_export_plot",

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "pnp_model/pnp_ramp.h"
-#include "pnp_model/species_ramp.h"
+#include "pnp_model/mixture_ramp.h"
 #include "state/param_list.h"
 #include "state/run_control.h"
 

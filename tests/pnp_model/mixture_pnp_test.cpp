@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "pnp_model/species_ramp.h"
+#include "pnp_model/mixture_ramp.h"
 #include "test_paths.h"
 #include "test_support.h"
 
@@ -224,9 +224,9 @@ TEST(SpeciesPnp, TheCurrentIsTheSameThroughEveryFace) {
 }
 
 // The collocation reference: voltage (mV), current (pA) and the fluxes (ions/s) of Na+, Cl- and
-// Ca2+, made by tests/pnp_model/species_reference.py for the pore of this test.
+// Ca2+, made by tests/pnp_model/mixture_reference.py for the pore of this test.
 std::vector<std::vector<double>> reference_rows() {
-  std::ifstream file(kv::testing::source_root() + "/tests/data/pnp_species/charged_ca_na_cl.txt");
+  std::ifstream file(kv::testing::source_root() + "/tests/data/pnp_mixture/charged_ca_na_cl.txt");
   std::vector<std::vector<double>> rows;
   std::string line;
   while (std::getline(file, line)) {

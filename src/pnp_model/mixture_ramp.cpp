@@ -2,7 +2,7 @@
 // found the same way as for two ions: each voltage from the parabola through the last three, a
 // sign change of the current refined by the Illinois method, the range beyond the ramp scanned
 // every 25 mV up to ±500 mV.
-#include "pnp_model/species_ramp.h"
+#include "pnp_model/mixture_ramp.h"
 
 #include <algorithm>
 #include <array>

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "pnp_model/pnp_solver.h"
-#include "pnp_model/species_pore_model.h"
+#include "pnp_model/mixture_pore_model.h"
 
 namespace kv::pnp {
 

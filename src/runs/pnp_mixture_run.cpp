@@ -1,5 +1,5 @@
 // The two views of a PNP list's result.
-#include "runs/pnp_species_run.h"
+#include "runs/pnp_mixture_run.h"
 
 namespace kv {
 namespace {

@@ -1,12 +1,12 @@
 // Writing and reading the species block of the parameter file.
-#include "io/species_block.h"
+#include "io/mixture_block.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "io/number_text.h"
-#include "io/species_rules.h"
+#include "io/mixture_rules.h"
 #include "io/text_file.h"
 
 namespace kv {

@@ -1,7 +1,7 @@
 // The species table of a parameter list, to and from Python.
-#include "species_binding.h"
+#include "mixture_binding.h"
 
-#include "io/species_rules.h"
+#include "io/mixture_rules.h"
 
 namespace kv::py {
 namespace {

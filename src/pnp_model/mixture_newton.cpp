@@ -13,7 +13,7 @@
 #include <array>
 #include <cmath>
 
-#include "pnp_model/species_solver.h"
+#include "pnp_model/mixture_solver.h"
 
 namespace kv::pnp {
 namespace species_detail {

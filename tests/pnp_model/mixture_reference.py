@@ -11,7 +11,7 @@ potential u = e*phi/(k_B*T) and w_s = ln(c_s / (mol/m3)) for every species.
 The outward flux of species s is n_s = -j_s*A*N_A with j_s = -(D_s/L)*c_s*(w_s' + z_s*u'), and the
 current I = e * sum_s z_s * n_s.
 
-Run: /usr/bin/python3 tests/pnp_model/species_reference.py > tests/data/pnp_species/charged_ca_na_cl.txt
+Run: /usr/bin/python3 tests/pnp_model/mixture_reference.py > tests/data/pnp_mixture/charged_ca_na_cl.txt
 The C++ test uses the same pore (written in the header of the output).
 """
 import math
@@ -154,7 +154,7 @@ def main():
     fine, finer = solve_ramp(96), solve_ramp(128)
     worst = max(abs(fine[v][0] - finer[v][0]) / abs(finer[v][0]) for v in VOLTAGES_MV)
     print("# Charged PNP pore with Na+, Cl- and Ca2+ by Chebyshev collocation "
-          "(tests/pnp_model/species_reference.py)")
+          "(tests/pnp_model/mixture_reference.py)")
     print(f"# radius {RADIUS_A} A, length {LENGTH_A} A, uniform wall charge {WALL_CHARGE_E} e, "
           f"eps_r {EPS_R}, {TEMPERATURE_K} K")
     for name, z, d, cin, cout in SPECIES:

@@ -1,5 +1,5 @@
 // The species table's rules, with the ranges of the value-rule table.
-#include "io/species_rules.h"
+#include "io/mixture_rules.h"
 
 #include <cmath>
 #include <cstdio>

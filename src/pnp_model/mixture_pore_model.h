@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "pnp_model/pore_model.h"
-#include "state/pore_species.h"
+#include "state/pore_mixture.h"
 
 namespace kv::pnp {
 

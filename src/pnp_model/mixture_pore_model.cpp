@@ -1,5 +1,5 @@
 // The multi-species pore model: the two-ion pore's settings and wall charge with a species table.
-#include "pnp_model/species_pore_model.h"
+#include "pnp_model/mixture_pore_model.h"
 
 #include <algorithm>
 

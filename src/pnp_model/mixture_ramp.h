@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "pnp_model/pnp_ramp.h"
-#include "pnp_model/species_solver.h"
+#include "pnp_model/mixture_solver.h"
 #include "state/run_control.h"
 
 namespace kv::pnp {

@@ -1,6 +1,6 @@
 // The continuations of the multi-species solver: in fixed charge at one voltage, and along the
 // voltage, with the same stages and halvings as the two-ion solver.
-#include "pnp_model/species_solver.h"
+#include "pnp_model/mixture_solver.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "state/param_list.h"
-#include "state/pore_species.h"
+#include "state/pore_mixture.h"
 
 namespace kv {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "pnp_model/pnp_ramp.h"
-#include "pnp_model/species_ramp.h"
+#include "pnp_model/mixture_ramp.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "io/param_file.h"
-#include "io/species_block.h"
-#include "io/species_rules.h"
+#include "io/mixture_block.h"
+#include "io/mixture_rules.h"
 #include "test_support.h"
 
 namespace kv {
